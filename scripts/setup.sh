@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs everything Orvendale, its tests, its web service and its benchmarks need on Debian 12.
+# Quick when everything is already there: apt-get runs only for packages that are missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-l10n-tools
+  libqt6svg6 libgl-dev libxkbcommon-dev
+  libpcre2-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libssl-dev sqlite3
+  xvfb xauth x11-utils imagemagick openssl findutils wrk
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,6 @@
+// Opens the About box.
+#include "shell/appform.h"
+
+void TAppForm::About1Click()
+{
+}

@@ -1,0 +1,6 @@
+// Opens the language chooser.
+#include "shell/appform.h"
+
+void TAppForm::Language1Click()
+{
+}

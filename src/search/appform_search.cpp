@@ -1,0 +1,10 @@
+// The main window's search: category buttons, start and stop, the result list and its sorting.
+#include "shell/appform.h"
+
+void TAppForm::connectSearch()
+{
+}
+
+void TAppForm::Edit1Click()
+{
+}

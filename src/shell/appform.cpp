@@ -1,0 +1,547 @@
+#include "shell/appform.h"
+#include "shell/appglobals.h"
+#include "shell/buttonsdialog.h"
+#include "shell/dpi.h"
+#include "shell/errorbox.h"
+#include "shell/inifile.h"
+#include "shell/placement.h"
+#include "shell/settings.h"
+#include "shell/versioninfo.h"
+#include "localization/catalogue.h"
+#include "platform/restart.h"
+#include "platform/shellopen.h"
+#include "platform/specialfolders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The pictures are compiled into the static window library, which needs its resources registered.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+// Design sizes at 96 pixels per inch.
+constexpr int kClientWidth = 805;
+constexpr int kClientHeight = 541;
+constexpr int kCategoryIconSize = 40;
+
+template <typename T>
+T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QAction *newItem(QMenu *menu, const char *name, const QString &text)
+{
+    QAction *action = named(new QAction(text, menu), name);
+    menu->addAction(action);
+    return action;
+}
+
+QToolButton *categoryButton(QWidget *parent, const char *name, const QString &text, const QString &icon)
+{
+    auto *button = named(new QToolButton(parent), name);
+    button->setText(text);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(ScaleDimension(kCategoryIconSize), ScaleDimension(kCategoryIconSize)));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    button->setMinimumWidth(ScaleDimension(120));
+    button->setAutoRaise(false);
+    return button;
+}
+
+} // namespace
+
+TAppForm::TAppForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("AppForm"));
+    initResources();
+    buildUi();
+    connectFolderChoice();
+    connectSearch();
+    connectActions();
+    connectUpdateCheck();
+    // A failure in the start-up routine leaves the window open without its settings and captions.
+    runGuarded([this] { FormCreate(); });
+}
+
+TAppForm::~TAppForm() = default;
+
+// ---- building the window ----
+
+void TAppForm::buildUi()
+{
+    setWindowTitle(AppTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/program.svg")));
+    resize(ScaleDimension(kClientWidth), ScaleDimension(kClientHeight));
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CentralWidget"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 2);
+    layout->setSpacing(4);
+    setCentralWidget(central);
+
+    buildFolderBar();
+    buildOptionBar();
+    layout->addWidget(Panel4);
+    layout->addWidget(Panel6);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(6);
+    buildCategoryButtons();
+    body->addWidget(Panel7);
+
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setSpacing(4);
+    ListView1 = named(new QTableView(central), "ListView1");
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setWordWrap(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setStretchLastSection(true);
+    listColumn->addWidget(ListView1, 1);
+
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addStretch(1);
+    ButtonExport = named(new QPushButton(central), "ButtonExport");
+    ButtonExport->setText(QStringLiteral("Export to File..."));
+    ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
+    ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
+    exportRow->addWidget(ButtonExport);
+    listColumn->addLayout(exportRow);
+    body->addLayout(listColumn, 1);
+    layout->addLayout(body, 1);
+
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
+    StatusPanel0 = named(new QLabel(StatusBar1), "StatusPanel0");
+    StatusPanel1 = named(new QLabel(StatusBar1), "StatusPanel1");
+    StatusPanel0->setMinimumWidth(ScaleDimension(250));
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    setStatusBar(StatusBar1);
+
+    TimerChecker = named(new QTimer(this), "TimerChecker");
+    TimerChecker->setInterval(1000);
+
+    buildMenus();
+    buildListPopup();
+}
+
+void TAppForm::buildFolderBar()
+{
+    Panel4 = named(new QFrame(centralWidget()), "Panel4");
+    auto *bar = new QHBoxLayout(Panel4);
+    bar->setContentsMargins(2, 2, 2, 2);
+    Label4 = named(new QLabel(QStringLiteral("Directory:"), Panel4), "Label4");
+    ButtonBrowse = named(new QPushButton(QStringLiteral("Browse..."), Panel4), "ButtonBrowse");
+    ButtonBrowse->setIcon(QIcon(QStringLiteral(":/images/folder.svg")));
+    Label3 = named(new QLabel(Panel4), "Label3");
+    Label3->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont bold = Label3->font();
+    bold.setBold(true);
+    Label3->setFont(bold);
+    bar->addWidget(Label4);
+    bar->addWidget(ButtonBrowse);
+    bar->addWidget(Label3, 1);
+}
+
+void TAppForm::buildOptionBar()
+{
+    Panel6 = named(new QFrame(centralWidget()), "Panel6");
+    auto *bar = new QHBoxLayout(Panel6);
+    bar->setContentsMargins(2, 0, 2, 0);
+    bar->setSpacing(0);
+    auto box = [this, bar](const char *name, const QString &text, bool checked) {
+        auto *check = named(new QCheckBox(text, Panel6), name);
+        check->setChecked(checked);
+        bar->addWidget(check);
+        return check;
+    };
+    CheckBox3 = box("CheckBox3", QStringLiteral("Include Subfolders"), true);
+    CheckBox1 = box("CheckBox1", QStringLiteral("Calculate Filesize"), true);
+    CheckBox4 = box("CheckBox4", QStringLiteral("Show Icons"), false);
+    CheckBox2 = box("CheckBox2", QStringLiteral("Hide Initial Path"), false);
+    CheckBox6 = box("CheckBox6", QStringLiteral("Hide File Extension"), false);
+    bar->addStretch(1);
+    // Each box writes its key on every change of state, by the user or by the program.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox1Click(); }); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox2Click(); }); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox3Click(); }); });
+    connect(CheckBox4, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox4Click(); }); });
+    connect(CheckBox6, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox6Click(); }); });
+}
+
+void TAppForm::buildCategoryButtons()
+{
+    Panel7 = named(new QFrame(centralWidget()), "Panel7");
+    auto *column = new QVBoxLayout(Panel7);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    Button1 = categoryButton(Panel7, "Button1", QStringLiteral("WORD"), QStringLiteral(":/images/word.svg"));
+    Button2 = categoryButton(Panel7, "Button2", QStringLiteral("EXCEL"), QStringLiteral(":/images/excel.svg"));
+    Button3 = categoryButton(Panel7, "Button3", QStringLiteral("POWERPOINT"), QStringLiteral(":/images/powerpoint.svg"));
+    Button4 = categoryButton(Panel7, "Button4", QStringLiteral("PDF"), QStringLiteral(":/images/pdf.svg"));
+    Button6 = categoryButton(Panel7, "Button6", QStringLiteral("ALL FILES"), QStringLiteral(":/images/allfiles.svg"));
+    Button5 = categoryButton(Panel7, "Button5", QStringLiteral("CUSTOMIZED"), QStringLiteral(":/images/custom.svg"));
+    PopupMenu3 = named(new QMenu(this), "PopupMenu3");
+    Edit1 = newItem(PopupMenu3, "Edit1", QStringLiteral("Edit..."));
+    Button5->setMenu(PopupMenu3);
+    Button5->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(Edit1, &QAction::triggered, this, [this] { runGuarded([this] { Edit1Click(); }); });
+    for (QToolButton *button : {Button1, Button2, Button3, Button4, Button6, Button5})
+        column->addWidget(button);
+}
+
+void TAppForm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = named(bar->addMenu(QStringLiteral("File")), "File1");
+    ChangeDirectory1 = newItem(File1, "ChangeDirectory1", QStringLiteral("Change Directory..."));
+    File1->addSeparator();
+    ExporttoTXT1 = newItem(File1, "ExporttoTXT1", QStringLiteral("Export to TXT..."));
+    ExporttoTXT1->setIcon(QIcon(QStringLiteral(":/images/save.svg")));
+    ExporttoCSV1 = newItem(File1, "ExporttoCSV1", QStringLiteral("Export to CSV..."));
+    File1->addSeparator();
+    Exit1 = newItem(File1, "Exit1", QStringLiteral("Exit"));
+    Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    File1->setDefaultAction(Exit1);
+
+    Select1 = named(bar->addMenu(QStringLiteral("Select")), "Select1");
+    SelectAll1 = newItem(Select1, "SelectAll1", QStringLiteral("Select All"));
+    Selectnone1 = newItem(Select1, "Selectnone1", QStringLiteral("Select None"));
+    InvertSelection1 = newItem(Select1, "InvertSelection1", QStringLiteral("Invert Selection"));
+    InvertSelection1->setIcon(QIcon(QStringLiteral(":/images/reverse.svg")));
+    Select1->addSeparator();
+    RemovefromList1 = newItem(Select1, "RemovefromList1", QStringLiteral("Remove from List"));
+    RemovefromList1->setIcon(QIcon(QStringLiteral(":/images/remove.svg")));
+
+    Settings1 = named(bar->addMenu(QStringLiteral("Settings")), "Settings1");
+    ResettoDefaults1 = newItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults"));
+
+    Help1 = named(bar->addMenu(QStringLiteral("Help")), "Help1");
+    Help2 = newItem(Help1, "Help2", QStringLiteral("Online Help"));
+    Help2->setShortcut(QKeySequence(Qt::Key_F1));
+    Help1->addSeparator();
+    UpdateNotifications1 = newItem(Help1, "UpdateNotifications1", QStringLiteral("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false);
+    UpdateNotificationsBar = Help1->addSeparator();
+    UpdateNotificationsBar->setObjectName(QStringLiteral("UpdateNotificationsBar"));
+    Language1 = newItem(Help1, "Language1", QStringLiteral("Language..."));
+    SendFeedback1 = newItem(Help1, "SendFeedback1", QStringLiteral("Send Feedback..."));
+    About1 = newItem(Help1, "About1", QStringLiteral("About..."));
+
+    auto guarded = [this](QAction *action, void (TAppForm::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    guarded(Exit1, &TAppForm::Exit1Click);
+    guarded(ResettoDefaults1, &TAppForm::ResettoDefaults1Click);
+    guarded(Help2, &TAppForm::Help2Click);
+    guarded(Language1, &TAppForm::Language1Click);
+    guarded(SendFeedback1, &TAppForm::SendFeedback1Click);
+    guarded(About1, &TAppForm::About1Click);
+}
+
+void TAppForm::buildListPopup()
+{
+    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
+    Open1 = newItem(PopupMenu1, "Open1", QStringLiteral("Open File"));
+    PopupMenu1->setDefaultAction(Open1); // drawn in bold
+    Rename1 = newItem(PopupMenu1, "Rename1", QStringLiteral("Rename"));
+    Rename1->setShortcut(QKeySequence(Qt::Key_F2));
+    Rename1->setShortcutContext(Qt::WidgetShortcut);
+    ListView1->addAction(Rename1); // F2 works while the list has the focus
+    ShowInExplorer1 = newItem(PopupMenu1, "ShowInExplorer1", QStringLiteral("Show in Explorer"));
+    PopupMenu1->addSeparator();
+    CopyFilesToClipboard1 = newItem(PopupMenu1, "CopyFilesToClipboard1", QStringLiteral("Copy Files to Clipboard"));
+    FileNames1 = named(PopupMenu1->addMenu(QStringLiteral("File Names")), "FileNames1");
+    CopytoClipboard2 = newItem(FileNames1, "CopytoClipboard2", QStringLiteral("Copy to Clipboard"));
+    CopytoClipboardIncludePaths1 = newItem(FileNames1, "CopytoClipboardIncludePaths1",
+                                             QStringLiteral("Copy to Clipboard (Include Paths)"));
+    PopupMenu1->addSeparator();
+    SelectAll2 = newItem(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
+    SelectNone2 = newItem(PopupMenu1, "SelectNone2", QStringLiteral("Select None"));
+    InvertSelection2 = newItem(PopupMenu1, "InvertSelection2", QStringLiteral("Invert Selection"));
+    PopupMenu1->addSeparator();
+    DeletefromList1 = newItem(PopupMenu1, "DeletefromList1", QStringLiteral("Remove from List"));
+    SendtoRecycleBin1 = newItem(PopupMenu1, "SendtoRecycleBin1", QStringLiteral("Send to Recycle Bin"));
+    DeleteFile1 = newItem(PopupMenu1, "DeleteFile1", QStringLiteral("Permanently Delete"));
+    DeleteFile1->setIcon(QIcon(QStringLiteral(":/images/delete.svg")));
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+
+    PopupMenu2 = named(new QMenu(this), "PopupMenu2");
+    ExporttoTXT2 = newItem(PopupMenu2, "ExporttoTXT2", QStringLiteral("Export to TXT..."));
+    ExporttoCSV2 = newItem(PopupMenu2, "ExporttoCSV2", QStringLiteral("Export to CSV..."));
+}
+
+// ---- start-up ----
+
+void TAppForm::FormCreate()
+{
+    setAcceptDrops(true);
+
+    const TEXEVersionData version = GetEXEVersionData(platform::executablePath());
+    AppCompanyName = version.CompanyName;
+    AppProductName = version.ProductName;
+    AppVersion = versionText(version);
+    AppTitle = AppCompanyName + QStringLiteral(" - ") + AppProductName;
+    setWindowTitle(AppTitle);
+
+    const QLocale locale = QLocale::system();
+    CsvSeparator = settings::listSeparator(locale);
+    ThousandsSeparator = settings::thousandsSeparator(locale);
+
+    SettingsFolder = settings::chooseSettingsFolder(platform::executableFolder(), platform::appDataFolder(),
+                                                    AppCompanyName, AppProductName);
+    delete SettingsIni;
+    SettingsIni = new IniFile(SettingsFolder + QStringLiteral("settings.ini"));
+
+    applySavedPlacement();
+    PlacementLoaded = true;
+
+    const QString s = SettingsSection;
+    SearchFolder = SettingsIni->valueExists(s, QStringLiteral("LastFolder"))
+                       ? SettingsIni->readString(s, QStringLiteral("LastFolder"), QString())
+                       : platform::desktopFolder();
+    Label3->setText(SearchFolder);
+
+    CustomFileTypes = SettingsIni->valueExists(s, QStringLiteral("Custom"))
+                          ? settings::asciiLower(SettingsIni->readString(s, QStringLiteral("Custom"), QString()))
+                          : QStringLiteral("txt;csv;rtf");
+
+    readOptions();
+    LoadLanguage(SettingsIni->readString(s, QStringLiteral("LanguageFile"), QString()));
+    captionControls();
+}
+
+void TAppForm::applySavedPlacement()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
+    const SavedPlacement placement = readPlacement(*SettingsIni, screenSize);
+
+    // The stored sizes are outer sizes; take the frame off for the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(placement.size - frame);
+    if (placement.hasPosition) {
+        move(placement.position);
+    } else {
+        const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), screenSize);
+        move(area.center() - QPoint(placement.size.width() / 2, placement.size.height() / 2));
+    }
+    if (placement.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TAppForm::readOptions()
+{
+    const IniFile &ini = *SettingsIni;
+    if (!settings::readOption(ini, QStringLiteral("IncludeSubfolders"), true))
+        CheckBox3->setChecked(false);
+    if (!settings::readOption(ini, QStringLiteral("CalculateFilesize"), true))
+        CheckBox1->setChecked(false);
+    if (settings::readOption(ini, QStringLiteral("ShowIcons"), false))
+        CheckBox4->setChecked(true);
+    if (settings::readOption(ini, QStringLiteral("HideInitialPath"), false))
+        CheckBox2->setChecked(true);
+    if (settings::readOption(ini, QStringLiteral("HideFileExtension"), false))
+        CheckBox6->setChecked(true);
+}
+
+void TAppForm::captionControls()
+{
+    auto tr_ = [](const char *text) { return TranslateString(QString::fromUtf8(text)); };
+    const QString dots = QStringLiteral("...");
+    About1->setText(tr_("About") + dots);
+    Help1->setTitle(tr_("Help"));
+    Help2->setText(tr_("Online Help"));
+    UpdateNotifications1->setText(tr_("Update Notifications"));
+    Language1->setText(tr_("Language") + dots);
+    SendFeedback1->setText(tr_("Send Feedback") + dots);
+    Exit1->setText(tr_("Exit"));
+    Label4->setText(tr_("Directory:"));
+    ButtonBrowse->setText(tr_("Browse..."));
+    ResizeMyButton(ButtonBrowse);
+    ButtonExport->setText(tr_("Export to File..."));
+    Button6->setText(tr_("ALL FILES"));
+    Button5->setText(tr_("CUSTOMIZED"));
+    Edit1->setText(tr_("Edit..."));
+    const std::pair<QCheckBox *, const char *> boxes[] = {
+        {CheckBox3, "Include Subfolders"}, {CheckBox1, "Calculate Filesize"}, {CheckBox4, "Show Icons"},
+        {CheckBox2, "Hide Initial Path"},  {CheckBox6, "Hide File Extension"},
+    };
+    for (const auto &[box, text] : boxes) {
+        box->setText(tr_(text));
+        ResizeMyCheckBox(box);
+    }
+    if (ListView1->model()) {
+        const char *headers[] = {"Filename", "Size (bytes)", "Date modified"};
+        for (int column = 0; column < 3 && column < ListView1->model()->columnCount(); ++column)
+            ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(headers[column]));
+    }
+    SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
+    SaveDialog2Filter = tr_("CSV File (*.csv)") + QStringLiteral("|*.csv");
+    File1->setTitle(tr_("File"));
+    ChangeDirectory1->setText(tr_("Change Directory..."));
+    ExporttoTXT1->setText(tr_("Export to TXT..."));
+    ExporttoCSV1->setText(tr_("Export to CSV..."));
+    ExporttoTXT2->setText(tr_("Export to TXT..."));
+    ExporttoCSV2->setText(tr_("Export to CSV..."));
+    Select1->setTitle(tr_("Select"));
+    SelectAll1->setText(tr_("Select All"));
+    Selectnone1->setText(tr_("Select None"));
+    InvertSelection1->setText(tr_("Invert Selection"));
+    RemovefromList1->setText(tr_("Remove from List"));
+    Settings1->setTitle(tr_("Settings"));
+    ResettoDefaults1->setText(tr_("Reset to Defaults"));
+    Open1->setText(tr_("Open File"));
+    Rename1->setText(tr_("Rename"));
+    ShowInExplorer1->setText(tr_("Show in Explorer"));
+    CopyFilesToClipboard1->setText(tr_("Copy Files to Clipboard"));
+    FileNames1->setTitle(tr_("File Names"));
+    CopytoClipboard2->setText(tr_("Copy to Clipboard"));
+    CopytoClipboardIncludePaths1->setText(tr_("Copy to Clipboard (Include Paths)"));
+    SelectAll2->setText(tr_("Select All"));
+    SelectNone2->setText(tr_("Select None"));
+    InvertSelection2->setText(tr_("Invert Selection"));
+    DeletefromList1->setText(tr_("Remove from List"));
+    SendtoRecycleBin1->setText(tr_("Send to Recycle Bin"));
+    DeleteFile1->setText(tr_("Permanently Delete"));
+}
+
+// ---- placement ----
+
+void TAppForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TAppForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FormResize();
+}
+
+void TAppForm::FormResize()
+{
+    if (!PlacementLoaded || !SettingsIni)
+        return;
+    const QString s = SettingsSection;
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Maximized"));
+        return;
+    }
+    const QRect outer = frameGeometry();
+    SettingsIni->writeInteger(s, QStringLiteral("Left"), outer.left());
+    SettingsIni->writeInteger(s, QStringLiteral("Top"), outer.top());
+    SettingsIni->writeInteger(s, QStringLiteral("Height"), outer.height());
+    SettingsIni->writeInteger(s, QStringLiteral("Width"), outer.width());
+    SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Normal"));
+}
+
+void TAppForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The status bar always sits below every other area: QMainWindow keeps it at the bottom edge.
+}
+
+// ---- status bar ----
+
+void TAppForm::setStatusText(int panel, const QString &text)
+{
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+}
+
+QString TAppForm::statusText(int panel) const
+{
+    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
+
+// ---- settings ----
+
+void TAppForm::writeOption(QCheckBox *box, const QString &key)
+{
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, key, box->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+void TAppForm::CheckBox1Click() { writeOption(CheckBox1, QStringLiteral("CalculateFilesize")); }
+void TAppForm::CheckBox2Click() { writeOption(CheckBox2, QStringLiteral("HideInitialPath")); }
+void TAppForm::CheckBox3Click() { writeOption(CheckBox3, QStringLiteral("IncludeSubfolders")); }
+void TAppForm::CheckBox4Click() { writeOption(CheckBox4, QStringLiteral("ShowIcons")); }
+void TAppForm::CheckBox6Click() { writeOption(CheckBox6, QStringLiteral("HideFileExtension")); }
+
+void TAppForm::SetLanguageFile(const QString &Filename)
+{
+    SettingsIni->writeString(SettingsSection, QStringLiteral("LanguageFile"), Filename);
+}
+
+void TAppForm::ResettoDefaults1Click()
+{
+    if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
+        return;
+    QFile::remove(SettingsFolder + QStringLiteral("settings.ini"));
+    QApplication::processEvents();
+    platform::startNewInstance();
+    QApplication::quit();
+}
+
+// ---- menus ----
+
+QString TAppForm::onlineHelpUrl(const QString &productName)
+{
+    QString path = settings::asciiLower(productName);
+    path.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return QStringLiteral("http://%1/help/%2/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST), path);
+}
+
+void TAppForm::Help2Click()
+{
+    // Handing the address to the desktop may fail; that is ignored without a message.
+    platform::openUrl(QUrl(onlineHelpUrl(AppProductName)));
+}
+
+void TAppForm::Exit1Click()
+{
+    // Every setting was written when it changed; nothing to save on the way out.
+    QApplication::quit();
+}

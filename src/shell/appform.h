@@ -1,0 +1,124 @@
+#pragma once
+#include <QMainWindow>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+// The main window. Controls keep their designed names as member and object names, so other parts
+// of the program and the tests find them by name. The handlers of each area live in that area's
+// own source file (search, actions, folder choice, update check); this file builds the window.
+class TAppForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAppForm(QWidget *parent = nullptr);
+    ~TAppForm() override;
+
+    // Start-up routine: settings, language, captions. Runs once, from the constructor.
+    void FormCreate();
+
+    // Folder bar
+    QFrame *Panel4 = nullptr;
+    QLabel *Label4 = nullptr;
+    QPushButton *ButtonBrowse = nullptr;
+    QLabel *Label3 = nullptr;
+    // Option bar
+    QFrame *Panel6 = nullptr;
+    QCheckBox *CheckBox3 = nullptr; // Include Subfolders
+    QCheckBox *CheckBox1 = nullptr; // Calculate Filesize
+    QCheckBox *CheckBox4 = nullptr; // Show Icons
+    QCheckBox *CheckBox2 = nullptr; // Hide Initial Path
+    QCheckBox *CheckBox6 = nullptr; // Hide File Extension
+    // Category buttons
+    QFrame *Panel7 = nullptr;
+    QToolButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
+    QToolButton *Button4 = nullptr, *Button5 = nullptr, *Button6 = nullptr;
+    QMenu *PopupMenu3 = nullptr;
+    QAction *Edit1 = nullptr;
+    // Result list
+    QTableView *ListView1 = nullptr;
+    QPushButton *ButtonExport = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+    QTimer *TimerChecker = nullptr;
+
+    // Main menu
+    QMenu *File1 = nullptr, *Select1 = nullptr, *Settings1 = nullptr, *Help1 = nullptr;
+    QAction *ChangeDirectory1 = nullptr, *ExporttoTXT1 = nullptr, *ExporttoCSV1 = nullptr, *Exit1 = nullptr;
+    QAction *SelectAll1 = nullptr, *Selectnone1 = nullptr, *InvertSelection1 = nullptr, *RemovefromList1 = nullptr;
+    QAction *ResettoDefaults1 = nullptr;
+    QAction *Help2 = nullptr, *UpdateNotifications1 = nullptr, *UpdateNotificationsBar = nullptr;
+    QAction *Language1 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr;
+    // The result list's pop-up menu
+    QMenu *PopupMenu1 = nullptr, *FileNames1 = nullptr;
+    QAction *Open1 = nullptr, *Rename1 = nullptr, *ShowInExplorer1 = nullptr, *CopyFilesToClipboard1 = nullptr;
+    QAction *CopytoClipboard2 = nullptr, *CopytoClipboardIncludePaths1 = nullptr;
+    QAction *SelectAll2 = nullptr, *SelectNone2 = nullptr, *InvertSelection2 = nullptr;
+    QAction *DeletefromList1 = nullptr, *SendtoRecycleBin1 = nullptr, *DeleteFile1 = nullptr;
+    // The export button's menu
+    QMenu *PopupMenu2 = nullptr;
+    QAction *ExporttoTXT2 = nullptr, *ExporttoCSV2 = nullptr;
+    // Filters of the two save dialogs ("description|pattern").
+    QString SaveDialog1Filter, SaveDialog2Filter;
+
+    // Status bar panels 0 and 1.
+    void setStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+
+    // Settings (option boxes, language, reset)
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void CheckBox6Click();
+    void SetLanguageFile(const QString &Filename);
+    void ResettoDefaults1Click();
+    // Menus
+    void Help2Click();
+    void Exit1Click();
+    void About1Click();
+    void Language1Click();
+    void SendFeedback1Click();
+    void Edit1Click();
+    // The online help address built from the product name.
+    static QString onlineHelpUrl(const QString &productName);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildUi();
+    void buildFolderBar();
+    void buildOptionBar();
+    void buildCategoryButtons();
+    void buildMenus();
+    void buildListPopup();
+    void applySavedPlacement();
+    void readOptions();
+    void captionControls();
+    void FormResize();
+    void writeOption(QCheckBox *box, const QString &key);
+
+    // Each area wires its own handlers to the controls; defined in that area's source file.
+    void connectFolderChoice();
+    void connectSearch();
+    void connectActions();
+    void connectUpdateCheck();
+
+    // ---- folder choice ----
+
+    // ---- search ----
+
+    // ---- actions ----
+
+    // ---- update check ----
+};

@@ -1,0 +1,14 @@
+#include "shell/appglobals.h"
+#include "shell/inifile.h"
+
+QString AppCompanyName;
+QString AppProductName;
+QString AppTitle = QStringLiteral("Orvendale");
+QString AppVersion;
+QString CsvSeparator = QStringLiteral(",");
+QString ThousandsSeparator = QStringLiteral(",");
+QString SettingsFolder;
+IniFile *SettingsIni = nullptr;
+QString SearchFolder;
+QString CustomFileTypes;
+bool PlacementLoaded = false;

@@ -1,0 +1,26 @@
+#include "shell/errorbox.h"
+#include "shell/appglobals.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void ShowErrorBox(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, AppTitle, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+QString exceptionMessage(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+void runGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &error) {
+        ShowErrorBox(exceptionMessage(error));
+    }
+}

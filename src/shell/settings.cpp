@@ -1,0 +1,68 @@
+#include "shell/settings.h"
+#include "shell/appglobals.h"
+#include "shell/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace settings {
+
+bool IsFolderWritable(const QString &Folder)
+{
+    const QByteArray probe = QFile::encodeName(platform::withTrailingSlash(Folder) + QStringLiteral("chk.tmp"));
+    // O_EXCL: a leftover "chk.tmp" makes the test fail, as a file created by someone else must stay.
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::unlink(probe.constData());
+    ::close(fd);
+    return true;
+}
+
+QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder,
+                             const QString &company, const QString &product)
+{
+    QString exe = executableFolder;
+    while (exe.size() > 1 && exe.endsWith(QLatin1Char('/')))
+        exe.chop(1);
+    if (IsFolderWritable(exe))
+        return platform::withTrailingSlash(exe);
+    const QString base = platform::withTrailingSlash(appDataFolder);
+    QDir().mkdir(base + company);
+    QDir().mkdir(base + company + QLatin1Char('/') + product);
+    return base + company + QLatin1Char('/') + product + QLatin1Char('/');
+}
+
+bool readOption(const IniFile &ini, const QString &key, bool designedState)
+{
+    const QString value = ini.readString(SettingsSection, key, QString());
+    if (designedState)
+        return value != QLatin1String("OFF");
+    return value == QLatin1String("ON");
+}
+
+QString asciiLower(const QString &text)
+{
+    QString lower = text;
+    for (QChar &c : lower)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return lower;
+}
+
+QString listSeparator(const QLocale &locale)
+{
+    return locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");
+}
+
+QString thousandsSeparator(const QLocale &locale)
+{
+    const QString separator = locale.groupSeparator();
+    return separator.isEmpty() ? QStringLiteral(",") : separator;
+}
+
+} // namespace settings
