@@ -1,0 +1,46 @@
+#pragma once
+// CONTRACT (to be implemented by the search work): the result list's rows and model.
+// The file actions code against exactly this interface.
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+// One result row. Keeps what makes the shown texts cheap and every file action safe.
+struct ResultRow {
+    QString path;        // the file's full path: every file action works on this, never on the caption
+    QString caption;     // what column 0 shows (full path, or shortened by the hide options)
+    qint64 size = -1;    // bytes; -1 when the size could not be read
+    qint64 mtime = 0;    // last-write time, milliseconds since the epoch (UTC); valid only if hasDate
+    bool hasDate = false;
+    bool sizeShown = true;   // "Calculate Filesize" was on: otherwise the size text is "-"
+    bool hidePath = false;   // the hide options the row was built with, so a rename redoes the caption
+    bool hideExtension = false;
+    int icon = 1;            // index into the model's icon table (1 = blank page)
+};
+
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role) override;
+
+    const ResultRow &row(int index) const;
+    QString caption(int index) const;
+    QString sizeText(int index) const;   // grouped digits, "-" when not calculated
+    QString dateText(int index) const;   // short date + long time, "-" when unreadable
+    QString fullPath(int index) const;
+
+    void clear();
+    // Appends rows in the given order (or inserts each at its sorted place in sorting mode).
+    void appendRows(const QList<ResultRow> &rows);
+    // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
+    void removeRowsAt(QList<int> rows);
+    // The file of row `index` now has the full path `newPath`: redo the caption with the row's own
+    // hide options and, in sorting mode, move the row to its sorted place. Returns the row's new index.
+    int renameRow(int index, const QString &newPath);
+};
