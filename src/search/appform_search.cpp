@@ -4,7 +4,3 @@
 void TAppForm::connectSearch()
 {
 }
-
-void TAppForm::Edit1Click()
-{
-}
