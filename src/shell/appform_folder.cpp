@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -106,7 +105,8 @@ void TAppForm::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     // Handled once the drop has completed, so that a message box about one path never keeps the
     // program the files came from waiting for the end of the drag.
-    QTimer::singleShot(0, this, [this, urls] { runGuarded([this, urls] { WMDropFiles(urls); }); });
+    QMetaObject::invokeMethod(
+        this, [this, urls] { runGuarded([this, urls] { WMDropFiles(urls); }); }, Qt::QueuedConnection);
 }
 
 void TAppForm::WMDropFiles(const QList<QUrl> &urls)
