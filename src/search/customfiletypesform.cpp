@@ -75,6 +75,9 @@ void TFormCustomFileTypes::centreOnScreen()
 void TFormCustomFileTypes::FormCreate()
 {
     Memo1->setPlainText(CustomFileTypes);
+    // Ready for typing another extension at the end.
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->setFocus();
     setWindowTitle(TranslateString(QStringLiteral("Edit")));
     Button1->setText(TranslateString(QStringLiteral("OK")));
     Button2->setText(TranslateString(QStringLiteral("Cancel")));
