@@ -6,6 +6,7 @@
 #include "shell/appform.h"
 #include "shell/appglobals.h"
 #include "shell/buttonsdialog.h"
+#include "shell/dpi.h"
 #include "shell/errorbox.h"
 #include "shell/inifile.h"
 #include "platform/specialfolders.h"
@@ -125,6 +126,10 @@ private Q_SLOTS:
         QTest::newRow("LastFolder kept as stored") << QByteArray("LastFolder=/no/such/folder\r\n") << "/no/such/folder" << "txt;csv;rtf" << "11000";
         QTest::newRow("Custom lower-cased") << QByteArray("Custom=DOC;Docx;ÄB\r\n") << "<desktop>" << QString::fromUtf8("doc;docx;Äb") << "11000";
         QTest::newRow("empty Custom") << QByteArray("Custom=\r\n") << "<desktop>" << "" << "11000";
+        QTest::newRow("binary file") << QByteArray("\x00\xFF\xFEShowIcons=ON\x00\r\n\x80=\x81\r\n", 22) << "<desktop>" << "txt;csv;rtf" << "11000";
+        QTest::newRow("20 MB line") << QByteArray(20 * 1024 * 1024, 'y') + "\r\nShowIcons=ON\r\n" << "<desktop>" << "txt;csv;rtf" << "11100";
+        QTest::newRow("section missing") << QByteArray("[Other]\r\nShowIcons=ON\r\n") << "<desktop>" << "txt;csv;rtf" << "11000";
+        QTest::newRow("repeated keys, odd case") << QByteArray("SHOWICONS=ON\r\nshowicons=OFF\r\n") << "<desktop>" << "txt;csv;rtf" << "11100";
     }
     void startFromSettings()
     {
@@ -340,6 +345,27 @@ private Q_SLOTS:
         QCOMPARE(title, AppTitle);
         QCOMPARE(text, QStringLiteral("Something broke"));
         QCOMPARE(icon, QMessageBox::Critical);
+    }
+
+    void scaleDimension_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("screenDpi");
+        QTest::addColumn<int>("designDpi");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("unscaled") << 50 << 96 << 96 << 50;
+        QTest::newRow("150 percent") << 50 << 144 << 96 << 75;
+        QTest::newRow("half rounds away from zero") << 3 << 144 << 96 << 5;
+        QTest::newRow("negative half") << -3 << 144 << 96 << -5;
+        QTest::newRow("large product") << 2000000000 << 96 << 96 << 2000000000;
+    }
+    void scaleDimension()
+    {
+        QFETCH(int, x);
+        QFETCH(int, screenDpi);
+        QFETCH(int, designDpi);
+        QFETCH(int, expected);
+        QCOMPARE(ScaleDimension(x, screenDpi, designDpi), expected);
     }
 
     void onlineHelpAddress_data()
