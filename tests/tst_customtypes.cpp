@@ -5,6 +5,7 @@
 #include "shell/appform.h"
 #include "shell/appglobals.h"
 #include "shell/inifile.h"
+#include "localization/catalogue.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QMenu>
 #include <QToolButton>
@@ -28,6 +30,7 @@ private slots:
     void cleanup();
 
     void opensWithTheCurrentList();
+    void textsAreTranslated();
     void okStoresAsTyped_data();
     void okStoresAsTyped();
     void closingStoresNothing_data();
@@ -91,6 +94,23 @@ void TestCustomTypes::opensWithTheCurrentList()
     QVERIFY(!(editor->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(editor->windowFlags() & Qt::WindowMinimizeButtonHint));
     QCOMPARE(editor->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestCustomTypes::textsAreTranslated()
+{
+    QTemporaryDir languages;
+    QFile file(languages.filePath(QStringLiteral("German.lang.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{Edit}Bearbeiten\r\n{Custom File Types:}Eigene Dateitypen:\r\n{OK}Gut\r\n{Cancel}Abbrechen\r\n");
+    file.close();
+    LoadLanguage(QStringLiteral("German.lang.txt"), languages.path(), 1031);
+    TFormCustomFileTypes *editor = openEditor();
+    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+    QVERIFY(editor);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Bearbeiten"));
+    QCOMPARE(editor->Label1->text(), QStringLiteral("Eigene Dateitypen:"));
+    QCOMPARE(editor->Button1->text(), QStringLiteral("Gut"));
+    QCOMPARE(editor->Button2->text(), QStringLiteral("Abbrechen"));
 }
 
 void TestCustomTypes::okStoresAsTyped_data()

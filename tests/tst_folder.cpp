@@ -4,6 +4,7 @@
 #include "shell/appform.h"
 #include "shell/appglobals.h"
 #include "shell/inifile.h"
+#include "localization/catalogue.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -45,6 +46,7 @@ private slots:
     void dragEnterAcceptsOnlyUrls();
     void drop_data();
     void drop();
+    void dialogTranslatedDropErrorNot();
 
 private:
     static void confirm(QFileDialog *dialog);
@@ -343,6 +345,37 @@ void TestFolder::drop()
     // A drop is for this run only: neither stored nor given a tool tip.
     QVERIFY(!lastFolderStored());
     QVERIFY(m_form->Label3->toolTip().isEmpty());
+}
+
+void TestFolder::dialogTranslatedDropErrorNot()
+{
+    QFile file(m_dir->filePath(QStringLiteral("German.lang.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{Select folder:}Ordner w\xC3\xA4hlen:\r\n{Select}Ausw\xC3\xA4hlen\r\n"
+               "{Error}Fehler\r\n{Not a valid file: }Keine Datei: \r\n");
+    file.close();
+    LoadLanguage(QStringLiteral("German.lang.txt"), m_dir->path(), 1031);
+
+    QString title, accept, dropText, dropCaption;
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
+            title = dialog->windowTitle();
+            accept = dialog->labelText(QFileDialog::Accept);
+        } else if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            dropText = box->text();
+            dropCaption = box->windowTitle();
+        }
+        widget->close();
+    });
+    m_form->ButtonBrowse->click();
+    dropUrls({QUrl::fromLocalFile(QStringLiteral("/no/such/file"))});
+    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+
+    QCOMPARE(watch.seen(), 2);
+    QCOMPARE(title, QString::fromUtf8("Ordner w\xC3\xA4hlen:"));
+    QCOMPARE(accept, QString::fromUtf8("Ausw\xC3\xA4hlen"));
+    QCOMPARE(dropText, QStringLiteral("Not a valid file: /no/such/file"));
+    QCOMPARE(dropCaption, QStringLiteral("Error"));
 }
 
 ORVENDALE_TEST_MAIN(TestFolder)
