@@ -19,6 +19,8 @@ namespace {
 constexpr qsizetype kBatchRows = 8192;
 constexpr qint64 kBatchMillis = 15;
 constexpr qint64 kProgressMillis = 100;
+constexpr int kMaxUnhandledBatches = 2;
+constexpr qsizetype kMaxBatchRows = 65536;
 
 QMutex observerMutex;
 std::function<void(const QString &)> folderObserver;
@@ -76,6 +78,8 @@ void TFileSearcher::setFolderObserver(std::function<void(const QString &)> obser
 
 void TFileSearcher::run()
 {
+    // Queued after every receiver connected before the start, so it runs once they took the batch.
+    connect(this, &TFileSearcher::rowsFound, this, [this] { --m_unhandledBatches; }, Qt::QueuedConnection);
     Walking = true;
     m_sinceFlush.start();
     const QString root = withTrailingSlash(m_root);
@@ -204,12 +208,21 @@ void TFileSearcher::noticeStop()
 void TFileSearcher::flushRows(bool force)
 {
     const qint64 since = m_sinceFlush.elapsed();
-    const bool due = force || m_pending.size() >= kBatchRows || (!m_pending.isEmpty() && since >= kBatchMillis)
-                     || since >= kProgressMillis;
+    bool due = force || m_pending.size() >= kBatchRows || (!m_pending.isEmpty() && since >= kBatchMillis)
+               || since >= kProgressMillis;
     if (!due)
         return;
-    if (!m_pending.isEmpty() || !force)
+    if (!force && m_unhandledBatches.load() >= kMaxUnhandledBatches) {
+        if (m_pending.size() < kMaxBatchRows)
+            return;
+        // Far behind: wait for the user-interface thread rather than pile up memory.
+        while (m_unhandledBatches.load() >= kMaxUnhandledBatches && !StopRequested.load())
+            QThread::usleep(500);
+    }
+    if (!m_pending.isEmpty() || !force) {
+        ++m_unhandledBatches;
         emit rowsFound(m_pending, m_currentFolder, m_found);
+    }
     m_pending = QList<ResultRow>();
     m_sinceFlush.restart();
 }

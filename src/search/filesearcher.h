@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <sys/types.h>
 #include <utility>
@@ -64,4 +65,7 @@ private:
     qint64 m_found = 0;
     unsigned m_sinceClockCheck = 0;
     QElapsedTimer m_sinceFlush;
+    // Batches sent but not yet taken in by the user-interface thread. While it is behind, rows
+    // gather into larger batches instead of queueing up events it would handle in one long go.
+    std::atomic<int> m_unhandledBatches{0};
 };

@@ -1,6 +1,9 @@
 #include "search/ordering.h"
 #include "search/resultmodel.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 inline char16_t foldAsciiLower(char16_t c)
@@ -35,7 +38,16 @@ int compareCaptions(const QString &a, const QString &b)
     const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
     const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
     const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // Long equal prefixes (the folder part of full paths) are skipped four code units at a time.
+    for (; i + 4 <= n; i += 4) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, pa + i, sizeof wa);
+        std::memcpy(&wb, pb + i, sizeof wb);
+        if (wa != wb)
+            break;
+    }
+    for (; i < n; ++i) {
         if (pa[i] == pb[i])
             continue;
         const char16_t fa = foldAsciiLower(pa[i]);

@@ -151,24 +151,32 @@ void ResultModel::mergeSorted(QList<ResultRow> rows)
         endInsertRows();
         return;
     }
+    // The place of each new row among the old ones by binary search (equal rows: the old first),
+    // then one pass from the back that only moves rows.
+    const qsizetype oldCount = m_rows.size();
+    std::vector<qsizetype> place(std::size_t(rows.size()));
+    for (qsizetype j = 0; j < rows.size(); ++j) {
+        const auto from = m_rows.cbegin() + (j > 0 ? place[std::size_t(j - 1)] : 0);
+        place[std::size_t(j)] = std::upper_bound(from, m_rows.cbegin() + oldCount, rows.at(j), less) - m_rows.cbegin();
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const bool trackRows = !persistentIndexList().isEmpty();
-    const qsizetype oldCount = m_rows.size();
     std::vector<int> newRowOfOld(trackRows ? std::size_t(oldCount) : 0);
     m_rows.resize(oldCount + rows.size());
-    qsizetype i = oldCount - 1, j = rows.size() - 1, w = m_rows.size() - 1;
-    while (j >= 0) {
-        // Equal rows keep the older one first.
-        if (i >= 0 && less(rows.at(j), m_rows.at(i))) {
-            if (trackRows)
-                newRowOfOld[std::size_t(i)] = int(w);
-            m_rows[w--] = std::move(m_rows[i--]);
-        } else {
-            m_rows[w--] = std::move(rows[j--]);
+    qsizetype end = oldCount; // old rows [0, end) not yet moved
+    for (qsizetype j = rows.size() - 1; j >= 0; --j) {
+        const qsizetype at = place[std::size_t(j)];
+        // Old rows [at, end) move up by j + 1, then the new row takes its place behind them.
+        if (trackRows) {
+            for (qsizetype i = at; i < end; ++i)
+                newRowOfOld[std::size_t(i)] = int(i + j + 1);
         }
+        std::move_backward(m_rows.begin() + at, m_rows.begin() + end, m_rows.begin() + end + j + 1);
+        m_rows[at + j] = std::move(rows[j]);
+        end = at;
     }
     if (trackRows) {
-        for (; i >= 0; --i)
+        for (qsizetype i = 0; i < end; ++i)
             newRowOfOld[std::size_t(i)] = int(i);
         remapPersistentIndexes(newRowOfOld);
     }
