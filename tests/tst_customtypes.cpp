@@ -6,6 +6,8 @@
 #include "shell/appglobals.h"
 #include "shell/inifile.h"
 #include "localization/catalogue.h"
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,6 +40,8 @@ private slots:
     void twoEditorsLastOkWins();
     void lineBreakReadBackAfterRestart();
     void failedWriteKeepsTheEditorOpen();
+    void nextCustomizedSearchUsesTheList_data();
+    void nextCustomizedSearchUsesTheList();
 
 private:
     QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
@@ -255,6 +259,49 @@ void TestCustomTypes::failedWriteKeepsTheEditorOpen()
     QVERIFY(editor);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->Memo1->toPlainText(), QStringLiteral("md"));
+}
+
+void TestCustomTypes::nextCustomizedSearchUsesTheList_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("listed");
+
+    const QStringList all{"a.doc", "b.DOCX", "doc", "e.docx.bak", "notes.txt", "sub/c.Doc"};
+    QTest::newRow("DOC;Docx") << QStringLiteral("DOC;Docx") << QStringList{"a.doc", "b.DOCX", "sub/c.Doc"};
+    QTest::newRow("emptied memo lists every file") << QString() << all;
+    QTest::newRow("trailing ; lists every file") << QStringLiteral("txt;") << all;
+    QTest::newRow("blank after ; matches nothing more") << QStringLiteral("txt; doc") << QStringList{"notes.txt"};
+    QTest::newRow("line break matches nothing more") << QStringLiteral("doc\ntxt") << QStringList{};
+}
+
+void TestCustomTypes::nextCustomizedSearchUsesTheList()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, listed);
+    QTemporaryDir tree;
+    QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("sub")));
+    for (const char *name : {"a.doc", "b.DOCX", "doc", "e.docx.bak", "notes.txt", "sub/c.Doc"}) {
+        QFile file(tree.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SearchFolder = tree.path();
+
+    TFormCustomFileTypes *editor = openEditor();
+    QVERIFY(editor);
+    editor->Memo1->setPlainText(typed);
+    QTest::mouseClick(editor->Button1, Qt::LeftButton);
+
+    m_form->Button5->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 60000);
+    QStringList paths;
+    for (int i = 0; i < m_form->ListModel->rowCount(); ++i)
+        paths.append(m_form->ListModel->fullPath(i));
+    paths.sort();
+    QStringList expected;
+    for (const QString &name : listed)
+        expected.append(tree.filePath(name));
+    expected.sort();
+    QCOMPARE(paths, expected);
 }
 
 ORVENDALE_TEST_MAIN(TestCustomTypes)

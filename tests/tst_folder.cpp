@@ -5,6 +5,8 @@
 #include "shell/appglobals.h"
 #include "shell/inifile.h"
 #include "localization/catalogue.h"
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -15,6 +17,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolButton>
+#include <QCheckBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -47,6 +51,9 @@ private slots:
     void drop_data();
     void drop();
     void dialogTranslatedDropErrorNot();
+    void searchWalksTheChosenRoot();
+    void changeDirectoryDuringSearchDoesNothing();
+    void dropDuringSearchKeepsTheRunningSearch();
 
 private:
     static void confirm(QFileDialog *dialog);
@@ -54,6 +61,8 @@ private:
     bool lastFolderStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("LastFolder")); }
     QString storedLastFolder() const { return SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"), QStringLiteral("<none>")); }
     void dropUrls(const QList<QUrl> &urls);
+    QStringList listedPaths() const;
+    static bool searchEnded() { return !Searching; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DropForm> m_form;
@@ -78,9 +87,10 @@ void TestFolder::init()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("start")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("one")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("two/deeper")));
-    QFile file(m_dir->filePath(QStringLiteral("two/deeper/report.doc")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    for (const char *name : {"two/deeper/report.doc", "one/note.txt"}) {
+        QFile file(m_dir->filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     m_form = std::make_unique<DropForm>();
     SearchFolder = m_dir->filePath(QStringLiteral("start"));
     m_form->Label3->setText(SearchFolder);
@@ -376,6 +386,75 @@ void TestFolder::dialogTranslatedDropErrorNot()
     QCOMPARE(accept, QString::fromUtf8("Ausw\xC3\xA4hlen"));
     QCOMPARE(dropText, QStringLiteral("Not a valid file: /no/such/file"));
     QCOMPARE(dropCaption, QStringLiteral("Error"));
+}
+
+QStringList TestFolder::listedPaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < m_form->ListModel->rowCount(); ++i)
+        paths.append(m_form->ListModel->fullPath(i));
+    paths.sort();
+    return paths;
+}
+
+void TestFolder::searchWalksTheChosenRoot()
+{
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
+            dialog->setDirectory(QStringLiteral("/"));
+            confirm(dialog);
+        } else {
+            widget->close();
+        }
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(SearchFolder, QStringLiteral("/"));
+    QCOMPARE(m_form->Label3->text(), QStringLiteral("/"));
+
+    // Only the root's own entries, so the walk stays small.
+    m_form->CheckBox3->setChecked(false);
+    m_form->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 120000);
+
+    QStringList expected;
+    const QFileInfoList entries = QDir(QStringLiteral("/")).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        expected.append(entry.absoluteFilePath());
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(listedPaths(), expected); // "/name", never "//name"
+}
+
+void TestFolder::changeDirectoryDuringSearchDoesNothing()
+{
+    m_form->Button6->click();
+    QVERIFY(Searching);
+    QVERIFY(!m_form->ButtonBrowse->isEnabled());
+    QVERIFY(m_form->ChangeDirectory1->isEnabled());
+    ModalWatch watch([](QWidget *widget) { widget->close(); });
+    m_form->ChangeDirectory1->trigger();
+    QCOMPARE(watch.seen(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QVERIFY(m_form->ButtonBrowse->isEnabled());
+    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("start")));
+    QVERIFY(!lastFolderStored());
+}
+
+void TestFolder::dropDuringSearchKeepsTheRunningSearch()
+{
+    SearchFolder = m_dir->filePath(QStringLiteral("one"));
+    m_form->Button6->click();
+    QVERIFY(Searching);
+    m_form->WMDropFiles({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("two")))});
+    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("two")));
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QCOMPARE(listedPaths(), QStringList{m_dir->filePath(QStringLiteral("one/note.txt"))});
+
+    // The next search walks the dropped folder.
+    m_form->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QCOMPARE(listedPaths(), QStringList{m_dir->filePath(QStringLiteral("two/deeper/report.doc"))});
 }
 
 ORVENDALE_TEST_MAIN(TestFolder)
