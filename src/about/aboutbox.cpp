@@ -91,6 +91,10 @@ void TAboutBox::buildHiddenPicture()
     PanelEgg = new QFrame(this);
     PanelEgg->setObjectName(QStringLiteral("PanelEgg"));
     PanelEgg->resize(kPanelEgg);
+    QPalette black = PanelEgg->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    PanelEgg->setPalette(black);
+    PanelEgg->setAutoFillBackground(true);
     PanelEgg->hide();
     ImageEgg = pictureLabel(PanelEgg, "ImageEgg", QRect(2, 0, kPanelEgg.width() - 4, kPanelEgg.height()));
     ImageEgg->installEventFilter(this);
