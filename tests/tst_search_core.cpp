@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,7 +335,9 @@ void TestSearchCore::unreadableFolderSkipped()
     ResultModel model;
     {
         WithoutAccessOverride restricted;
-        if (::access(QFile::encodeName(dir.filePath("closed")).constData(), R_OK) == 0) {
+        const int probe = ::open(QFile::encodeName(dir.filePath("closed")).constData(), O_RDONLY | O_DIRECTORY);
+        if (probe >= 0) {
+            ::close(probe);
             QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("this user can read every folder");
         }

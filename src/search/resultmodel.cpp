@@ -34,8 +34,8 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0: return r.caption;
-        case 1: return r.sizeShown ? sizeText(r.size) : QStringLiteral("-");
-        case 2: return r.hasDate ? dateText(r.mtime) : QStringLiteral("-");
+        case 1: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
+        case 2: return r.hasDate ? ::dateText(r.mtime) : QStringLiteral("-");
         }
         break;
     case Qt::DecorationRole:
