@@ -226,7 +226,3 @@ void TAppForm::ListView1ColumnClick(int column)
     const bool descending = column == ListModel->sortedColumn() ? !ListModel->descending() : false;
     ListModel->sortBy(column, descending);
 }
-
-void TAppForm::Edit1Click()
-{
-}
