@@ -42,6 +42,7 @@ private slots:
 
     void httpsAnswered();
     void httpsCertificateIsVerified();
+    void secureRequestOnTheWire();
     void httpsRefusedThenHttpAnswered();
     void nothingListeningRaisesSecondError();
     void errorStatusOverHttpsReturnedOverHttpRaised();
@@ -152,6 +153,34 @@ void TestOnline::httpsCertificateIsVerified()
     QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(url, feedbackFields(QStringLiteral("x")), 3000));
     QCOMPARE(ServiceRunner::query(m_service->database(), "SELECT COUNT(*) FROM feedback").value(0).value(0),
              QByteArray("0"));
+}
+
+void TestOnline::secureRequestOnTheWire()
+{
+    // openssl's test server shows what arrives and never answers.
+    const int port = freeLoopbackPort();
+    QProcess server;
+    server.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                                              QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"),
+                                              m_certificate, QStringLiteral("-key"), m_key, QStringLiteral("-naccept"),
+                                              QStringLiteral("1")});
+    QByteArray shown;
+    for (int i = 0; i < 100 && !shown.contains("ACCEPT"); ++i) {
+        server.waitForReadyRead(100);
+        shown += server.readAllStandardOutput();
+    }
+    QVERIFY2(shown.contains("ACCEPT"), shown.constData());
+    QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(QStringLiteral("https://127.0.0.1:%1/php/feedback.php").arg(port),
+                                                     feedbackFields(QStringLiteral("a b&c")), 500, m_certificate));
+    server.waitForReadyRead(1000);
+    shown += server.readAllStandardOutput();
+    server.kill();
+    server.waitForFinished(5000);
+    QVERIFY2(shown.contains("POST /php/feedback.php HTTP/1.1\r\n"), shown.constData());
+    QVERIFY2(shown.contains("\r\nConnection: close\r\n"), shown.constData());
+    QVERIFY2(shown.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), shown.constData());
+    QVERIFY2(shown.contains("\r\n\r\ncmd=feedback&appname=ZELMORA+-+Orvendale&version=1.6&feedback=a+b%26c"),
+             shown.constData());
 }
 
 void TestOnline::httpsRefusedThenHttpAnswered()
