@@ -121,4 +121,7 @@ private:
     // ---- actions ----
 
     // ---- update check ----
+public:
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 };
