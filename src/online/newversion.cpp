@@ -201,14 +201,26 @@ void TNewVer::TimerStartTimer()
     show();
     animateGeometry(centreLine(), m_fullGeometry, false);
     // The notice never keeps the focus: should the system have activated it, hand it back.
-    if (m_mainWindow && QApplication::activeWindow() == this)
-        m_mainWindow->activateWindow();
+    handFocusBack();
 }
 
 void TNewVer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_mainWindow && QApplication::activeWindow() == this)
+    handFocusBack();
+}
+
+void TNewVer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A window system that activates it all the same gets the activation handed straight back.
+    if (event->type() == QEvent::ActivationChange)
+        handFocusBack();
+}
+
+void TNewVer::handFocusBack()
+{
+    if (m_mainWindow && isActiveWindow())
         m_mainWindow->activateWindow();
 }
 

@@ -59,11 +59,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildUi();
     void animateGeometry(const QRect &from, const QRect &to, bool closeWhenDone);
     QRect centreLine() const;
+    void handFocusBack();
 
     QPointer<QWidget> m_mainWindow;
     QPointer<QPropertyAnimation> m_animation;
