@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 class TestHttpServer : public QObject {
 public:
@@ -41,6 +42,12 @@ public:
         QMutexLocker lock(&m_mutex);
         m_body = body;
         m_status = status;
+    }
+    // Answers this many milliseconds after the request arrived.
+    void setDelay(int ms)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_delayMs = ms;
     }
     // The decoded fields of every request so far, in arrival order.
     QList<QStringList> requests() const
@@ -103,17 +110,21 @@ private:
         m_buffers.remove(socket);
         QByteArray answer;
         int status = 200;
+        int delayMs = 0;
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append(decodeForm(body));
             answer = m_body;
             status = m_status;
+            delayMs = m_delayMs;
         }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
                            + "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
                            + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
-        socket->write(reply);
-        socket->disconnectFromHost();
+        QTimer::singleShot(delayMs, socket, [socket, reply] {
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
     }
 
     QThread m_thread;
@@ -122,5 +133,6 @@ private:
     mutable QMutex m_mutex;
     QByteArray m_body = "OK";
     int m_status = 200;
+    int m_delayMs = 0;
     QList<QStringList> m_requests;
 };

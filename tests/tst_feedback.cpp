@@ -322,6 +322,34 @@ private slots:
         }
     }
 
+    // While the answer is awaited the window keeps running its events, shows the busy cursor and
+    // drops the user's input.
+    void busyWhileWaiting()
+    {
+        online::setServiceHost(m_fake->host());
+        m_fake->setDelay(600);
+        TFeedbackForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool ticked = false;
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        QTimer::singleShot(200, &form, [&] {
+            ticked = true;
+            if (QApplication::overrideCursor())
+                shape = QApplication::overrideCursor()->shape();
+            QTest::mouseClick(form.Panel4, Qt::LeftButton);
+            QTest::keyClick(form.Memo1, Qt::Key_X);
+        });
+        const QList<SeenBox> boxes = send(form, QStringLiteral("Slow"));
+        m_fake->setDelay(0);
+        QVERIFY(ticked);
+        QCOMPARE(shape, Qt::WaitCursor);
+        QCOMPARE(boxes.value(0).name, QStringLiteral("SuccessBox"));
+        QCOMPARE(m_fake->requests().value(0).value(3), QStringLiteral("feedback=Slow"));
+        QVERIFY(!form.Panel4->isSelected());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     void unreachableServiceFails()
     {
         QTcpServer closed;
