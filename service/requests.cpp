@@ -65,7 +65,7 @@ Reply handleRequest(std::string_view method, std::string_view path, std::string_
     if (method != "POST")
         return error(405, "method not allowed");
     if (body.size() > MaxBodyBytes)
-        return error(413, "request body larger than 64 KiB");
+        return error(413, "request body larger than 128 KiB");
 
     std::vector<FormField> fields;
     switch (parseForm(body, fields)) {

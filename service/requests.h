@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-constexpr size_t MaxBodyBytes = 64 * 1024;
+// The largest form the feedback window can send: 10,000 characters that each take three UTF-8
+// bytes, percent-encoded to nine, plus the other fields, stays below this.
+constexpr size_t MaxBodyBytes = 128 * 1024;
 // The feedback window takes at most this many characters of message.
 constexpr size_t MaxFeedbackCharacters = 10000;
 

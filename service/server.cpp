@@ -62,22 +62,51 @@ std::string statusText(int status)
     }
 }
 
+void sendReply(const Reply &reply, httplib::Response &res)
+{
+    res.status = reply.status;
+    if (reply.status == 405)
+        res.set_header("Allow", "POST");
+    res.set_content(reply.body, "text/plain; charset=utf-8");
+}
+
 void installRoutes(httplib::Server &server, Backend &backend)
 {
-    const auto handler = [&backend](const httplib::Request &req, httplib::Response &res) {
-        const Reply reply = handleRequest(req.method, req.path, req.body, backend, utcNow());
-        res.status = reply.status;
-        if (reply.status == 405)
-            res.set_header("Allow", "POST");
-        res.set_content(reply.body, "text/plain; charset=utf-8");
+    const auto withoutBody = [&backend](const httplib::Request &req, httplib::Response &res) {
+        sendReply(handleRequest(req.method, req.path, req.body, backend, utcNow()), res);
+    };
+    // Methods that carry a body read it here rather than in the library, whose own form parser
+    // refuses form bodies over 8 KiB; the library still enforces the payload limit.
+    const auto withBody = [&backend](const httplib::Request &req, httplib::Response &res,
+                                     const httplib::ContentReader &reader) {
+        std::string body;
+        if (req.is_multipart_form_data()) {
+            if (!reader([](const httplib::MultipartFormData &) { return true; },
+                        [](const char *, size_t) { return true; }) && res.status >= 400)
+                return;
+            sendReply(Reply{415, "ERROR multipart forms are not accepted\r\n"}, res);
+            return;
+        }
+        const bool complete = reader([&body](const char *data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        if (!complete) {
+            // Over the payload limit (the library has set 413) or cut off: the error handler
+            // writes the answer.
+            if (res.status < 400)
+                res.status = 400;
+            return;
+        }
+        sendReply(handleRequest(req.method, req.path, body, backend, utcNow()), res);
     };
     // Every method and path reaches handleRequest, which alone decides what is served.
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Patch(".*", handler);
-    server.Delete(".*", handler);
-    server.Options(".*", handler);
+    server.Get(".*", withoutBody);
+    server.Options(".*", withoutBody);
+    server.Post(".*", withBody);
+    server.Put(".*", withBody);
+    server.Patch(".*", withBody);
+    server.Delete(".*", withBody);
     // Answers the library makes itself (a malformed request, a body over the limit) also begin
     // with "ERROR".
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
