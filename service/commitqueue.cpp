@@ -6,6 +6,8 @@ namespace {
 // Large enough to take what the request threads can have waiting, small enough to keep one
 // transaction short.
 constexpr size_t MaxBatch = 512;
+// Rows queued without a waiting request, before such requests have to wait as well.
+constexpr size_t MaxQueued = 4096;
 } // namespace
 
 CommitQueue::CommitQueue(const std::string &databasePath)
@@ -28,26 +30,33 @@ CommitQueue::~CommitQueue()
 
 bool CommitQueue::store(CheckRow row)
 {
-    return enqueue(std::move(row));
+    return enqueue(std::move(row), true);
 }
 
 bool CommitQueue::store(FeedbackRow row)
 {
-    return enqueue(std::move(row));
+    return enqueue(std::move(row), true);
 }
 
-bool CommitQueue::enqueue(std::variant<CheckRow, FeedbackRow> row)
+bool CommitQueue::storeLater(CheckRow row)
+{
+    return enqueue(std::move(row), false);
+}
+
+bool CommitQueue::enqueue(std::variant<CheckRow, FeedbackRow> row, bool wait)
 {
     std::future<bool> done;
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
             return false;
-        m_queue.push_back(Pending{std::move(row), {}});
-        done = m_queue.back().committed.get_future();
+        wait = wait || m_queue.size() >= MaxQueued;
+        m_queue.push_back(Pending{std::move(row), std::nullopt});
+        if (wait)
+            done = m_queue.back().committed.emplace().get_future();
     }
     m_wake.notify_one();
-    return done.get();
+    return wait ? done.get() : true;
 }
 
 void CommitQueue::writerLoop()
@@ -94,5 +103,6 @@ void CommitQueue::commitBatch(std::deque<Pending> &batch)
         }
     }
     for (Pending &p : batch)
-        p.committed.set_value(ok);
+        if (p.committed)
+            p.committed->set_value(ok);
 }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -25,15 +26,19 @@ public:
     // Block until the row is committed: true, or the commit failed: false.
     bool store(CheckRow row);
     bool store(FeedbackRow row);
+    // Queues the row for the next commit without waiting for it; only when many rows are already
+    // waiting does it wait like store(), so a flood of requests cannot grow the queue without bound.
+    // False when the service is stopping.
+    bool storeLater(CheckRow row);
 
 private:
     struct Pending
     {
         std::variant<CheckRow, FeedbackRow> row;
-        std::promise<bool> committed;
+        std::optional<std::promise<bool>> committed; // empty: nobody waits for this row
     };
 
-    bool enqueue(std::variant<CheckRow, FeedbackRow> row);
+    bool enqueue(std::variant<CheckRow, FeedbackRow> row, bool wait);
     void writerLoop();
     void commitBatch(std::deque<Pending> &batch);
 

@@ -97,7 +97,7 @@ int serve(const Arguments &args)
     options.key = value(args, "--key");
     if (options.certificate.empty() != options.key.empty())
         usageError("--cert and --key go together");
-    options.threads = toInt(value(args, "--threads", "16"), "--threads");
+    options.threads = toInt(value(args, "--threads", "64"), "--threads");
     if (options.threads < 1 || options.threads > 1024)
         usageError("--threads must be 1 to 1024");
     return runServer(options);

@@ -24,8 +24,9 @@ class Backend
 {
 public:
     virtual ~Backend() = default;
-    // True once the row is committed.
+    // True once the check is accepted for storage (it is committed with the next batch).
     virtual bool storeCheck(CheckRow row) = 0;
+    // True once the feedback row is committed.
     virtual bool storeFeedback(FeedbackRow row) = 0;
     virtual std::optional<Release> currentRelease() = 0;
 };

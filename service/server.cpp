@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <pthread.h>
+#include <sys/socket.h>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -23,7 +24,9 @@ class StorageBackend : public Backend
 {
 public:
     explicit StorageBackend(const std::string &database) : m_queue(database), m_release(database) {}
-    bool storeCheck(CheckRow row) override { return m_queue.store(std::move(row)); }
+    // A check is a statistic, answered without waiting for the disk; feedback is answered "OK"
+    // only once it is on the disk.
+    bool storeCheck(CheckRow row) override { return m_queue.storeLater(std::move(row)); }
     bool storeFeedback(FeedbackRow row) override { return m_queue.store(std::move(row)); }
     std::optional<Release> currentRelease() override { return m_release.current(); }
 
@@ -131,6 +134,9 @@ void configureLimits(httplib::Server &server, int threads)
     server.set_keep_alive_timeout(IoTimeoutSeconds);
     server.set_keep_alive_max_count(100);
     server.set_payload_max_length(MaxBodyBytes);
+    // The library writes the status and headers apart from the body; without this, Nagle's
+    // algorithm holds the body back until the client's delayed acknowledgement (about 40 ms).
+    server.set_tcp_nodelay(true);
 }
 
 sigset_t stopSignals()
@@ -189,6 +195,15 @@ int runServer(const ServeOptions &options)
     configureLimits(*server, options.threads);
     installRoutes(*server, backend);
 
+    // The library listens with a backlog of 5, which drops connection attempts of a burst of
+    // clients (they retry only after a second); the socket is taken here to listen with a deep
+    // backlog. Only SO_REUSEADDR, not SO_REUSEPORT: a second service on the same port must fail.
+    int listeningSocket = -1;
+    server->set_socket_options([&listeningSocket](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listeningSocket = sock;
+    });
     int port = options.port;
     if (port == 0)
         port = server->bind_to_any_port(options.host);
@@ -198,6 +213,8 @@ int runServer(const ServeOptions &options)
         std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
+    if (listeningSocket >= 0)
+        ::listen(listeningSocket, SOMAXCONN);
     logLine(std::string("listening on ") + (tls ? "https://" : "http://") + options.host + ":" + std::to_string(port));
 
     std::thread stopper([&server, signals] {

@@ -9,7 +9,7 @@ struct ServeOptions
     std::string database = "orvendale-service.db";
     std::string certificate; // with key: TLS
     std::string key;
-    int threads = 16;
+    int threads = 64;
 };
 
 // Serves until SIGINT or SIGTERM. First writes "listening on <scheme>://<host>:<port>" to standard

@@ -15,7 +15,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <csignal>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -35,6 +37,8 @@ public:
         if (!certificate.isEmpty())
             args << QStringLiteral("--cert") << certificate << QStringLiteral("--key") << key;
         m_process.setReadChannel(QProcess::StandardError);
+        // The service ends with the test, even when the test itself is killed or crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(program(), args);
         if (!m_process.waitForStarted(10000))
             return false;
@@ -108,6 +112,23 @@ public:
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         return rows;
+    }
+
+    // Waits (at most 10 s) until `table` holds `rows` rows: checks are committed shortly after
+    // they are answered. Returns the number of rows seen last.
+    int waitForRows(const char *table, int rows) const
+    {
+        const QByteArray sql = "SELECT COUNT(*) FROM " + QByteArray(table);
+        int seen = -1;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            seen = query(m_database, sql.constData()).value(0).value(0).toInt();
+            if (seen == rows)
+                break;
+            QTest::qWait(20);
+        }
+        return seen;
     }
 
 private:

@@ -217,6 +217,7 @@ void TestOnline::emptyFieldStillSent()
         PostForm(url + QStringLiteral("/php/check2.php"), check, 3000);
     } catch (const PostFormError &) {
     }
+    QCOMPARE(m_service->waitForRows("checks", 1), 1);
     const auto checks = ServiceRunner::query(m_service->database(), "SELECT guid IS NULL, guid, locale FROM checks");
     QCOMPARE(checks, (QList<QList<QByteArray>>{{QByteArray("0"), QByteArray(""), QByteArray("de-DE")}}));
 }

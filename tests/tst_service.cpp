@@ -177,7 +177,7 @@ void TestService::checkAnswersTheReleaseTheOperatorSet()
     const QString url = QStringLiteral("http://%1/php/check2.php").arg(m_service->host());
     // Before the operator sets a release the check is stored but answered with an error.
     QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(url, checkFields(QStringLiteral("1.6")), 3000));
-    QCOMPARE(count(*m_service, "checks"), QByteArray("1"));
+    QCOMPARE(m_service->waitForRows("checks", 1), 1);
 
     QCOMPARE(ServiceRunner::command({QStringLiteral("set-release"), QStringLiteral("--db"), m_service->database(),
                                      QStringLiteral("--version"), QStringLiteral("1.7"), QStringLiteral("--url"),
@@ -186,10 +186,12 @@ void TestService::checkAnswersTheReleaseTheOperatorSet()
              0);
     // The running service takes the new release within about a second.
     QString answer;
+    int checksSent = 1;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 10000) {
         try {
+            ++checksSent;
             answer = PostForm(url, checkFields(QStringLiteral("1.6")), 3000);
             break;
         } catch (const PostFormError &) {
@@ -206,6 +208,10 @@ void TestService::checkAnswersTheReleaseTheOperatorSet()
 
     const QStringList current = PostForm(url, checkFields(QStringLiteral("1.7")), 3000).split(QStringLiteral("\r\n"));
     QCOMPARE(ExtractTag(current.value(3), QStringLiteral("result")), QStringLiteral("0"));
+    // Every check was stored, the refused ones too; none twice. A stopping service commits
+    // what it still holds.
+    m_service->stop();
+    QCOMPARE(count(*m_service, "checks").toInt(), checksSent + 1);
 
     const auto last = ServiceRunner::query(m_service->database(),
                                            "SELECT appname, version, os, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
@@ -257,6 +263,7 @@ void TestService::operatorReadsFeedbackAndCounts()
             // No release set: the answer is an error, the check is stored all the same.
         }
     }
+    QCOMPARE(m_service->waitForRows("checks", 3), 3);
     QByteArray out;
     QCOMPARE(ServiceRunner::command({QStringLiteral("list-feedback"), QStringLiteral("--db"), m_service->database(),
                                      QStringLiteral("--count")},
