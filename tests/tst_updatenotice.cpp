@@ -123,7 +123,7 @@ private slots:
         const int checksBefore = m_service->checkCount();
         auto form = runCheck(m_service->host());
         QVERIFY(form);
-        QCOMPARE(m_service->checkCount(), checksBefore + 1);
+        QTRY_COMPARE(m_service->checkCount(), checksBefore + 1); // the service commits in the background
         QCOMPARE(storedDate(), today());
         QCOMPARE(storedCount(), 1);
         QCOMPARE(NewVersion, release);
@@ -154,6 +154,7 @@ private slots:
         const int checksBefore = m_service->checkCount();
         auto form = runCheck(m_service->host());
         QVERIFY(form);
+        QTest::qWait(500); // room for a check the service would still be committing
         QCOMPARE(m_service->checkCount(), checksBefore);
         QCOMPARE(storedCount(), 5);
         QVERIFY(!noticeOf(form.get()));
@@ -166,6 +167,7 @@ private slots:
         const int checksBefore = m_service->checkCount();
         auto form = runCheck(m_service->host());
         QVERIFY(form);
+        QTest::qWait(500); // room for a check the service would still be committing
         QCOMPARE(m_service->checkCount(), checksBefore);
         QVERIFY(!form->UpdateNotifications1->isChecked());
         QVERIFY(!noticeOf(form.get()));
@@ -186,7 +188,7 @@ private slots:
         const int checksBefore = m_service->checkCount();
         auto form = runCheck(m_service->host());
         QVERIFY(form);
-        QCOMPARE(m_service->checkCount(), checksBefore + 1);
+        QTRY_COMPARE(m_service->checkCount(), checksBefore + 1); // the service commits in the background
         QCOMPARE(storedCount(), 1);
         QVERIFY(form->UpdateNotifications1->isChecked());
         QVERIFY(!noticeOf(form.get()));
