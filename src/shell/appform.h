@@ -170,4 +170,7 @@ private:
     // ---- actions ----
 
     // ---- update check ----
+public:
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 };
