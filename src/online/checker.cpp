@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSemaphore>
+#include <atomic>
 #include <memory>
 
 namespace {
+
+std::atomic<int> RunningCheckers{0};
 
 online::UpdateCheckHooks checkerHooks()
 {
@@ -45,6 +48,7 @@ QMessageBox *newImportantBox(const QString &text)
 TChecker *TChecker::start()
 {
     auto *checker = new TChecker;
+    RunningCheckers.fetch_add(1);
     connect(checker, &QThread::finished, checker, &QObject::deleteLater);
     checker->QThread::start();
     return checker;
@@ -53,6 +57,12 @@ TChecker *TChecker::start()
 void TChecker::run()
 {
     online::runUpdateCheck(checkerHooks());
+    RunningCheckers.fetch_sub(1);
+}
+
+bool TChecker::anyRunning()
+{
+    return RunningCheckers.load() > 0;
 }
 
 void showImportantNotice(const QString &text)

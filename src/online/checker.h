@@ -9,6 +9,8 @@ class TChecker : public QThread {
 public:
     // Creates the worker and starts it at once.
     static TChecker *start();
+    // True while a worker's run has not ended (it may be waiting on the network for many seconds).
+    static bool anyRunning();
 
 protected:
     void run() override;
