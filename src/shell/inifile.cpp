@@ -5,6 +5,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -173,9 +174,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!lock.tryLock(5000))
         throw IniWriteError(m_fileName);
 
-    const QFileInfo info(m_fileName);
-    // Replacing through rename would succeed on a read-only file; the file's own rights count.
-    if (info.exists() && ::access(QFile::encodeName(m_fileName).constData(), W_OK) != 0)
+    if (isReadOnly())
         throw IniWriteError(m_fileName);
 
     QStringList lines = readLines();
@@ -213,6 +212,18 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     out.write("\r\n");
     if (!out.commit())
         throw IniWriteError(m_fileName);
+}
+
+bool IniFile::isReadOnly() const
+{
+    // Replacing through rename would succeed on a read-only file, so the file's own rights are
+    // checked. A file without any write permission bit counts as read-only even for root, who
+    // passes every access test.
+    const QByteArray name = QFile::encodeName(m_fileName);
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(name.constData(), W_OK) != 0;
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

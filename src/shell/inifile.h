@@ -39,6 +39,7 @@ public:
     static bool parseInteger(const QString &text, int *result);
 
 private:
+    bool isReadOnly() const;
     QStringList readLines() const;
     bool lookup(const QStringList &lines, const QString &section, const QString &key, QString *value) const;
 

@@ -32,8 +32,8 @@ QString chooseSettingsFolder(const QString &executableFolder, const QString &app
     if (IsFolderWritable(exe))
         return platform::withTrailingSlash(exe);
     const QString base = platform::withTrailingSlash(appDataFolder);
-    QDir().mkdir(base + company);
-    QDir().mkdir(base + company + QLatin1Char('/') + product);
+    // ~/.config itself may be missing on a fresh account, so the whole path is created.
+    QDir().mkpath(base + company + QLatin1Char('/') + product);
     return base + company + QLatin1Char('/') + product + QLatin1Char('/');
 }
 
