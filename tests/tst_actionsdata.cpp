@@ -114,7 +114,7 @@ void TestActionsData::fileDropOnTheClipboard()
     QCOMPARE(data->data(kFileDropMime), makeFileDropBlock(MakeFileDropList(table)));
     QCOMPARE(data->data(kUriListMime), QByteArray("file:///a.txt\r\nfile:///my%20docs/b%231.pdf\r\n"));
     QCOMPARE(data->data(kGnomeCopiedFilesMime), QByteArray("copy\nfile:///a.txt\nfile:///my%20docs/b%231.pdf"));
-    QVERIFY(!data->hasText()); // the previous text is gone
+    QVERIFY(!data->hasFormat(QStringLiteral("text/plain"))); // the previous text is gone
 }
 
 void TestActionsData::emptySlotEndsTheUrlLists()

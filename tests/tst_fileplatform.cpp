@@ -84,8 +84,10 @@ void TestFilePlatform::initTestCase()
     // starts a real file manager.
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     writeFile(config, "<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(m_dir.path())
-                          + "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
-                            "<allow own=\"*\"/></policy></busconfig>");
+                          + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                            "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+    m_bus.setProcessChannelMode(QProcess::SeparateChannels);
+    m_bus.setStandardErrorFile(QProcess::nullDevice());
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                  QStringLiteral("--print-address=1")});
     if (m_bus.waitForStarted() && m_bus.waitForReadyRead(5000)) {
