@@ -42,7 +42,8 @@ AtomicFile::AtomicFile(const QString &target)
     struct stat info {};
     if (target.isEmpty() || base.isEmpty() || (::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
         throw fileError("Cannot create file", target, EISDIR);
-    QByteArray pattern = folder + '.' + base + ".XXXXXX";
+    // The temporary name must stay within the file system's name limit even for a long target name.
+    QByteArray pattern = folder + '.' + base.left(200) + ".XXXXXX";
     m_fd = ::mkstemp(pattern.data());
     if (m_fd < 0)
         throw fileError("Cannot create file", target, errno);
