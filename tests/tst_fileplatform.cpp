@@ -93,6 +93,8 @@ void TestFilePlatform::initTestCase()
     if (m_bus.waitForStarted() && m_bus.waitForReadyRead(5000)) {
         const QByteArray address = m_bus.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    } else {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvendale-test-bus");
     }
 }
 
