@@ -1,9 +1,9 @@
 #pragma once
-// CONTRACT (to be implemented by the search work): the result list's rows and model.
-// The file actions code against exactly this interface.
+// The result list's rows and model. The file actions work through exactly this interface.
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <vector>
 
 // One result row. Keeps what makes the shown texts cheap and every file action safe.
 struct ResultRow {
@@ -17,6 +17,8 @@ struct ResultRow {
     bool hideExtension = false;
     int icon = 1;            // index into the model's icon table (1 = blank page)
 };
+// Rows move as plain memory when the list grows or merges (QString is relocatable too).
+Q_DECLARE_TYPEINFO(ResultRow, Q_RELOCATABLE_TYPE);
 
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
@@ -43,4 +45,32 @@ public:
     // The file of row `index` now has the full path `newPath`: redo the caption with the row's own
     // hide options and, in sorting mode, move the row to its sorted place. Returns the row's new index.
     int renameRow(int index, const QString &newPath);
+
+    // The file's full path, for views and delegates.
+    static constexpr int PathRole = Qt::UserRole;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Sorting. The sorting mode is off until the first column click and then stays on: the list is
+    // kept ordered by SortedColumn and Descending, and rows added later go to their sorted place.
+    bool sortingMode() const { return m_sortingMode; }
+    int sortedColumn() const { return m_sortedColumn; }
+    bool descending() const { return m_descending; }
+    // Switches the sorting mode on with this order and sorts the whole list at once.
+    void sortBy(int column, bool descending);
+    // A new search orders its rows by caption again; the direction stays as last chosen.
+    void resetSortedColumn();
+    // The ordering function under the current sort state (negative, 0 or positive).
+    int compare(const ResultRow &a, const ResultRow &b) const;
+
+private:
+    void appendInWalkOrder(const QList<ResultRow> &rows);
+    void mergeSorted(QList<ResultRow> rows);
+    int sortedPlaceFor(const ResultRow &row) const;
+    void remapPersistentIndexes(const std::vector<int> &newRowOfOld);
+
+    QList<ResultRow> m_rows;
+    QString m_headers[3];
+    int m_sortedColumn = 0;
+    bool m_descending = false;
+    bool m_sortingMode = false;
 };

@@ -6,11 +6,16 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTableView;
 class QTimer;
 class QToolButton;
+class ResultModel;
+class SearchThreadOwner;
+struct ResultRow;
+struct SearchOptions;
 
 // The main window. Controls keep their designed names as member and object names, so other parts
 // of the program and the tests find them by name. The handlers of each area live in that area's
@@ -117,6 +122,32 @@ private:
     // ---- folder choice ----
 
     // ---- search ----
+public:
+    ResultModel *ListModel = nullptr;      // the rows behind ListView1, owned by the window
+    QProgressBar *SearchBusyBar = nullptr; // busy indicator in the status bar while a search runs
+    QLabel *SearchBusyLabel = nullptr;     // rows found so far and the folder being read
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    // Starts a search with the extension list `what`, or asks the running one to stop.
+    void DosyalariGetir(const QString &what);
+    void ListView1ColumnClick(int column);
+    // The caption a category button has when no search of it runs.
+    static QString categoryCaption(int category);
+
+private:
+    QToolButton *buttonOfCategory(int category) const;
+    void setupResultList();
+    void setupBusyIndicator();
+    SearchOptions searchOptions() const;
+    void searchRowsFound(const QList<ResultRow> &rows, const QString &folder, qint64 found);
+    void searchStopNoticed(const QString &elapsedText);
+    void FinishSearch();
+    void setSearchInputsEnabled(bool enabled);
+    SearchThreadOwner *RunningSearch = nullptr; // stops and waits for a running walk when the window goes
 
     // ---- actions ----
 public:

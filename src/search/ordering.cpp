@@ -1,0 +1,76 @@
+#include "search/ordering.h"
+#include "search/resultmodel.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+inline char16_t foldAsciiLower(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+template <typename T>
+int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// "-" rows first, then the values.
+int compareOptional(bool hasA, qint64 a, bool hasB, qint64 b)
+{
+    if (hasA != hasB)
+        return hasA ? 1 : -1;
+    return hasA ? compareNumbers(a, b) : 0;
+}
+
+// Whole seconds, as the date text shows them (floor also for times before 1970).
+qint64 shownSeconds(qint64 msecs)
+{
+    return msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+}
+
+} // namespace
+
+int compareCaptions(const QString &a, const QString &b)
+{
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype n = qMin(a.size(), b.size());
+    qsizetype i = 0;
+    // Long equal prefixes (the folder part of full paths) are skipped four code units at a time.
+    for (; i + 4 <= n; i += 4) {
+        uint64_t wa, wb;
+        std::memcpy(&wa, pa + i, sizeof wa);
+        std::memcpy(&wb, pb + i, sizeof wb);
+        if (wa != wb)
+            break;
+    }
+    for (; i < n; ++i) {
+        if (pa[i] == pb[i])
+            continue;
+        const char16_t fa = foldAsciiLower(pa[i]);
+        const char16_t fb = foldAsciiLower(pb[i]);
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+    }
+    return compareNumbers(a.size(), b.size());
+}
+
+int ListView1Compare(const ResultRow &Item1, const ResultRow &Item2, int SortedColumn, bool Descending)
+{
+    int result = 0;
+    switch (SortedColumn) {
+    case 1:
+        result = compareOptional(Item1.sizeShown, Item1.size, Item2.sizeShown, Item2.size);
+        break;
+    case 2:
+        result = compareOptional(Item1.hasDate, shownSeconds(Item1.mtime), Item2.hasDate, shownSeconds(Item2.mtime));
+        break;
+    default:
+        result = compareCaptions(Item1.caption, Item2.caption);
+        break;
+    }
+    return Descending ? -result : result;
+}

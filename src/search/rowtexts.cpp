@@ -1,0 +1,121 @@
+#include "search/rowtexts.h"
+#include "localization/catalogue.h"
+#include "shell/appglobals.h"
+#include "shell/settings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The regional settings are read once: formatting a million dates must not rebuild them each time.
+const QLocale &userLocale()
+{
+    static const QLocale locale = QLocale::system();
+    return locale;
+}
+
+QString thousandsSeparatorNow()
+{
+    return ThousandsSeparator.isEmpty() ? settings::thousandsSeparator(userLocale()) : ThousandsSeparator;
+}
+
+} // namespace
+
+QString GroupDigits(const QString &S, const QString &Separator)
+{
+    QString digits = S;
+    QString sign;
+    if (digits.size() > 1 && digits.startsWith(QLatin1Char('-'))) {
+        sign = QStringLiteral("-");
+        digits.remove(0, 1);
+    }
+    if (digits.size() <= 3)
+        return S;
+    QString grouped;
+    grouped.reserve(digits.size() + (digits.size() / 3) * Separator.size() + 1);
+    const qsizetype head = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    grouped.append(QStringView(digits).left(head));
+    for (qsizetype i = head; i < digits.size(); i += 3) {
+        grouped.append(Separator);
+        grouped.append(QStringView(digits).mid(i, 3));
+    }
+    return sign + grouped;
+}
+
+QString FormatThousands(qint64 N)
+{
+    return GroupDigits(QString::number(N), thousandsSeparatorNow());
+}
+
+QString FileCountText(qint64 N)
+{
+    return TranslateString(QStringLiteral("Number of Files:")) + QLatin1Char(' ') + FormatThousands(N);
+}
+
+qint64 QueryFileSize(const QString &Path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(Path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_size);
+}
+
+QString sizeText(qint64 size)
+{
+    return GroupDigits(QString::number(size), thousandsSeparatorNow());
+}
+
+QString FileSizeText(const QString &Path)
+{
+    return sizeText(QueryFileSize(Path));
+}
+
+QString dateText(qint64 msecsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::systemTimeZone());
+    if (!local.isValid())
+        return QStringLiteral("-");
+    const QString date = userLocale().toString(local.date(), QLocale::ShortFormat);
+    if (local.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + userLocale().toString(local.time(), QLocale::LongFormat);
+}
+
+QString FileDateText(const QString &Path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+        return QStringLiteral("-");
+    return dateText(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+}
+
+QString nameWithoutExtension(const QString &Name)
+{
+    for (qsizetype i = Name.size() - 1; i >= 0; --i) {
+        const QChar c = Name.at(i);
+        if (c == QLatin1Char('.'))
+            return Name.left(i);
+        if (c == QLatin1Char('/')) // ":" is an ordinary character of a name here
+            break;
+    }
+    return Name;
+}
+
+QString rowCaption(const QString &Folder, const QString &Name, bool hidePath, bool hideExtension)
+{
+    const QString name = hideExtension ? nameWithoutExtension(Name) : Name;
+    return hidePath ? name : Folder + name;
+}
+
+QString captionOfPath(const QString &path, bool hidePath, bool hideExtension)
+{
+    if (!hidePath && !hideExtension)
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return rowCaption(path.left(slash + 1), path.mid(slash + 1), hidePath, hideExtension);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The texts of a result row and of the file count: sizes, dates, captions.
+#include <QString>
+#include <QtGlobal>
+
+struct ResultRow;
+
+// Inserts Separator between groups of three digits counted from the right; a leading "-" is kept in
+// front. Up to three digits, and "-1", stay as they are.
+QString GroupDigits(const QString &S, const QString &Separator);
+// A count with the user's thousands separator and no decimals (1,234).
+QString FormatThousands(qint64 N);
+// "Number of Files:" (translated), a blank and FormatThousands(N).
+QString FileCountText(qint64 N);
+
+// The size of the entry itself (a link is not followed), -1 when it cannot be read.
+qint64 QueryFileSize(const QString &Path);
+// QueryFileSize, grouped with ThousandsSeparator.
+QString FileSizeText(const QString &Path);
+// The last-write time (following a link) in the user's short date and long time format; the time
+// is left out at exactly 00:00:00; "-" when the time cannot be read.
+QString FileDateText(const QString &Path);
+
+// The texts of a size in bytes and of a last-write time (milliseconds since the epoch, UTC).
+QString sizeText(qint64 size);
+QString dateText(qint64 msecsSinceEpoch);
+
+// A file name without its extension: cut in front of the last "." unless a "/" comes after it.
+QString nameWithoutExtension(const QString &Name);
+// The caption of a row by the two hide options. Folder ends in "/".
+QString rowCaption(const QString &Folder, const QString &Name, bool hidePath, bool hideExtension);
+// The caption of a row from the file's full path and the options the row was built with.
+QString captionOfPath(const QString &path, bool hidePath, bool hideExtension);
