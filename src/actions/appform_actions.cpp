@@ -178,6 +178,18 @@ QList<int> TAppForm::selectedRowsInOrder() const
 
 // ---- selection and list editing ----
 // Whole ranges go to the selection model at once: a million rows cost one call, not a million.
+// The old selection is cleared first and the new one then added: the selection model compares an
+// old and a new selection range by range, which costs old x new steps for a scattered selection,
+// but nothing when either side is empty.
+
+// The ranges span every column already: the Rows flag would make the model expand them one by one
+// against all the others.
+static void replaceSelection(QItemSelectionModel *selection, const QItemSelection &rows)
+{
+    selection->clearSelection();
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::Select);
+}
 
 void TAppForm::SelectAll1Click()
 {
@@ -186,7 +198,7 @@ void TAppForm::SelectAll1Click()
     if (!model || !selection || model->rowCount() == 0)
         return;
     const QItemSelection all(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
-    selection->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    replaceSelection(selection, all);
 }
 
 void TAppForm::Selectnone1Click()
@@ -215,10 +227,7 @@ void TAppForm::InvertSelection1Click()
             ++row;
         inverted.append(QItemSelectionRange(model->index(first, 0), model->index(row - 1, lastColumn)));
     }
-    if (inverted.isEmpty())
-        selection->clearSelection();
-    else
-        selection->select(inverted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    replaceSelection(selection, inverted);
 }
 
 void TAppForm::RemovefromList1Click()

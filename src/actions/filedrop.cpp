@@ -70,20 +70,43 @@ QByteArray makeFileDropBlock(const QString &fileList)
     return block;
 }
 
-QByteArray makeUriList(const FileDropTable &table)
+namespace {
+
+// The file URLs of the readable entries, made once for both URL formats.
+QList<QByteArray> fileUrls(const FileDropTable &table)
+{
+    QList<QByteArray> urls;
+    for (const QString &path : readableEntries(table))
+        urls.append(QUrl::fromLocalFile(path).toEncoded());
+    return urls;
+}
+
+QByteArray uriListOf(const QList<QByteArray> &urls)
 {
     QByteArray list;
-    for (const QString &path : readableEntries(table))
-        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    for (const QByteArray &url : urls)
+        list += url + "\r\n";
     return list;
+}
+
+QByteArray gnomeCopiedFilesOf(const QList<QByteArray> &urls)
+{
+    QByteArray list("copy");
+    for (const QByteArray &url : urls)
+        list += '\n' + url;
+    return list;
+}
+
+} // namespace
+
+QByteArray makeUriList(const FileDropTable &table)
+{
+    return uriListOf(fileUrls(table));
 }
 
 QByteArray makeGnomeCopiedFiles(const FileDropTable &table)
 {
-    QByteArray list("copy");
-    for (const QString &path : readableEntries(table))
-        list += '\n' + QUrl::fromLocalFile(path).toEncoded();
-    return list;
+    return gnomeCopiedFilesOf(fileUrls(table));
 }
 
 void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype size,
@@ -109,6 +132,7 @@ void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype 
 void CopyFileDropToClipboard(const FileDropTable &table)
 {
     const QByteArray block = makeFileDropBlock(MakeFileDropList(table));
+    const QList<QByteArray> urls = fileUrls(table);
     CopyBufferToClipboard(kFileDropMime, block.constData(), block.size(),
-                          {{kUriListMime, makeUriList(table)}, {kGnomeCopiedFilesMime, makeGnomeCopiedFiles(table)}});
+                          {{kUriListMime, uriListOf(urls)}, {kGnomeCopiedFilesMime, gnomeCopiedFilesOf(urls)}});
 }
