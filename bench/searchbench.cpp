@@ -54,7 +54,10 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
     StopRequested = false;
     Searching = true;
     SearchStopwatch.start();
-    auto *searcher = new TFileSearcher(root, extensions, SearchOptions());
+    SearchOptions options;
+    if (model.sortingMode())
+        options.maxBatchRows = 8192; // as the window does
+    auto *searcher = new TFileSearcher(root, extensions, options);
     QObject::connect(searcher, &TFileSearcher::rowsFound, &model,
                      [&model](const QList<ResultRow> &rows, const QString &, qint64) { model.appendRows(rows); },
                      Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 #include "shell/dpi.h"
 #include "shell/errorbox.h"
 #include "shell/inifile.h"
+#include "platform/restart.h"
 #include "platform/specialfolders.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -327,6 +329,26 @@ private Q_SLOTS:
         testenv::whenModalShows([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); });
         form.ResettoDefaults1->trigger();
         QCOMPARE(stored(QStringLiteral("ShowIcons")), QStringLiteral("ON"));
+    }
+
+    void resetAnsweredYesDeletesSettingsAndRestarts()
+    {
+        writeSettings("ShowIcons=ON\r\nLastFolder=/tmp\r\n");
+        QTemporaryDir markerDir;
+        const QString marker = markerDir.filePath(QStringLiteral("restarted"));
+        platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
+        {
+            TAppForm form;
+            testenv::whenModalShows([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
+            form.ResettoDefaults1->trigger();
+        }
+        platform::setNewInstanceCommand({});
+        QVERIFY(!QFile::exists(settingsPath()));
+        QTRY_VERIFY(QFile::exists(marker)); // the new instance was started
+        // The new instance starts with every default.
+        TAppForm fresh;
+        QVERIFY(!fresh.CheckBox4->isChecked());
+        QCOMPARE(SearchFolder, platform::desktopFolder());
     }
 
     void errorBoxForEscapedExceptions()

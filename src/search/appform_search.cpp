@@ -169,7 +169,10 @@ void TAppForm::DosyalariGetir(const QString &what)
     // Draw the changes before the walk starts; clicks wait for the event loop, so none can run here.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    auto *searcher = new TFileSearcher(SearchFolder, what, searchOptions());
+    SearchOptions options = searchOptions();
+    if (ListModel->sortingMode())
+        options.maxBatchRows = 8192;
+    auto *searcher = new TFileSearcher(SearchFolder, what, options);
     connect(searcher, &TFileSearcher::rowsFound, this, &TAppForm::searchRowsFound, Qt::QueuedConnection);
     connect(searcher, &TFileSearcher::stopNoticed, this, &TAppForm::searchStopNoticed, Qt::QueuedConnection);
     connect(searcher, &TFileSearcher::walkFinished, this, &TAppForm::FinishSearch, Qt::QueuedConnection);
@@ -222,8 +225,4 @@ void TAppForm::ListView1ColumnClick(int column)
         return;
     const bool descending = column == ListModel->sortedColumn() ? !ListModel->descending() : false;
     ListModel->sortBy(column, descending);
-}
-
-void TAppForm::Edit1Click()
-{
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,6 @@ constexpr qsizetype kBatchRows = 8192;
 constexpr qint64 kBatchMillis = 15;
 constexpr qint64 kProgressMillis = 100;
 constexpr int kMaxUnhandledBatches = 2;
-constexpr qsizetype kMaxBatchRows = 65536;
 
 QMutex observerMutex;
 std::function<void(const QString &)> folderObserver;
@@ -82,11 +82,14 @@ void TFileSearcher::run()
     connect(this, &TFileSearcher::rowsFound, this, [this] { --m_unhandledBatches; }, Qt::QueuedConnection);
     Walking = true;
     m_sinceFlush.start();
+    m_builder = std::make_unique<OrderedRowBuilder>(
+        [this](int fd, const QString &folder, const char *name, unsigned char type) { return buildRow(fd, folder, name, type); });
     const QString root = withTrailingSlash(m_root);
     const int fd = m_root.isEmpty() ? -1 : ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0)
         WalkFolder(fd, root);
     flushRows(true);
+    m_builder.reset();
     Walking = false;
     emit walkFinished();
 }
@@ -125,17 +128,19 @@ void TFileSearcher::WalkFolder(int folderFd, const QString &Folder)
         if (isFolder) {
             if (isDotOrDotDot(name) || !m_options.includeSubfolders)
                 continue;
+            m_builder->endFolder();
             if (enterSubfolder(folderFd, name, Folder))
                 m_currentFolder = Folder;
             continue;
         }
         if (m_matcher.matches(std::string_view(name)))
-            addFile(folderFd, name, entry->d_type, Folder);
+            m_builder->add(folderFd, Folder, name, entry->d_type);
         if (++m_sinceClockCheck >= 64) {
             m_sinceClockCheck = 0;
             flushRows(false);
         }
     }
+    m_builder->endFolder();
     m_pathStack.pop_back();
     ::closedir(listing);
 }
@@ -162,7 +167,8 @@ bool TFileSearcher::enterSubfolder(int parentFd, const char *name, const QString
     return true;
 }
 
-void TFileSearcher::addFile(int folderFd, const char *name, unsigned char type, const QString &Folder)
+// Runs on the walk's thread and on the row builder's helper: reads only the search's options.
+ResultRow TFileSearcher::buildRow(int folderFd, const QString &Folder, const char *name, unsigned char type) const
 {
     ResultRow row;
     row.path = joinedPath(Folder, name, qsizetype(std::strlen(name)), false);
@@ -192,8 +198,7 @@ void TFileSearcher::addFile(int folderFd, const char *name, unsigned char type, 
     else
         row.caption = row.path; // shared, not copied
     row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.size())) : filetypeicons::BlankIcon;
-    m_pending.append(std::move(row));
-    ++m_found;
+    return row;
 }
 
 void TFileSearcher::noticeStop()
@@ -207,13 +212,16 @@ void TFileSearcher::noticeStop()
 
 void TFileSearcher::flushRows(bool force)
 {
+    const qsizetype before = m_pending.size();
+    m_builder->takeFinished(m_pending, force);
+    m_found += m_pending.size() - before;
     const qint64 since = m_sinceFlush.elapsed();
     bool due = force || m_pending.size() >= kBatchRows || (!m_pending.isEmpty() && since >= kBatchMillis)
                || since >= kProgressMillis;
     if (!due)
         return;
     if (!force && m_unhandledBatches.load() >= kMaxUnhandledBatches) {
-        if (m_pending.size() < kMaxBatchRows)
+        if (m_pending.size() < std::max(m_options.maxBatchRows, kBatchRows))
             return;
         // Far behind: wait for the user-interface thread rather than pile up memory.
         while (m_unhandledBatches.load() >= kMaxUnhandledBatches && !StopRequested.load())

@@ -2,6 +2,7 @@
 // The search worker: walks the search folder on its own thread and hands the rows it builds, the
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
 #include "search/extensionlist.h"
+#include "search/orderedrowbuilder.h"
 #include "search/resultmodel.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -22,6 +24,9 @@ struct SearchOptions {
     bool showIcons = false;        // "Show Icons"
     bool hidePath = false;         // "Hide Initial Path"
     bool hideExtension = false;    // "Hide File Extension"
+    // The largest batch while the user-interface thread is behind. A list in sorting mode merges
+    // each batch into its place, which costs time per batch row: it takes smaller batches.
+    qsizetype maxBatchRows = 65536;
 };
 
 class TFileSearcher : public QThread {
@@ -52,7 +57,7 @@ protected:
 private:
     void WalkFolder(int folderFd, const QString &Folder);
     bool enterSubfolder(int parentFd, const char *name, const QString &Folder);
-    void addFile(int folderFd, const char *name, unsigned char type, const QString &Folder);
+    ResultRow buildRow(int folderFd, const QString &Folder, const char *name, unsigned char type) const;
     void noticeStop();
     void flushRows(bool force);
 
@@ -60,6 +65,7 @@ private:
     const SearchOptions m_options;
     const ExtensionMatcher m_matcher;
     std::vector<std::pair<dev_t, ino_t>> m_pathStack; // folders on the current path
+    std::unique_ptr<OrderedRowBuilder> m_builder;
     QList<ResultRow> m_pending;
     QString m_currentFolder;
     qint64 m_found = 0;

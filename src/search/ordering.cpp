@@ -33,10 +33,10 @@ qint64 shownSeconds(qint64 msecs)
 
 } // namespace
 
-int compareCaptions(const QString &a, const QString &b)
+int compareCaptions(QStringView a, QStringView b)
 {
-    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    const char16_t *pa = a.utf16();
+    const char16_t *pb = b.utf16();
     const qsizetype n = qMin(a.size(), b.size());
     qsizetype i = 0;
     // Long equal prefixes (the folder part of full paths) are skipped four code units at a time.

@@ -5,7 +5,7 @@
 struct ResultRow;
 
 // Captions: a to z count as A to Z, then UTF-16 code units in order; a prefix comes first.
-int compareCaptions(const QString &a, const QString &b);
+int compareCaptions(QStringView a, QStringView b);
 // The ordering of two rows by column 0 (caption), 1 (size) or 2 (date), reversed when descending.
 // Sizes compare as numbers and dates as date-times to the second, as their texts show them. A row
 // whose size or date text is "-" (size not calculated, date unreadable) counts as smaller than every

@@ -66,6 +66,7 @@ private:
     void appendInWalkOrder(const QList<ResultRow> &rows);
     void mergeSorted(QList<ResultRow> rows);
     int sortedPlaceFor(const ResultRow &row) const;
+    std::vector<int> sortedOrder() const;
     void remapPersistentIndexes(const std::vector<int> &newRowOfOld);
 
     QList<ResultRow> m_rows;

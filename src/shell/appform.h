@@ -1,8 +1,12 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 
 class QAction;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -120,6 +124,20 @@ private:
     void connectUpdateCheck();
 
     // ---- folder choice ----
+public:
+    void ButtonBrowseClick();
+    void ChangeDirectory1Click();
+    // Shows and stores a chosen folder; the caller has already set SearchFolder.
+    void AddMyFolder(const QString &Str);
+    // The dropped URLs, in order: the last existing file or folder becomes the search folder.
+    void WMDropFiles(const QList<QUrl> &urls);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void dropOnePath(const QUrl &url);
 
     // ---- search ----
 public:

@@ -1,6 +1,140 @@
 // The main window's folder choice: Browse, "Change Directory..." and dropped files and folders.
 #include "shell/appform.h"
+#include "shell/appglobals.h"
+#include "shell/errorbox.h"
+#include "shell/inifile.h"
+#include "localization/catalogue.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+// The folder picker: folders only, and a typed folder must exist (the dialog itself refuses a
+// missing one in directory mode). It opens in the current search folder, so that confirming at
+// once keeps that folder.
+QFileDialog *newFolderDialog(QWidget *parent, const QString &startFolder)
+{
+    auto *dialog = new QFileDialog(parent, TranslateString(QStringLiteral("Select folder:")), startFolder);
+    dialog->setObjectName(QStringLiteral("FolderDialog"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, TranslateString(QStringLiteral("Select")));
+    return dialog;
+}
+
+// The folder of a file path: up to its last "/", without that "/" unless it is the root.
+QString folderOfFile(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return path.left(slash);
+}
+
+void showNotValidFile(QWidget *parent, const QString &path)
+{
+    // Shown untranslated, as the drop's own error.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Not a valid file: ") + path,
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("DropErrorBox"));
+    box.exec();
+}
+
+} // namespace
 
 void TAppForm::connectFolderChoice()
 {
+    // A folder name is shown as it is, never read as markup.
+    Label3->setTextFormat(Qt::PlainText);
+    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonBrowseClick(); }); });
+    connect(ChangeDirectory1, &QAction::triggered, this,
+            [this] { runGuarded([this] { ChangeDirectory1Click(); }); });
+}
+
+void TAppForm::ButtonBrowseClick()
+{
+    QFileDialog *dialog = newFolderDialog(this, SearchFolder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const bool confirmed = dialog->exec() == QDialog::Accepted;
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    if (!confirmed || chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    SearchFolder = chosen.first();
+    AddMyFolder(SearchFolder);
+}
+
+void TAppForm::ChangeDirectory1Click()
+{
+    // Browse is disabled while a search runs; the menu item follows it.
+    if (ButtonBrowse->isEnabled())
+        ButtonBrowseClick();
+}
+
+void TAppForm::AddMyFolder(const QString &Str)
+{
+    if (Str.trimmed().isEmpty())
+        return;
+    QString folder = Str;
+    // The root "/" keeps its only character.
+    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    SettingsIni->writeString(SettingsSection, QStringLiteral("LastFolder"), folder);
+    Label3->setText(folder);
+    Label3->setToolTip(folder);
+}
+
+void TAppForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TAppForm::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    // Handled once the drop has completed, so that a message box about one path never keeps the
+    // program the files came from waiting for the end of the drag.
+    QMetaObject::invokeMethod(
+        this, [this, urls] { runGuarded([this, urls] { WMDropFiles(urls); }); }, Qt::QueuedConnection);
+}
+
+void TAppForm::WMDropFiles(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (url.isEmpty())
+            return; // nothing more to fetch from this drop
+        try {
+            dropOnePath(url);
+        } catch (...) {
+            // A failure with one path leaves the others to be handled.
+        }
+    }
+}
+
+void TAppForm::dropOnePath(const QUrl &url)
+{
+    // Only local files can be searched; anything else is reported by its address (without a
+    // password that it may carry).
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    const QFileInfo info(path);
+    if (url.isLocalFile() && !path.isEmpty() && info.isDir()) {
+        Label3->setText(path);
+        SearchFolder = Label3->text();
+    } else if (url.isLocalFile() && !path.isEmpty() && info.exists()) {
+        Label3->setText(folderOfFile(path));
+        SearchFolder = Label3->text();
+    } else {
+        showNotValidFile(this, path);
+    }
 }

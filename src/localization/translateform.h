@@ -1,0 +1,47 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The text of the item that was selected when the chooser finished opening.
+extern QString StartLanguage;
+
+// The language chooser: English and every language file found, each with its flag, the selected
+// language's translators, and a restart into the chosen language (the catalogue is only loaded at
+// start-up).
+class TTranslateForm : public QDialog {
+    Q_OBJECT
+public:
+    // SetLanguageFile stores the chosen file name as the LanguageFile setting at once.
+    explicit TTranslateForm(std::function<void(const QString &)> SetLanguageFile, QWidget *parent = nullptr);
+
+    QLabel *Label1 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPlainTextEdit *RichEdit1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+
+    void FormCreate();
+    void ComboBox1Change();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void Label3Click();
+
+    // The translation page of the maker's web site (also the link's hint).
+    static QString translationPageUrl();
+
+private:
+    void buildUi();
+    void restartInChosenLanguage();
+
+    std::function<void(const QString &)> m_setLanguageFile;
+};

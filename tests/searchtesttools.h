@@ -1,0 +1,80 @@
+#pragma once
+// Small helpers for the search tests: files in a temporary folder and a walk run to its end.
+#include "search/filesearcher.h"
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace searchtest {
+
+// Creates a file (and its folders) with `size` bytes.
+inline void makeFile(const QString &path, int size = 0)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(size, 'x'));
+}
+
+// Runs one walk of `folder` into `model` on the worker thread and waits for its end.
+inline void runWalk(ResultModel &model, const QString &folder, const QString &extensions,
+                    const SearchOptions &options = SearchOptions())
+{
+    StopRequested = false;
+    SearchStopwatch.start();
+    auto *searcher = new TFileSearcher(folder, extensions, options);
+    QEventLoop loop;
+    QObject::connect(searcher, &TFileSearcher::rowsFound, &model,
+                     [&model](const QList<ResultRow> &rows, const QString &, qint64) { model.appendRows(rows); });
+    QObject::connect(searcher, &TFileSearcher::walkFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // never hang the test run
+    searcher->start();
+    loop.exec();
+    searcher->wait();
+    delete searcher;
+}
+
+// The captions of all rows, in list order.
+inline QStringList captionsOf(const ResultModel &model)
+{
+    QStringList list;
+    for (int i = 0; i < model.rowCount(); ++i)
+        list << model.caption(i);
+    return list;
+}
+
+// As root, permissions alone do not make a folder unreadable: this drops the override rights of
+// the calling thread (inherited by threads it starts) for its lifetime.
+class WithoutAccessOverride {
+public:
+    WithoutAccessOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutAccessOverride()
+    {
+        if (m_active)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+} // namespace searchtest

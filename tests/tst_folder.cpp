@@ -1,0 +1,461 @@
+#include "testenv.h"
+#include "modalwatch.h"
+
+#include "shell/appform.h"
+#include "shell/appglobals.h"
+#include "shell/inifile.h"
+#include "localization/catalogue.h"
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// The main window with its drop handlers in reach: a drop event sent through the application
+// needs a drag in progress, which the offscreen platform cannot start.
+class DropForm : public TAppForm {
+public:
+    using TAppForm::dragEnterEvent;
+    using TAppForm::dropEvent;
+};
+
+// Folder choice on the main window: the folder dialog, "Change Directory...", AddMyFolder and drops.
+class TestFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void browseDialogTextsAndOptions();
+    void browseCancelChangesNothing();
+    void browseChoice_data();
+    void browseChoice();
+    void changeDirectoryOnlyWhileBrowseEnabled_data();
+    void changeDirectoryOnlyWhileBrowseEnabled();
+    void addMyFolder_data();
+    void addMyFolder();
+    void dragEnterAcceptsOnlyUrls();
+    void drop_data();
+    void drop();
+    void dialogTranslatedDropErrorNot();
+    void searchWalksTheChosenRoot();
+    void changeDirectoryDuringSearchDoesNothing();
+    void dropDuringSearchKeepsTheRunningSearch();
+
+private:
+    static void confirm(QFileDialog *dialog);
+    QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
+    bool lastFolderStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("LastFolder")); }
+    QString storedLastFolder() const { return SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"), QStringLiteral("<none>")); }
+    void dropUrls(const QList<QUrl> &urls);
+    QStringList listedPaths() const;
+    static bool searchEnded() { return !Searching; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DropForm> m_form;
+};
+
+// Presses the dialog's confirm button as a user would.
+void TestFolder::confirm(QFileDialog *dialog)
+{
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    QPushButton *button = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (button && button->isEnabled())
+        button->click();
+    else
+        dialog->close();
+}
+
+void TestFolder::init()
+{
+    QFile::remove(settingsPath());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("start")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("one")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("two/deeper")));
+    for (const char *name : {"two/deeper/report.doc", "one/note.txt"}) {
+        QFile file(m_dir->filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    m_form = std::make_unique<DropForm>();
+    SearchFolder = m_dir->filePath(QStringLiteral("start"));
+    m_form->Label3->setText(SearchFolder);
+}
+
+void TestFolder::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+    QFile::remove(settingsPath());
+}
+
+void TestFolder::browseDialogTextsAndOptions()
+{
+    QString title, accept, acceptButton, directory;
+    bool folderMode = false, dirsOnly = false, openMode = false, modal = false;
+    ModalWatch watch([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (dialog) {
+            title = dialog->windowTitle();
+            accept = dialog->labelText(QFileDialog::Accept);
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            acceptButton = box && box->button(QDialogButtonBox::Open) ? box->button(QDialogButtonBox::Open)->text() : QString();
+            directory = dialog->directory().absolutePath();
+            folderMode = dialog->fileMode() == QFileDialog::Directory;
+            dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+            openMode = dialog->acceptMode() == QFileDialog::AcceptOpen;
+            modal = dialog->isModal();
+        }
+        widget->close();
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(title, QStringLiteral("Select folder:"));
+    QCOMPARE(accept, QStringLiteral("Select"));
+    QCOMPARE(acceptButton, QStringLiteral("Select"));
+    QCOMPARE(directory, m_dir->filePath(QStringLiteral("start")));
+    QVERIFY(folderMode);
+    QVERIFY(dirsOnly);
+    QVERIFY(openMode);
+    QVERIFY(modal);
+}
+
+void TestFolder::browseCancelChangesNothing()
+{
+    const QString before = SearchFolder;
+    ModalWatch watch([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (dialog)
+            dialog->setDirectory(m_dir->filePath(QStringLiteral("one")));
+        widget->close();
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(SearchFolder, before);
+    QCOMPARE(m_form->Label3->text(), before);
+    QVERIFY(m_form->Label3->toolTip().isEmpty());
+    QVERIFY(!lastFolderStored());
+}
+
+void TestFolder::browseChoice_data()
+{
+    QTest::addColumn<QString>("chosen");  // relative to the temporary folder, or absolute
+    QTest::addColumn<QString>("shown");   // label, tool tip and "LastFolder"
+
+    QTest::newRow("root stays /") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("subfolder") << QStringLiteral("two/deeper") << QStringLiteral("two/deeper");
+    QTest::newRow("the start folder itself") << QStringLiteral("start") << QStringLiteral("start");
+}
+
+void TestFolder::browseChoice()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, shown);
+    auto absolute = [this](const QString &p) { return p.startsWith(QLatin1Char('/')) ? p : m_dir->filePath(p); };
+
+    ModalWatch watch([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        dialog->setDirectory(absolute(chosen));
+        confirm(dialog);
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(SearchFolder, absolute(chosen));
+    QCOMPARE(m_form->Label3->text(), absolute(shown));
+    QCOMPARE(m_form->Label3->toolTip(), absolute(shown));
+    QCOMPARE(storedLastFolder(), absolute(shown));
+
+    // The stored folder is the one the next start begins with.
+    m_form = std::make_unique<DropForm>();
+    QCOMPARE(SearchFolder, absolute(shown));
+}
+
+void TestFolder::changeDirectoryOnlyWhileBrowseEnabled_data()
+{
+    QTest::addColumn<bool>("browseEnabled");
+    QTest::newRow("idle: opens the dialog") << true;
+    QTest::newRow("search running: nothing") << false;
+}
+
+void TestFolder::changeDirectoryOnlyWhileBrowseEnabled()
+{
+    QFETCH(bool, browseEnabled);
+    const QString before = SearchFolder;
+    // A running search disables Browse; the menu item stays enabled.
+    m_form->ButtonBrowse->setEnabled(browseEnabled);
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
+            dialog->setDirectory(m_dir->filePath(QStringLiteral("one")));
+            confirm(dialog);
+        } else {
+            widget->close();
+        }
+    });
+    QVERIFY(m_form->ChangeDirectory1->isEnabled());
+    m_form->ChangeDirectory1->trigger();
+    QCOMPARE(watch.seen(), browseEnabled ? 1 : 0);
+    QCOMPARE(SearchFolder, browseEnabled ? m_dir->filePath(QStringLiteral("one")) : before);
+    QCOMPARE(lastFolderStored(), browseEnabled);
+}
+
+void TestFolder::addMyFolder_data()
+{
+    QTest::addColumn<QString>("str");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("empty is ignored") << QString() << false << QString();
+    QTest::newRow("blanks are ignored") << QStringLiteral("  \t ") << false << QString();
+    QTest::newRow("root kept") << QStringLiteral("/") << true << QStringLiteral("/");
+    QTest::newRow("trailing slash removed") << QStringLiteral("/srv/docs/") << true << QStringLiteral("/srv/docs");
+    QTest::newRow("only one slash removed") << QStringLiteral("/srv/docs//") << true << QStringLiteral("/srv/docs/");
+    QTest::newRow("double slash root") << QStringLiteral("//") << true << QStringLiteral("/");
+    QTest::newRow("no slash") << QStringLiteral("/srv/docs") << true << QStringLiteral("/srv/docs");
+    QTest::newRow("colon is a name character") << QStringLiteral("/srv/a:b/") << true << QStringLiteral("/srv/a:b");
+    QTest::newRow("markup shown as text") << QStringLiteral("/srv/<b>x</b>") << true << QStringLiteral("/srv/<b>x</b>");
+}
+
+void TestFolder::addMyFolder()
+{
+    QFETCH(QString, str);
+    QFETCH(bool, stored);
+    QFETCH(QString, shown);
+    const QString before = SearchFolder;
+    m_form->AddMyFolder(str);
+    QCOMPARE(SearchFolder, before); // the caller sets it
+    QCOMPARE(lastFolderStored(), stored);
+    if (stored) {
+        QCOMPARE(storedLastFolder(), shown);
+        QCOMPARE(m_form->Label3->text(), shown);
+        QCOMPARE(m_form->Label3->toolTip(), shown);
+        QCOMPARE(m_form->Label3->textFormat(), Qt::PlainText);
+    } else {
+        QCOMPARE(m_form->Label3->text(), before);
+        QVERIFY(m_form->Label3->toolTip().isEmpty());
+    }
+}
+
+void TestFolder::dragEnterAcceptsOnlyUrls()
+{
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(m_dir->path())});
+    QDragEnterEvent withUrls(QPoint(5, 5), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    withUrls.setAccepted(false);
+    m_form->dragEnterEvent(&withUrls);
+    QVERIFY(withUrls.isAccepted());
+
+    QMimeData text;
+    text.setText(QStringLiteral("/tmp"));
+    QDragEnterEvent withText(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    withText.setAccepted(false);
+    m_form->dragEnterEvent(&withText);
+    QVERIFY(!withText.isAccepted());
+    QVERIFY(m_form->acceptDrops());
+}
+
+void TestFolder::dropUrls(const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.setAccepted(false);
+    m_form->dropEvent(&event);
+    QVERIFY(event.isAccepted());
+    // The paths are handled once the drop itself has completed.
+    QCoreApplication::processEvents();
+}
+
+void TestFolder::drop_data()
+{
+    // Entries: "dir:<relative>", "file:<relative>", "missing:<relative>", or a URL text.
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("expected");      // relative search folder afterwards; empty: unchanged
+    QTest::addColumn<QStringList>("messages");  // relative paths or URLs named by error boxes
+
+    QTest::newRow("two folders: the second wins")
+        << QStringList{QStringLiteral("dir:one"), QStringLiteral("dir:two")} << QStringLiteral("two") << QStringList{};
+    QTest::newRow("a file gives its folder")
+        << QStringList{QStringLiteral("file:two/deeper/report.doc")} << QStringLiteral("two/deeper") << QStringList{};
+    QTest::newRow("a folder keeps its trailing slash")
+        << QStringList{QStringLiteral("dir:one/")} << QStringLiteral("one/") << QStringList{};
+    QTest::newRow("missing path, then a folder")
+        << QStringList{QStringLiteral("missing:gone.doc"), QStringLiteral("dir:one")} << QStringLiteral("one")
+        << QStringList{QStringLiteral("gone.doc")};
+    QTest::newRow("web address, then a folder")
+        << QStringList{QStringLiteral("http://127.0.0.1/x.doc"), QStringLiteral("dir:two")} << QStringLiteral("two")
+        << QStringList{QStringLiteral("http://127.0.0.1/x.doc")};
+    QTest::newRow("a folder, then a missing path: the valid one holds")
+        << QStringList{QStringLiteral("dir:one"), QStringLiteral("missing:nowhere")} << QStringLiteral("one")
+        << QStringList{QStringLiteral("nowhere")};
+    QTest::newRow("only invalid paths: nothing changes")
+        << QStringList{QStringLiteral("missing:a"), QStringLiteral("http://127.0.0.1/b")} << QString()
+        << QStringList{QStringLiteral("a"), QStringLiteral("http://127.0.0.1/b")};
+}
+
+void TestFolder::drop()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, messages);
+    auto absolute = [this](const QString &p) {
+        return p.contains(QStringLiteral("://")) ? p : m_dir->path() + QLatin1Char('/') + p;
+    };
+
+    QList<QUrl> urls;
+    for (const QString &entry : dropped) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        const QString kind = entry.left(colon), rest = entry.mid(colon + 1);
+        if (kind == QLatin1String("http"))
+            urls.append(QUrl(entry));
+        else
+            urls.append(QUrl::fromLocalFile(absolute(rest)));
+    }
+
+    QStringList shownTexts, captions;
+    bool allCritical = true;
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            shownTexts.append(box->text());
+            captions.append(box->windowTitle());
+            allCritical = allCritical && box->icon() == QMessageBox::Critical;
+        }
+        widget->close();
+    });
+
+    const QString before = SearchFolder;
+    dropUrls(urls);
+
+    const QString want = expected.isEmpty() ? before : absolute(expected);
+    QCOMPARE(SearchFolder, want);
+    QCOMPARE(m_form->Label3->text(), want);
+    QStringList wantTexts;
+    for (const QString &m : messages)
+        wantTexts.append(QStringLiteral("Not a valid file: ") + absolute(m));
+    QCOMPARE(shownTexts, wantTexts);
+    QCOMPARE(captions, QStringList(messages.size(), QStringLiteral("Error")));
+    QVERIFY(allCritical);
+    // A drop is for this run only: neither stored nor given a tool tip.
+    QVERIFY(!lastFolderStored());
+    QVERIFY(m_form->Label3->toolTip().isEmpty());
+}
+
+void TestFolder::dialogTranslatedDropErrorNot()
+{
+    QFile file(m_dir->filePath(QStringLiteral("German.lang.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{Select folder:}Ordner w\xC3\xA4hlen:\r\n{Select}Ausw\xC3\xA4hlen\r\n"
+               "{Error}Fehler\r\n{Not a valid file: }Keine Datei: \r\n");
+    file.close();
+    LoadLanguage(QStringLiteral("German.lang.txt"), m_dir->path(), 1031);
+
+    QString title, accept, dropText, dropCaption;
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
+            title = dialog->windowTitle();
+            accept = dialog->labelText(QFileDialog::Accept);
+        } else if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+            dropText = box->text();
+            dropCaption = box->windowTitle();
+        }
+        widget->close();
+    });
+    m_form->ButtonBrowse->click();
+    dropUrls({QUrl::fromLocalFile(QStringLiteral("/no/such/file"))});
+    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+
+    QCOMPARE(watch.seen(), 2);
+    QCOMPARE(title, QString::fromUtf8("Ordner w\xC3\xA4hlen:"));
+    QCOMPARE(accept, QString::fromUtf8("Ausw\xC3\xA4hlen"));
+    QCOMPARE(dropText, QStringLiteral("Not a valid file: /no/such/file"));
+    QCOMPARE(dropCaption, QStringLiteral("Error"));
+}
+
+QStringList TestFolder::listedPaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < m_form->ListModel->rowCount(); ++i)
+        paths.append(m_form->ListModel->fullPath(i));
+    paths.sort();
+    return paths;
+}
+
+void TestFolder::searchWalksTheChosenRoot()
+{
+    ModalWatch watch([&](QWidget *widget) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
+            dialog->setDirectory(QStringLiteral("/"));
+            confirm(dialog);
+        } else {
+            widget->close();
+        }
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(SearchFolder, QStringLiteral("/"));
+    QCOMPARE(m_form->Label3->text(), QStringLiteral("/"));
+
+    // Only the root's own entries, so the walk stays small.
+    m_form->CheckBox3->setChecked(false);
+    m_form->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 120000);
+
+    QStringList expected;
+    const QFileInfoList entries = QDir(QStringLiteral("/")).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries)
+        expected.append(entry.absoluteFilePath());
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(listedPaths(), expected); // "/name", never "//name"
+}
+
+void TestFolder::changeDirectoryDuringSearchDoesNothing()
+{
+    m_form->Button6->click();
+    QVERIFY(Searching);
+    QVERIFY(!m_form->ButtonBrowse->isEnabled());
+    QVERIFY(m_form->ChangeDirectory1->isEnabled());
+    ModalWatch watch([](QWidget *widget) { widget->close(); });
+    m_form->ChangeDirectory1->trigger();
+    QCOMPARE(watch.seen(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QVERIFY(m_form->ButtonBrowse->isEnabled());
+    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("start")));
+    QVERIFY(!lastFolderStored());
+}
+
+void TestFolder::dropDuringSearchKeepsTheRunningSearch()
+{
+    SearchFolder = m_dir->filePath(QStringLiteral("one"));
+    m_form->Button6->click();
+    QVERIFY(Searching);
+    m_form->WMDropFiles({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("two")))});
+    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("two")));
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QCOMPARE(listedPaths(), QStringList{m_dir->filePath(QStringLiteral("one/note.txt"))});
+
+    // The next search walks the dropped folder.
+    m_form->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QCOMPARE(listedPaths(), QStringList{m_dir->filePath(QStringLiteral("two/deeper/report.doc"))});
+}
+
+ORVENDALE_TEST_MAIN(TestFolder)
+#include "tst_folder.moc"

@@ -1,0 +1,462 @@
+#include "testenv.h"
+#include "searchtesttools.h"
+
+#include "search/extensionlist.h"
+#include "search/ordering.h"
+#include "search/rowtexts.h"
+#include "shell/appglobals.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ResultRow)
+
+using namespace searchtest;
+
+class TestSearchCore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ThousandsSeparator = QStringLiteral(","); }
+
+    void splitList_data();
+    void splitList();
+    void matching_data();
+    void matching();
+    void groupDigits_data();
+    void groupDigits();
+    void captions_data();
+    void captions();
+    void sizeAndDateTexts();
+    void elapsedText();
+    void ordering_data();
+    void ordering();
+
+    void allFilesListsDotFilesOnce();
+    void customListWithEmptyElementGivesOneRowEach();
+    void subfoldersOff();
+    void linkCycleEnds();
+    void linkToFolderIsEntered();
+    void unreadableFolderSkipped();
+    void missingFolderGivesNoRows();
+    void rowsKeepFullPathUnderHideOptions();
+
+    void firstFilenameClickSortsDescending();
+    void sortingModeInsertsLaterRowsInPlace();
+    void dashRowsSortFirst();
+    void removeAndRename();
+    void headerCaptions();
+};
+
+// ---- the extension list ----
+
+void TestSearchCore::splitList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("elements");
+    QTest::newRow("empty text") << "" << QStringList{""};
+    QTest::newRow("one") << "pdf" << QStringList{"pdf"};
+    QTest::newRow("adjacent") << "a;;b" << QStringList{"a", "", "b"};
+    QTest::newRow("trailing") << "txt;" << QStringList{"txt", ""};
+    QTest::newRow("not trimmed") << " doc ;x" << QStringList{" doc ", "x"};
+}
+
+void TestSearchCore::splitList()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, elements);
+    QCOMPARE(splitExtensionList(list), elements);
+}
+
+void TestSearchCore::matching_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("empty list") << "" << "anything" << true;
+    QTest::newRow("empty element") << "pdf;;doc" << "x.jpg" << true;
+    QTest::newRow("trailing ;") << "pdf;" << "noext" << true;
+    QTest::newRow(".txt never") << ".txt" << "a.txt" << false;
+    QTest::newRow(".txt only double dot") << ".txt" << "a..txt" << true;
+    QTest::newRow("* no wildcard") << "*" << "a.txt" << false;
+    QTest::newRow("* matches .*") << "*" << "a.*" << true;
+    QTest::newRow("upper-case element") << "PDF" << "a.PDF" << false;
+    QTest::newRow("upper-case name") << "pdf" << "A.PDF" << true;
+    QTest::newRow("non-ASCII capital") << "\u00e9" << "a.\u00c9" << false;
+    QTest::newRow("non-ASCII same") << "\u00e9" << "a.\u00e9" << true;
+    QTest::newRow("doc vs docx") << "doc" << "a.docx" << false;
+    QTest::newRow("docx vs doc") << "docx" << "a.doc" << false;
+    QTest::newRow("file named doc") << "doc" << "doc" << false;
+    QTest::newRow("file named .doc") << "doc" << ".doc" << true;
+    QTest::newRow("tar.gz") << "gz;tar.gz" << "x.tar.gz" << true;
+    QTest::newRow("tar.gz alone") << "tar.gz" << "x.gz" << false;
+}
+
+void TestSearchCore::matching()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(ExtensionMatcher(list).matches(name), matches);
+}
+
+// ---- texts ----
+
+void TestSearchCore::groupDigits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("grouped");
+    QTest::newRow("0") << "0" << "," << "0";
+    QTest::newRow("999") << "999" << "," << "999";
+    QTest::newRow("1000") << "1000" << "," << "1,000";
+    QTest::newRow("1234567") << "1234567" << "," << "1,234,567";
+    QTest::newRow("-1") << "-1" << "," << "-1";
+    QTest::newRow("-1234") << "-1234" << "," << "-1,234";
+    QTest::newRow("dot separator") << "123456" << "." << "123.456";
+    QTest::newRow("narrow space") << "1000000" << "\u202f" << "1\u202f000\u202f000";
+}
+
+void TestSearchCore::groupDigits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QFETCH(QString, grouped);
+    QCOMPARE(GroupDigits(text, separator), grouped);
+}
+
+void TestSearchCore::captions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hidePath");
+    QTest::addColumn<bool>("hideExtension");
+    QTest::addColumn<QString>("caption");
+    const QString folder = QStringLiteral("/data/docs/");
+    QTest::newRow("full path") << "report.pdf" << false << false << folder + "report.pdf";
+    QTest::newRow("no extension") << "archive.tar.gz" << false << true << folder + "archive.tar";
+    QTest::newRow("name only") << "archive.tar.gz" << true << false << "archive.tar.gz";
+    QTest::newRow("name, no extension") << "archive.tar.gz" << true << true << "archive.tar";
+    QTest::newRow(".profile") << ".profile" << true << true << "";
+    QTest::newRow("no dot") << "README" << true << true << "README";
+    QTest::newRow("colon is ordinary") << "a.b:c.txt" << true << true << "a.b:c";
+    QTest::newRow("colon after dot") << "notes.v1:draft" << true << true << "notes";
+}
+
+void TestSearchCore::captions()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, hidePath);
+    QFETCH(bool, hideExtension);
+    QFETCH(QString, caption);
+    QCOMPARE(rowCaption(QStringLiteral("/data/docs/"), name, hidePath, hideExtension), caption);
+    QCOMPARE(captionOfPath(QStringLiteral("/data/docs/") + name, hidePath, hideExtension), caption);
+}
+
+void TestSearchCore::sizeAndDateTexts()
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath("empty.bin"), kilo = dir.filePath("kilo.bin");
+    makeFile(empty, 0);
+    makeFile(kilo, 1000);
+    QCOMPARE(FileSizeText(empty), QStringLiteral("0"));
+    QCOMPARE(FileSizeText(kilo), QStringLiteral("1,000"));
+    QCOMPARE(FileSizeText(dir.filePath("missing")), QStringLiteral("-1"));
+    QCOMPARE(FileDateText(dir.filePath("missing")), QStringLiteral("-"));
+
+    const QLocale locale = QLocale::system();
+    // Midnight drops the time; any other time shows the long time format after a blank.
+    const QDateTime midnight(QDate(2021, 3, 4), QTime(0, 0), QTimeZone::systemTimeZone());
+    QFile file(kilo);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(midnight, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(FileDateText(kilo), locale.toString(midnight.date(), QLocale::ShortFormat));
+    const QDateTime afternoon(QDate(2021, 3, 4), QTime(15, 4, 5), QTimeZone::systemTimeZone());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
+    file.close();
+    QCOMPARE(FileDateText(kilo), locale.toString(afternoon.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                                     + locale.toString(afternoon.time(), QLocale::LongFormat));
+    // A link's date is its target's; its size is the link's own.
+    const QString link = dir.filePath("link.bin");
+    QVERIFY(QFile::link(kilo, link));
+    QCOMPARE(FileDateText(link), FileDateText(kilo));
+    QCOMPARE(QueryFileSize(link), qint64(kilo.toUtf8().size()));
+}
+
+void TestSearchCore::elapsedText()
+{
+    const QString point = QLocale::system().decimalPoint();
+    QCOMPARE(elapsedSecondsText(0), QStringLiteral("0") + point + QStringLiteral("000"));
+    QCOMPARE(elapsedSecondsText(1234567890), QStringLiteral("1") + point + QStringLiteral("235"));
+    QCOMPARE(elapsedSecondsText(61005000000), QStringLiteral("61") + point + QStringLiteral("005"));
+}
+
+// ---- ordering ----
+
+namespace {
+ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
+{
+    ResultRow row;
+    row.path = QStringLiteral("/x/") + caption;
+    row.caption = caption;
+    row.size = size;
+    row.mtime = mtime;
+    row.sizeShown = sizeShown;
+    row.hasDate = hasDate;
+    return row;
+}
+} // namespace
+
+void TestSearchCore::ordering_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<ResultRow>("a");
+    QTest::addColumn<ResultRow>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("underscore after Z") << 0 << textRow("Zeta") << textRow("_alpha") << -1;
+    QTest::newRow("underscore after z") << 0 << textRow("zeta") << textRow("_alpha") << -1;
+    QTest::newRow("a-z folded") << 0 << textRow("apple") << textRow("APPLE") << 0;
+    QTest::newRow("prefix first") << 0 << textRow("abc") << textRow("abcd") << -1;
+    QTest::newRow("long equal prefix") << 0 << textRow("/data/folder/sub/fileB") << textRow("/data/folder/sub/filea") << 1;
+    QTest::newRow("non-ASCII not folded") << 0 << textRow("\u00e9") << textRow("\u00c9") << 1;
+    QTest::newRow("[ between Z and a") << 0 << textRow("[x") << textRow("ax") << 1;
+    QTest::newRow("sizes as numbers") << 1 << textRow("a", 9) << textRow("b", 10) << -1;
+    QTest::newRow("-1 first") << 1 << textRow("a", -1) << textRow("b", 0) << -1;
+    QTest::newRow("size - first") << 1 << textRow("a", 5, 0, false) << textRow("b", -1) << -1;
+    QTest::newRow("dates") << 2 << textRow("a", 0, 2000) << textRow("b", 0, 1000) << 1;
+    QTest::newRow("same second equal") << 2 << textRow("a", 0, 1100) << textRow("b", 0, 1900) << 0;
+    QTest::newRow("date - first") << 2 << textRow("a", 0, 0, true, false) << textRow("b", 0, -5000) << -1;
+}
+
+void TestSearchCore::ordering()
+{
+    QFETCH(int, column);
+    QFETCH(ResultRow, a);
+    QFETCH(ResultRow, b);
+    QFETCH(int, sign);
+    const auto sgn = [](int v) { return (v > 0) - (v < 0); };
+    QCOMPARE(sgn(ListView1Compare(a, b, column, false)), sign);
+    QCOMPARE(sgn(ListView1Compare(a, b, column, true)), -sign);
+}
+
+// ---- the walk ----
+
+void TestSearchCore::allFilesListsDotFilesOnce()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("a.txt"));
+    makeFile(dir.filePath(".hidden"));
+    makeFile(dir.filePath("sub/.dot.doc"));
+    makeFile(dir.filePath("sub/deeper/b"));
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0);
+    ResultModel model;
+    runWalk(model, dir.path(), QString());
+    QStringList found = captionsOf(model);
+    found.sort();
+    QStringList expected{dir.filePath(".hidden"), dir.filePath("a.txt"), dir.filePath("pipe"),
+                         dir.filePath("sub/.dot.doc"), dir.filePath("sub/deeper/b")};
+    expected.sort();
+    QCOMPARE(found, expected);
+    // Depth-first, pre-order: every row of "sub" comes before any later entry of the root would,
+    // and the rows of deeper come right after the row of its parent's entries met before it.
+    QCOMPARE(model.row(0).icon, 1);
+}
+
+void TestSearchCore::customListWithEmptyElementGivesOneRowEach()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("a.txt"));
+    makeFile(dir.filePath("b.jpg"));
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("txt;;txt"));
+    QCOMPARE(model.rowCount(), 2);
+}
+
+void TestSearchCore::subfoldersOff()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("top.pdf"));
+    makeFile(dir.filePath("sub/inner.pdf"));
+    ResultModel model;
+    SearchOptions options;
+    options.includeSubfolders = false;
+    runWalk(model, dir.path(), QStringLiteral("pdf"), options);
+    QCOMPARE(captionsOf(model), QStringList{dir.filePath("top.pdf")});
+}
+
+void TestSearchCore::linkCycleEnds()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("a/b/file.doc"));
+    QVERIFY(QFile::link(QStringLiteral("../.."), dir.filePath("a/b/up")));
+    QVERIFY(QFile::link(QStringLiteral("."), dir.filePath("a/self")));
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("doc"));
+    QCOMPARE(captionsOf(model), QStringList{dir.filePath("a/b/file.doc")});
+}
+
+void TestSearchCore::linkToFolderIsEntered()
+{
+    QTemporaryDir dir, other;
+    makeFile(other.filePath("x.pdf"), 5);
+    QVERIFY(QFile::link(other.path(), dir.filePath("elsewhere")));
+    QVERIFY(QFile::link(other.filePath("x.pdf"), dir.filePath("linked.pdf")));
+    QVERIFY(QFile::link(dir.filePath("nothing-there"), dir.filePath("dangling.pdf")));
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("pdf"));
+    QStringList found = captionsOf(model);
+    found.sort();
+    QCOMPARE(found, (QStringList{dir.filePath("dangling.pdf"), dir.filePath("elsewhere/x.pdf"), dir.filePath("linked.pdf")}));
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const ResultRow &row = model.row(i);
+        if (row.path.endsWith(QLatin1String("dangling.pdf"))) {
+            QVERIFY(!row.hasDate); // the date follows the link, which leads nowhere
+            QCOMPARE(model.dateText(i), QStringLiteral("-"));
+        } else if (row.path.endsWith(QLatin1String("linked.pdf"))) {
+            QCOMPARE(row.size, qint64(other.filePath("x.pdf").toUtf8().size())); // the link's own size
+        }
+    }
+}
+
+void TestSearchCore::unreadableFolderSkipped()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("closed/secret.txt"));
+    makeFile(dir.filePath("open/visible.txt"));
+    QVERIFY(QFile::setPermissions(dir.filePath("closed"), QFileDevice::Permissions()));
+    ResultModel model;
+    {
+        WithoutAccessOverride restricted;
+        const int probe = ::open(QFile::encodeName(dir.filePath("closed")).constData(), O_RDONLY | O_DIRECTORY);
+        if (probe >= 0) {
+            ::close(probe);
+            QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user can read every folder");
+        }
+        runWalk(model, dir.path(), QStringLiteral("txt"));
+    }
+    QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(captionsOf(model), QStringList{dir.filePath("open/visible.txt")});
+}
+
+void TestSearchCore::missingFolderGivesNoRows()
+{
+    QTemporaryDir dir;
+    ResultModel model;
+    runWalk(model, dir.filePath("not-there"), QString());
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestSearchCore::rowsKeepFullPathUnderHideOptions()
+{
+    QTemporaryDir dir;
+    makeFile(dir.filePath("sub/archive.tar.gz"), 1000);
+    makeFile(dir.filePath("sub/.profile"));
+    makeFile(dir.filePath("sub/a:b.txt"));
+    ResultModel model;
+    SearchOptions options;
+    options.hidePath = true;
+    options.hideExtension = true;
+    options.calculateSize = false;
+    runWalk(model, dir.path(), QString(), options);
+    QMap<QString, QString> captionOf;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        captionOf.insert(model.fullPath(i), model.caption(i));
+        QCOMPARE(model.sizeText(i), QStringLiteral("-"));
+    }
+    QCOMPARE(captionOf.value(dir.filePath("sub/archive.tar.gz")), QStringLiteral("archive.tar"));
+    QCOMPARE(captionOf.value(dir.filePath("sub/.profile")), QString());
+    QCOMPARE(captionOf.value(dir.filePath("sub/a:b.txt")), QStringLiteral("a:b"));
+    QCOMPARE(captionOf.size(), 3);
+}
+
+// ---- the model's sorting ----
+
+void TestSearchCore::firstFilenameClickSortsDescending()
+{
+    ResultModel model;
+    model.appendRows({textRow("b"), textRow("_c"), textRow("A")});
+    QCOMPARE(captionsOf(model), (QStringList{"b", "_c", "A"})); // walk order until sorted
+    QVERIFY(!model.sortingMode());
+    // The window's column click: same column as SortedColumn (0 at start) inverts Descending.
+    model.sortBy(0, !model.descending());
+    QCOMPARE(captionsOf(model), (QStringList{"_c", "b", "A"}));
+    model.sortBy(0, !model.descending());
+    QCOMPARE(captionsOf(model), (QStringList{"A", "b", "_c"}));
+}
+
+void TestSearchCore::sortingModeInsertsLaterRowsInPlace()
+{
+    ResultModel model;
+    model.appendRows({textRow("m"), textRow("c")});
+    model.sortBy(1, false);
+    model.clear();
+    model.resetSortedColumn(); // a new search orders by caption, the direction kept
+    QCOMPARE(model.sortedColumn(), 0);
+    QList<ResultRow> first{textRow("d"), textRow("a"), textRow("x")};
+    QList<ResultRow> second{textRow("b"), textRow("z"), textRow("c"), textRow("a")};
+    model.appendRows(first);
+    QCOMPARE(captionsOf(model), (QStringList{"a", "d", "x"}));
+    model.appendRows(second);
+    QCOMPARE(captionsOf(model), (QStringList{"a", "a", "b", "c", "d", "x", "z"}));
+
+    model.sortBy(0, true);
+    model.appendRows({textRow("y"), textRow("0")});
+    QCOMPARE(captionsOf(model), (QStringList{"z", "y", "x", "d", "c", "b", "a", "a", "0"}));
+}
+
+void TestSearchCore::dashRowsSortFirst()
+{
+    ResultModel model;
+    model.appendRows({textRow("big", 5000), textRow("unread", -1), textRow("dash", 0, 0, false, false), textRow("zero", 0)});
+    model.sortBy(1, false);
+    QCOMPARE(captionsOf(model), (QStringList{"dash", "unread", "zero", "big"}));
+    model.sortBy(2, false);
+    QCOMPARE(model.caption(0), QStringLiteral("dash"));
+    QCOMPARE(model.sortedColumn(), 2);
+}
+
+void TestSearchCore::removeAndRename()
+{
+    ResultModel model;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        model.appendRows({textRow(QString::fromLatin1(name))});
+    model.removeRowsAt({3, 1, 3});
+    QCOMPARE(captionsOf(model), (QStringList{"a", "c", "e"}));
+
+    ResultRow hidden = textRow("x");
+    hidden.path = QStringLiteral("/data/report.txt");
+    hidden.hidePath = true;
+    hidden.hideExtension = true;
+    model.appendRows({hidden});
+    QCOMPARE(model.renameRow(3, QStringLiteral("/data/b.txt")), 3); // no sorting: stays
+    QCOMPARE(model.caption(3), QStringLiteral("b"));
+    QCOMPARE(model.fullPath(3), QStringLiteral("/data/b.txt"));
+
+    model.sortBy(0, false); // a b c e
+    QCOMPARE(captionsOf(model), (QStringList{"a", "b", "c", "e"}));
+    QCOMPARE(model.renameRow(1, QStringLiteral("/data/z.txt")), 3);
+    QCOMPARE(captionsOf(model), (QStringList{"a", "c", "e", "z"}));
+    QCOMPARE(model.fullPath(3), QStringLiteral("/data/z.txt"));
+}
+
+void TestSearchCore::headerCaptions()
+{
+    ResultModel model;
+    QSignalSpy changed(&model, &QAbstractItemModel::headerDataChanged);
+    QVERIFY(model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Größe"), Qt::DisplayRole));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Größe"));
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+}
+
+ORVENDALE_TEST_MAIN(TestSearchCore)
+#include "tst_search_core.moc"

@@ -1,0 +1,261 @@
+#include "testenv.h"
+#include "searchtesttools.h"
+
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
+#include "shell/appform.h"
+#include "shell/appglobals.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <dirent.h>
+
+using namespace searchtest;
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void categoryClick_data();
+    void categoryClick();
+    void listSetUp();
+    void stopSeveralLevelsDeep();
+    void sortingModeCarriesOver();
+
+private:
+    QToolButton *button(int category) const;
+    void waitForEnd();
+    void verifyIdleControls(int category);
+    std::unique_ptr<TAppForm> form;
+};
+
+namespace {
+
+QString elapsedPattern()
+{
+    return QStringLiteral("\\d+") + QRegularExpression::escape(QLocale::system().decimalPoint()) + QStringLiteral("\\d{3}");
+}
+
+// The files of Folder that its listing gives before the entry `stopAt`, in the listing's order.
+QStringList filesListedBefore(const QString &Folder, const QString &stopAt)
+{
+    QStringList files;
+    DIR *dir = ::opendir(QFile::encodeName(Folder).constData());
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == stopAt)
+            break;
+        if (entry->d_type == DT_REG)
+            files << Folder + QLatin1Char('/') + name;
+    }
+    ::closedir(dir);
+    return files;
+}
+
+} // namespace
+
+void TestSearchWindow::init()
+{
+    form = std::make_unique<TAppForm>();
+    form->show();
+    form->CheckBox3->setChecked(true);
+    form->CheckBox1->setChecked(true);
+    form->CheckBox2->setChecked(false);
+    form->CheckBox6->setChecked(false);
+    ThousandsSeparator = QStringLiteral(",");
+}
+
+void TestSearchWindow::cleanup()
+{
+    TFileSearcher::setFolderObserver(nullptr);
+    form.reset();
+}
+
+QToolButton *TestSearchWindow::button(int category) const
+{
+    return form->findChild<QToolButton *>(QStringLiteral("Button%1").arg(category));
+}
+
+void TestSearchWindow::waitForEnd()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 30000);
+}
+
+void TestSearchWindow::verifyIdleControls(int category)
+{
+    for (int c = 1; c <= 6; ++c) {
+        QVERIFY(button(c)->isEnabled());
+        QVERIFY(!button(c)->font().bold());
+    }
+    QCOMPARE(button(category)->text(), TAppForm::categoryCaption(category));
+    for (QWidget *w : {static_cast<QWidget *>(form->CheckBox1), static_cast<QWidget *>(form->CheckBox2),
+                       static_cast<QWidget *>(form->CheckBox3), static_cast<QWidget *>(form->CheckBox4),
+                       static_cast<QWidget *>(form->CheckBox6), static_cast<QWidget *>(form->ButtonBrowse),
+                       static_cast<QWidget *>(form->ButtonExport)})
+        QVERIFY(w->isEnabled());
+    QVERIFY(!form->findChild<QProgressBar *>(QStringLiteral("SearchBusyBar"))->isVisible());
+}
+
+void TestSearchWindow::categoryClick_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList all{"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden", "sub/i.pdf", "sub/j.csv"};
+    QTest::newRow("WORD") << 1 << QStringList{"a.doc", "b.docx"};
+    QTest::newRow("EXCEL") << 2 << QStringList{"c.xls", "d.XLSX"};
+    QTest::newRow("POWERPOINT") << 3 << QStringList{"e.ppt", "f.pptx"};
+    QTest::newRow("PDF") << 4 << QStringList{"g.pdf", "sub/i.pdf"};
+    QTest::newRow("CUSTOMIZED") << 5 << QStringList{"h.txt", "sub/j.csv"};
+    QTest::newRow("ALL FILES") << 6 << all;
+}
+
+void TestSearchWindow::categoryClick()
+{
+    QFETCH(int, category);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    for (const char *name : {"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden", "sub/i.pdf", "sub/j.csv"})
+        makeFile(dir.filePath(QString::fromLatin1(name)), 1234);
+    SearchFolder = dir.path();
+    CustomFileTypes = QStringLiteral("txt;csv");
+
+    QTest::mouseClick(button(category), Qt::LeftButton);
+    waitForEnd();
+    QCOMPARE(CurrentCategory.load(), category);
+
+    QStringList found;
+    for (int i = 0; i < form->ListModel->rowCount(); ++i) {
+        found << form->ListModel->caption(i).mid(dir.path().size() + 1);
+        QCOMPARE(form->ListModel->sizeText(i), QStringLiteral("1,234"));
+        QCOMPARE(form->ListModel->fullPath(i), form->ListModel->caption(i));
+    }
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished \\(Elapsed Time: ") + elapsedPattern() + QStringLiteral(" sec\\)$"))
+                 .match(form->statusText(1)).hasMatch(),
+             qPrintable(form->statusText(1)));
+    verifyIdleControls(category);
+}
+
+void TestSearchWindow::listSetUp()
+{
+    QTableView *list = form->ListView1;
+    QCOMPARE(list->model(), static_cast<QAbstractItemModel *>(form->ListModel));
+    QCOMPARE(list->columnWidth(0), 330);
+    QCOMPARE(list->columnWidth(1), 100);
+    QVERIFY(list->showGrid());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(form->ListModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Date modified"));
+    QCOMPARE(form->ListModel->data(form->ListModel->index(0, 1), Qt::TextAlignmentRole), QVariant());
+}
+
+// STOP while the walk is held four folders deep: the rows found so far stay, the interrupted text
+// is shown, the controls come back. A column click while the walk runs does nothing.
+void TestSearchWindow::stopSeveralLevelsDeep()
+{
+    QTemporaryDir dir;
+    QString deepest = dir.path();
+    for (const char *level : {"l1", "l2", "l3", "l4"}) {
+        deepest += QLatin1Char('/') + QString::fromLatin1(level);
+        for (int i = 0; i < 5; ++i)
+            makeFile(deepest + QStringLiteral("/f%1.pdf").arg(i));
+    }
+    makeFile(deepest + QStringLiteral("/l5/never.pdf"));
+    SearchFolder = dir.path();
+
+    QSemaphore held, resume;
+    const QString holdAt = deepest + QLatin1Char('/');
+    TFileSearcher::setFolderObserver([&](const QString &folder) {
+        if (folder == holdAt) {
+            held.release();
+            resume.acquire();
+        }
+    });
+    QTest::mouseClick(button(4), Qt::LeftButton);
+    // However the test ends, the walk is let go on.
+    const auto letGo = qScopeGuard([&] { resume.release(100); });
+    QTRY_VERIFY_WITH_TIMEOUT(held.available() > 0, 30000);
+
+    // While the walk runs: only the pressed button, reading STOP in bold.
+    QVERIFY(Searching && Walking);
+    for (int c = 1; c <= 6; ++c)
+        QCOMPARE(button(c)->isEnabled(), c == 4);
+    QCOMPARE(button(4)->text(), QStringLiteral("STOP"));
+    QVERIFY(button(4)->font().bold());
+    QVERIFY(!button(1)->font().bold());
+    QVERIFY(!form->CheckBox3->isEnabled());
+    QVERIFY(!form->ButtonBrowse->isEnabled());
+    QVERIFY(!form->ButtonExport->isEnabled());
+    QCOMPARE(form->statusText(0), QStringLiteral("Searching..."));
+    QVERIFY(form->findChild<QProgressBar *>(QStringLiteral("SearchBusyBar"))->isVisible());
+    emit form->ListView1->horizontalHeader()->sectionClicked(1);
+    form->ListView1ColumnClick(0);
+    QVERIFY(!form->ListModel->sortingMode());
+    QCOMPARE(form->ListModel->sortedColumn(), 0);
+
+    QTest::mouseClick(button(4), Qt::LeftButton); // STOP
+    QVERIFY(StopRequested);
+    resume.release();
+    waitForEnd();
+
+    // Exactly the files each level listed before its subfolder; nothing of the held level.
+    QStringList expected;
+    const QString l1 = dir.filePath("l1"), l2 = l1 + "/l2", l3 = l2 + "/l3";
+    expected << filesListedBefore(l1, "l2") << filesListedBefore(l2, "l3") << filesListedBefore(l3, "l4");
+    QStringList found = captionsOf(*form->ListModel);
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Interrupted by user \\(Elapsed Time: ") + elapsedPattern() + QStringLiteral(" sec\\)$"))
+                 .match(form->statusText(1)).hasMatch(),
+             qPrintable(form->statusText(1)));
+    verifyIdleControls(4);
+    QVERIFY(!form->ListModel->sortingMode());
+}
+
+void TestSearchWindow::sortingModeCarriesOver()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b.doc", "_x.doc", "A.doc", "c.doc"})
+        makeFile(dir.filePath(QString::fromLatin1(name)));
+    SearchFolder = dir.path();
+    form->CheckBox2->setChecked(true); // bare names as captions
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    waitForEnd();
+
+    emit form->ListView1->horizontalHeader()->sectionClicked(0); // first click on Filename: Z to A
+    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"_x.doc", "c.doc", "b.doc", "A.doc"}));
+    emit form->ListView1->horizontalHeader()->sectionClicked(1); // by size, ascending
+    QCOMPARE(form->ListModel->sortedColumn(), 1);
+    QVERIFY(!form->ListModel->descending());
+
+    makeFile(dir.filePath("d.doc"));
+    QTest::mouseClick(button(1), Qt::LeftButton);
+    waitForEnd();
+    // The new search orders by caption again, in the direction last chosen (ascending).
+    QCOMPARE(form->ListModel->sortedColumn(), 0);
+    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"A.doc", "b.doc", "c.doc", "d.doc", "_x.doc"}));
+    emit form->ListView1->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"_x.doc", "d.doc", "c.doc", "b.doc", "A.doc"}));
+}
+
+ORVENDALE_TEST_MAIN(TestSearchWindow)
+#include "tst_search_window.moc"
