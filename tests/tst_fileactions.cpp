@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include "actions/filedrop.h"
+#include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
 #include "platform/trash.h"
 #include "search/resultmodel.h"
@@ -17,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -176,6 +178,7 @@ private slots:
     void exportThroughSaveDialogs();
     void exportAsksBeforeReplacing();
     void exportErrorReachesErrorBox();
+    void exportButtonSecondClickOnlyCloses();
 
 private:
     ResultModel *model() const;
@@ -809,6 +812,33 @@ void TestFileActions::exportErrorReachesErrorBox()
     const QStringList modals = answerModals({choose, readError}, [&] { m_form->ExporttoTXT1->trigger(); });
     QCOMPARE(modals, (QStringList{QStringLiteral("SaveDialog1"), QStringLiteral("ErrorBox")}));
     QCOMPARE(message, QStringLiteral("Cannot create file \"%1\". Not a directory").arg(target));
+}
+
+void TestFileActions::exportButtonSecondClickOnlyCloses()
+{
+    uint32_t now = 5000;
+    setPopupTickSource([&now] { return now; });
+    resetPopupMemory();
+    int shown = 0;
+    // Each time the menu opens it is closed again at once, as a click outside it would.
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (m_form->PopupMenu2->isVisible()) {
+            ++shown;
+            m_form->PopupMenu2->close();
+        }
+    });
+    closer.start();
+    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QCOMPARE(shown, 1);
+    now += 50; // the click that closed the menu reaches the button within 100 ms
+    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QCOMPARE(shown, 1);
+    now += 50;
+    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QCOMPARE(shown, 2);
+    setPopupTickSource({});
 }
 
 ORVENDALE_TEST_MAIN(TestFileActions)
