@@ -207,4 +207,7 @@ private:
     QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     // ---- update check ----
+public:
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 };
