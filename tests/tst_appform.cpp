@@ -1,7 +1,7 @@
 // The main window: its controls, start-up from the settings, option handlers, placement saving,
 // captions through the catalogue, the confirmation dialog and the standard error box.
 #include "testenv.h"
-#include "modalhelper.h"
+#include "modalwatch.h"
 #include "localization/catalogue.h"
 #include "shell/appform.h"
 #include "shell/appglobals.h"
@@ -192,7 +192,7 @@ private Q_SLOTS:
         TAppForm form;
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        testenv::whenModalShows([&](QWidget *modal) {
+        const ModalWatch watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box);
             title = box->windowTitle();
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QFETCH(QString, noText);
         QString seenYes, seenNo, seenTitle;
         int buttonCount = 0;
-        testenv::whenModalShows([&](QWidget *modal) {
+        const ModalWatch watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             seenTitle = box->windowTitle();
             buttonCount = box->buttons().size();
@@ -312,7 +312,7 @@ private Q_SLOTS:
     void buttonsDialogRefusals()
     {
         QFETCH(bool, escape);
-        testenv::whenModalShows([&](QWidget *modal) {
+        const ModalWatch watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (escape)
                 QTest::keyClick(box, Qt::Key_Escape);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         writeSettings("ShowIcons=ON\r\n");
         TAppForm form;
-        testenv::whenModalShows([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); });
+        const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); });
         form.ResettoDefaults1->trigger();
         QCOMPARE(stored(QStringLiteral("ShowIcons")), QStringLiteral("ON"));
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
         {
             TAppForm form;
-            testenv::whenModalShows([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
+            const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
             form.ResettoDefaults1->trigger();
         }
         platform::setNewInstanceCommand({});
@@ -356,7 +356,7 @@ private Q_SLOTS:
         TAppForm form;
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
-        testenv::whenModalShows([&](QWidget *modal) {
+        const ModalWatch watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             title = box->windowTitle();
             text = box->text();
