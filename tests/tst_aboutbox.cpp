@@ -33,7 +33,6 @@ class TestAboutBox : public QObject {
 private slots:
     void initTestCase()
     {
-        Q_INIT_RESOURCE(resources);
         AppProductName = QStringLiteral("Orvendale");
         AppVersion = QStringLiteral("1.6");
     }

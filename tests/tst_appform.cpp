@@ -10,7 +10,7 @@
 #include "shell/errorbox.h"
 #include "shell/inifile.h"
 #include "platform/restart.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 
 #include <QAction>
 #include <QApplication>

@@ -74,7 +74,6 @@ class TestTranslateForm : public QObject {
 private slots:
     void initTestCase()
     {
-        Q_INIT_RESOURCE(resources);
         QVERIFY(dir.isValid());
         languages = dir.path() + QStringLiteral("/Languages");
     }

@@ -1,8 +1,9 @@
 #include "about/aboutbox.h"
+#include "shell/pictures.h"
 #include "actions/popupunderbutton.h"
 #include "localization/catalogue.h"
 #include "platform/shellopen.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 #include "shell/appglobals.h"
 #include "shell/errorbox.h"
 
@@ -59,6 +60,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
+    initPictures();
     buildUi();
     runGuarded([this] { FormCreate(); });
 }

@@ -2,7 +2,7 @@
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 #include "shell/asciicase.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFile>

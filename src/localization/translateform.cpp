@@ -1,4 +1,5 @@
 #include "localization/translateform.h"
+#include "shell/pictures.h"
 #include "localization/catalogue.h"
 #include "localization/languagechoice.h"
 #include "platform/restart.h"
@@ -39,6 +40,7 @@ TTranslateForm::TTranslateForm(std::function<void(const QString &)> SetLanguageF
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_setLanguageFile(std::move(SetLanguageFile))
 {
+    initPictures();
     setObjectName(QStringLiteral("TranslateForm"));
     buildUi();
     runGuarded([this] { FormCreate(); });

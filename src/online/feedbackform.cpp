@@ -1,4 +1,5 @@
 #include "online/feedbackform.h"
+#include "shell/pictures.h"
 #include "localization/catalogue.h"
 #include "online/emailcheck.h"
 #include "online/feedbacktext.h"
@@ -24,11 +25,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-static void initOnlineResources()
-{
-    Q_INIT_RESOURCE(online);
-}
 
 namespace {
 
@@ -143,7 +139,7 @@ TFeedbackForm::TFeedbackForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
 {
-    initOnlineResources();
+    initPictures();
     setObjectName(QStringLiteral("FeedbackForm"));
     buildUi();
     FormCreate();
@@ -159,8 +155,8 @@ void TFeedbackForm::buildUi()
     Panel3 = bar(this, "Panel3", 46);
     auto *choices = new QHBoxLayout(Panel3);
     choices->setContentsMargins(0, 0, 0, 0);
-    Panel4 = new TChoicePanel(Panel3, "Panel4", "Image1", QStringLiteral(":/online/images/like.svg"));
-    Panel5 = new TChoicePanel(Panel3, "Panel5", "Image2", QStringLiteral(":/online/images/dislike.svg"));
+    Panel4 = new TChoicePanel(Panel3, "Panel4", "Image1", QStringLiteral(":/images/like.svg"));
+    Panel5 = new TChoicePanel(Panel3, "Panel5", "Image2", QStringLiteral(":/images/dislike.svg"));
     Image1 = Panel4->Image;
     Image2 = Panel5->Image;
     Panel4->setCaption(feedback::LikeText);
@@ -200,7 +196,7 @@ void TFeedbackForm::buildUi()
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addStretch(1);
     BitBtn1 = named(new QPushButton(QStringLiteral("Send"), Panel2), "BitBtn1");
-    BitBtn1->setIcon(QIcon(QStringLiteral(":/online/images/feedback.svg")));
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/images/send.svg")));
     BitBtn1->setIconSize(QSize(ScaleDimension(16), ScaleDimension(16)));
     BitBtn1->setFont(bold);
     // No default button: Enter starts a new line in the memo and does nothing elsewhere.

@@ -1,4 +1,5 @@
 #include "online/newversion.h"
+#include "shell/pictures.h"
 #include "localization/catalogue.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 int64_t NoticeTicksLeft = 11;
-
-static void initOnlineResources()
-{
-    Q_INIT_RESOURCE(online);
-}
 
 namespace {
 
@@ -72,7 +68,7 @@ TNewVer::TNewVer(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_mainWindow(mainWindow)
 {
-    initOnlineResources();
+    initPictures();
     setObjectName(QStringLiteral("NewVer"));
     // A tool window gets no taskbar button; shown without activation it never takes the focus.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -140,7 +136,7 @@ void TNewVer::buildUi()
     strip->setContentsMargins(0, 0, 0, 0);
     Button1 = named(new QToolButton(Panel3), "Button1");
     Button1->setFixedSize(ScaleDimension(22), ScaleDimension(22));
-    Button1->setIcon(QIcon(QStringLiteral(":/online/images/close.svg")));
+    Button1->setIcon(QIcon(QStringLiteral(":/images/close.svg")));
     Button1->setAutoRaise(true);
     Button1->setFocusPolicy(Qt::NoFocus);
     Button1->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,5 @@
 #include "online/updatestore.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 #include "shell/appglobals.h"
 
 #include <QDir>

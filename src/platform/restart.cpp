@@ -1,5 +1,5 @@
 #include "platform/restart.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 
 #include <QProcess>
 

@@ -5,13 +5,14 @@
 #include "shell/dpi.h"
 #include "shell/errorbox.h"
 #include "shell/inifile.h"
+#include "shell/pictures.h"
 #include "shell/placement.h"
 #include "shell/settings.h"
 #include "shell/versioninfo.h"
 #include "localization/catalogue.h"
 #include "platform/restart.h"
 #include "platform/shellopen.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,12 +33,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-// The pictures are compiled into the static window library, which needs its resources registered.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -79,7 +74,7 @@ TAppForm::TAppForm(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("AppForm"));
-    initResources();
+    initPictures();
     buildUi();
     connectFolderChoice();
     connectSearch();

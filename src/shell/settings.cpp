@@ -1,7 +1,7 @@
 #include "shell/settings.h"
 #include "shell/appglobals.h"
 #include "shell/inifile.h"
-#include "platform/specialfolders.h"
+#include "platform/userfolders.h"
 
 #include <QDir>
 #include <QFile>
