@@ -1,6 +1,7 @@
 // The file actions on a real main window (offscreen) over real files: selection and list editing,
 // open, reveal, rename, trash and delete, clipboard and export.
 #include "testenv.h"
+#include "testfiles.h"
 
 #include "actions/filedrop.h"
 #include "actions/popupunderbutton.h"
@@ -94,20 +95,6 @@ void chooseFile(QWidget *modal, const QString &path, Qt::ConnectionType connecti
     QVERIFY(edit);
     edit->setText(QFileInfo(path).fileName());
     QMetaObject::invokeMethod(dialog, "accept", connection);
-}
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString captionFor(const QString &path, bool hidePath, bool hideExtension)

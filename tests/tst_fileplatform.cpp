@@ -2,6 +2,7 @@
 // file only, the trash (where the file and its .trashinfo land) and showing a file in the file
 // manager over a private session bus.
 #include "testenv.h"
+#include "testfiles.h"
 
 #include "platform/fileops.h"
 #include "platform/reveal.h"
@@ -20,20 +21,6 @@
 #include <QUrl>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "online/feedbackform.h"
+#include "shell/widgetnames.h"
 #include "shell/pictures.h"
 #include "localization/catalogue.h"
 #include "online/emailcheck.h"
@@ -30,13 +31,6 @@ namespace {
 
 constexpr int kClientWidth = 525;
 constexpr int kClientHeight = 326;
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QFrame *bar(QWidget *parent, const char *name, int height)
 {

@@ -1,4 +1,5 @@
 #include "online/newversion.h"
+#include "shell/widgetnames.h"
 #include "shell/pictures.h"
 #include "localization/catalogue.h"
 #include "online/onlineconfig.h"
@@ -29,13 +30,6 @@ constexpr int kClientWidth = 320;
 constexpr int kClientHeight = 68;
 constexpr int kEdgeDistance = 5;
 constexpr int kAnimationMs = 100;
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QFont tahoma(int pixelSize, bool bold, bool underline)
 {

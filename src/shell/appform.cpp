@@ -1,4 +1,5 @@
 #include "shell/appform.h"
+#include "shell/widgetnames.h"
 #include "shell/appglobals.h"
 #include "shell/asciicase.h"
 #include "shell/buttonsdialog.h"
@@ -40,13 +41,6 @@ namespace {
 constexpr int kClientWidth = 805;
 constexpr int kClientHeight = 541;
 constexpr int kCategoryIconSize = 40;
-
-template <typename T>
-T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
 
 QAction *newItem(QMenu *menu, const char *name, const QString &text)
 {
