@@ -1,12 +1,10 @@
 #include "search/resultmodel.h"
 #include "search/filetypeicons.h"
 #include "search/ordering.h"
+#include "search/rowsort.h"
 #include "search/rowtexts.h"
 
 #include <algorithm>
-#include <limits>
-#include <thread>
-#include <numeric>
 #include <stdexcept>
 
 ResultModel::ResultModel(QObject *parent)
@@ -223,65 +221,14 @@ void ResultModel::sortBy(int column, bool descending)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-namespace {
-
-// Sorts on two threads: each half on its own, then one merge. Stable, like a single stable sort.
-template <typename T, typename Less>
-void parallelStableSort(std::vector<T> &items, Less less)
-{
-    const auto middle = items.begin() + std::ptrdiff_t(items.size() / 2);
-    if (items.size() < 20000) {
-        std::stable_sort(items.begin(), items.end(), less);
-        return;
-    }
-    std::thread firstHalf([&] { std::stable_sort(items.begin(), middle, less); });
-    std::stable_sort(middle, items.end(), less);
-    firstHalf.join();
-    std::inplace_merge(items.begin(), middle, items.end(), less);
-}
-
-// A "-" text sorts before every real value.
-constexpr qint64 kNoValue = std::numeric_limits<qint64>::min();
-
-qint64 shownSecondsOf(qint64 msecs)
-{
-    return msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-}
-
-} // namespace
-
-// The row numbers in sorted order. Each row's key is copied next to its number first, so the sort
-// reads small contiguous records instead of whole rows; the order is that of ListView1Compare.
+// The row numbers in sorted order, in the order of ListView1Compare.
 std::vector<int> ResultModel::sortedOrder() const
 {
-    const bool down = m_descending;
-    std::vector<int> order(std::size_t(m_rows.size()));
-    if (m_sortedColumn == 1 || m_sortedColumn == 2) {
-        std::vector<std::pair<qint64, int>> keyed(order.size());
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const ResultRow &r = m_rows.at(i);
-            const qint64 key = m_sortedColumn == 1 ? (r.sizeShown ? r.size : kNoValue)
-                                                   : (r.hasDate ? shownSecondsOf(r.mtime) : kNoValue);
-            keyed[std::size_t(i)] = {key, int(i)};
-        }
-        parallelStableSort(keyed, [down](const auto &a, const auto &b) { return down ? b.first < a.first : a.first < b.first; });
-        for (std::size_t n = 0; n < keyed.size(); ++n)
-            order[n] = keyed[n].second;
-        return order;
-    }
-    struct Caption {
-        QStringView text;
-        int row;
-    };
-    std::vector<Caption> keyed(order.size());
+    std::vector<const ResultRow *> rows(std::size_t(m_rows.size()));
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        keyed[std::size_t(i)] = {QStringView(m_rows.at(i).caption), int(i)};
-    parallelStableSort(keyed, [down](const Caption &a, const Caption &b) {
-        return down ? compareCaptions(b.text, a.text) < 0 : compareCaptions(a.text, b.text) < 0;
-    });
-    for (std::size_t n = 0; n < keyed.size(); ++n)
-        order[n] = keyed[n].row;
-    return order;
+        rows[std::size_t(i)] = &m_rows.at(i);
+    const std::vector<uint32_t> positions = rowOrder(rows, m_sortedColumn, m_descending);
+    return std::vector<int>(positions.cbegin(), positions.cend());
 }
 
 void ResultModel::resetSortedColumn()
