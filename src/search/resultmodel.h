@@ -1,10 +1,12 @@
 #pragma once
 // The result list's rows and model. The file actions work through exactly this interface.
 #include "search/resultrow.h"
+#include "search/rowstore.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 
@@ -51,13 +53,19 @@ public:
     int compare(const ResultRow &a, const ResultRow &b) const;
 
 private:
+    const ResultRow &shown(int index) const { return m_store[m_order[std::size_t(index)]]; }
     void appendInWalkOrder(const QList<ResultRow> &rows);
-    void mergeSorted(QList<ResultRow> rows);
+    void mergeSorted(const QList<ResultRow> &rows);
+    std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
     int sortedPlaceFor(const ResultRow &row) const;
-    std::vector<int> sortedOrder() const;
-    void remapPersistentIndexes(const std::vector<int> &newRowOfOld);
+    void dropStoredRow(uint32_t stored);
+    void compactStore();
 
-    QList<ResultRow> m_rows;
+    // The rows stay where they were stored; the list order is a separate table of store indexes,
+    // so sorting and merging move 4 bytes a row instead of whole rows.
+    RowStore m_store;
+    std::vector<uint32_t> m_order; // the store index of each list row, in list order
+    uint32_t m_droppedRows = 0;    // store rows no longer in the list (freed by compactStore)
     QString m_headers[3];
     int m_sortedColumn = 0;
     bool m_descending = false;
