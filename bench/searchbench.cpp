@@ -1,11 +1,16 @@
 // The search benchmark: runs the real walk into the real result model, side by side with find on
 // the same tree with a warm cache, and reports times, memory and how long the event loop stalled.
-//   orvendale_bench ROOT            (make ROOT with orvendale_gentree first)
+//   orvendale_bench ROOT [--view]    (make ROOT with orvendale_gentree first)
+// With --view the model is also shown in a table view (offscreen) set up like the result list, with
+// a few rows selected during each search, so the stalls include the view's and selection's work.
 #include "search/filesearcher.h"
 #include "search/resultmodel.h"
 #include "search/searchstate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -37,7 +43,7 @@ struct SearchRun {
 
 // One search through TFileSearcher into the model, with the event loop watched by a 5 ms timer:
 // the longest gap between two of its ticks, less the interval, is the longest stall.
-SearchRun runSearch(ResultModel &model, const QString &root, const QString &extensions)
+SearchRun runSearch(ResultModel &model, const QString &root, const QString &extensions, QTableView *view = nullptr)
 {
     SearchRun run;
     QEventLoop loop;
@@ -59,7 +65,14 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
         options.maxBatchRows = 8192; // as the window does
     auto *searcher = new TFileSearcher(root, extensions, options);
     QObject::connect(searcher, &TFileSearcher::rowsFound, &model,
-                     [&model](const QList<ResultRow> &rows, const QString &, qint64) { model.appendRows(rows); },
+                     [&model, view](const QList<ResultRow> &rows, const QString &, qint64) {
+                         model.appendRows(rows);
+                         if (view && !view->selectionModel()->hasSelection() && model.rowCount() > 10) {
+                             view->selectionModel()->select(QItemSelection(model.index(2, 0), model.index(6, 2)),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                             view->selectionModel()->setCurrentIndex(model.index(4, 0), QItemSelectionModel::NoUpdate);
+                         }
+                     },
                      Qt::QueuedConnection);
     QObject::connect(searcher, &TFileSearcher::walkFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QObject::connect(searcher, &QThread::finished, searcher, &QObject::deleteLater);
@@ -116,10 +129,13 @@ double timed(F &&f)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    const bool withView = args.removeAll(QStringLiteral("--view")) > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s ROOT   (make ROOT with orvendale_gentree)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [--view]   (make ROOT with orvendale_gentree)\n", argv[0]);
         return 2;
     }
     const QString root = args.at(1);
@@ -133,8 +149,23 @@ int main(int argc, char **argv)
                 static_cast<long long>(findLines));
 
     ResultModel model;
+    std::unique_ptr<QTableView> view;
+    if (withView) {
+        // As the main window sets up its result list.
+        view = std::make_unique<QTableView>();
+        view->setModel(&model);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setWordWrap(false);
+        view->verticalHeader()->hide();
+        view->verticalHeader()->setDefaultSectionSize(22);
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->resize(900, 600);
+        view->show();
+        std::printf("with a table view (offscreen) and a selection\n");
+    }
     const double findAll = runFind({root, QStringLiteral("-printf"), printf});
-    const SearchRun all = runSearch(model, root, QString());
+    const SearchRun all = runSearch(model, root, QString(), view.get());
     const qint64 peakKb = statusKilobytes("VmHWM:") - emptyKb;
     const qint64 heldKb = statusKilobytes("VmRSS:") - emptyKb;
     report("ALL FILES", all, findAll);
@@ -146,14 +177,17 @@ int main(int argc, char **argv)
     const struct { const char *name; int column; bool descending; } sorts[] = {
         {"Filename (Z-A)", 0, true}, {"Filename (A-Z)", 0, false}, {"Size", 1, false}, {"Date modified", 2, false}};
     for (const auto &sort : sorts) {
-        const double seconds = timed([&] { model.sortBy(sort.column, sort.descending); });
+        const double seconds = timed([&] {
+            model.sortBy(sort.column, sort.descending);
+            QCoreApplication::processEvents(); // the view's relayout belongs to the sort
+        });
         std::printf("sort %-17s %7.3f s for %lld rows\n", sort.name, seconds, static_cast<long long>(model.rowCount()));
     }
 
     // A second search in sorting mode: every batch is merged into its sorted place.
     model.sortBy(0, true);
     const double findAgain = runFind({root, QStringLiteral("-printf"), printf});
-    const SearchRun sorted = runSearch(model, root, QString());
+    const SearchRun sorted = runSearch(model, root, QString(), view.get());
     report("ALL FILES, sorted mode", sorted, findAgain);
 
     const double findPdf = runFind({root, QStringLiteral("-iname"), QStringLiteral("*.pdf"), QStringLiteral("-printf"), printf});
