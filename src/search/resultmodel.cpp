@@ -164,14 +164,23 @@ void ResultModel::mergeSorted(const QList<ResultRow> &rows)
         m_store.append(row);
     const std::vector<uint32_t> batch = sortedBatch(firstStored, uint32_t(rows.size()));
 
-    // The place of each new row among the old ones (equal rows: the old first), by binary search
-    // from the place of the row before it.
+    // The place of each new row among the old ones (equal rows: the old first). The places only grow,
+    // so each search gallops from the place of the row before it (steps of 1, 2, 4 ...) and then
+    // bisects the last step: a few comparisons when the new rows are spread over the list.
     const std::size_t oldCount = m_order.size();
     std::vector<std::size_t> place(batch.size());
     const auto before = [this](const ResultRow &row, uint32_t stored) { return compare(row, m_store[stored]) < 0; };
     std::size_t from = 0;
     for (std::size_t j = 0; j < batch.size(); ++j) {
-        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(from), m_order.cend(), m_store[batch[j]], before)
+        const ResultRow &row = m_store[batch[j]];
+        std::size_t low = from, high = from, step = 1;
+        while (high < oldCount && !before(row, m_order[high])) {
+            low = high + 1;
+            high += step;
+            step *= 2;
+        }
+        high = std::min(high, oldCount);
+        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(low), m_order.cbegin() + std::ptrdiff_t(high), row, before)
                            - m_order.cbegin());
         place[j] = from;
     }
