@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -39,7 +40,18 @@ struct SearchRun {
     double seconds = 0;
     qint64 rows = 0;
     double longestStallMs = 0;
+    double longestStallCpuMs = 0; // the most processor time this thread spent between two ticks
+    double longestAppendMs = 0;    // the longest single appendRows call (a part of some stall)
+    double longestAppendCpuMs = 0; // the same in this thread's processor time: the work itself,
+                                   // without the time other threads and programs had the processor
 };
+
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // One search through TFileSearcher into the model, with the event loop watched by a 5 ms timer:
 // the longest gap between two of its ticks, less the interval, is the longest stall.
@@ -51,8 +63,12 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(5);
+    double cpuAtTick = 0;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         run.longestStallMs = std::max(run.longestStallMs, sinceTick.nsecsElapsed() / 1e6 - 5.0);
+        const double cpu = threadCpuMs();
+        run.longestStallCpuMs = std::max(run.longestStallCpuMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
         sinceTick.restart();
     });
     model.clear();
@@ -62,11 +78,16 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
     SearchStopwatch.start();
     SearchOptions options;
     if (model.sortingMode())
-        options.maxBatchRows = 8192; // as the window does
+        options.maxBatchRows = 4096; // as the window does
     auto *searcher = new TFileSearcher(root, extensions, options);
     QObject::connect(searcher, &TFileSearcher::rowsFound, &model,
-                     [&model, view](const QList<ResultRow> &rows, const QString &, qint64) {
+                     [&model, view, &run](const QList<ResultRow> &rows, const QString &, qint64) {
+                         QElapsedTimer append;
+                         append.start();
+                         const double cpuBefore = threadCpuMs();
                          model.appendRows(rows);
+                         run.longestAppendCpuMs = std::max(run.longestAppendCpuMs, threadCpuMs() - cpuBefore);
+                         run.longestAppendMs = std::max(run.longestAppendMs, append.nsecsElapsed() / 1e6);
                          if (view && !view->selectionModel()->hasSelection() && model.rowCount() > 10) {
                              view->selectionModel()->select(QItemSelection(model.index(2, 0), model.index(6, 2)),
                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -77,6 +98,7 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
     QObject::connect(searcher, &TFileSearcher::walkFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QObject::connect(searcher, &QThread::finished, searcher, &QObject::deleteLater);
     sinceTick.start();
+    cpuAtTick = threadCpuMs();
     watch.start();
     searcher->start();
     loop.exec();
@@ -111,9 +133,9 @@ double runFind(const QStringList &arguments, qint64 *lines = nullptr)
 
 void report(const char *what, const SearchRun &ours, double findSeconds)
 {
-    std::printf("%-22s ours %7.3f s   find %7.3f s   ratio %5.2f   %9.0f rows/s   rows %lld   longest stall %5.1f ms\n",
+    std::printf("%-22s ours %7.3f s   find %7.3f s   ratio %5.2f   %9.0f rows/s   rows %lld   longest stall %5.1f ms (processor %4.1f ms; longest append %4.1f ms, processor %4.1f ms)\n",
                 what, ours.seconds, findSeconds, ours.seconds / findSeconds, ours.rows / std::max(ours.seconds, 1e-9),
-                static_cast<long long>(ours.rows), ours.longestStallMs);
+                static_cast<long long>(ours.rows), ours.longestStallMs, ours.longestStallCpuMs, ours.longestAppendMs, ours.longestAppendCpuMs);
 }
 
 template <typename F>
