@@ -1,6 +1,7 @@
 #include "localization/catalogue.h"
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
+#include "shell/asciicase.h"
 #include "platform/specialfolders.h"
 
 #include <QDir>
@@ -20,15 +21,6 @@ namespace {
 // Index of the loaded lines: for each key up to the first "}", the translation of the first line
 // that carries it (possibly empty, which means "not translated"). Built once by LoadLanguage.
 QHash<QString, QString> TranslationIndex;
-
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return lower;
-}
 
 void buildIndex()
 {

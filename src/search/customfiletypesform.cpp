@@ -3,7 +3,7 @@
 #include "shell/dpi.h"
 #include "shell/errorbox.h"
 #include "shell/inifile.h"
-#include "shell/settings.h"
+#include "shell/asciicase.h"
 #include "localization/catalogue.h"
 
 #include <QGuiApplication>
@@ -90,7 +90,7 @@ void TFormCustomFileTypes::Button1Click()
     // stored as a blank (see IniFile::sanitizeValue) and the next start reads what the file holds.
     const QString text = Memo1->toPlainText();
     SettingsIni->writeString(SettingsSection, QStringLiteral("Custom"), text);
-    CustomFileTypes = settings::asciiLower(text);
+    CustomFileTypes = asciiLower(text);
     close();
 }
 

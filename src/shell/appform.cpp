@@ -1,5 +1,6 @@
 #include "shell/appform.h"
 #include "shell/appglobals.h"
+#include "shell/asciicase.h"
 #include "shell/buttonsdialog.h"
 #include "shell/dpi.h"
 #include "shell/errorbox.h"
@@ -341,7 +342,7 @@ void TAppForm::FormCreate()
     Label3->setText(SearchFolder);
 
     CustomFileTypes = SettingsIni->valueExists(s, QStringLiteral("Custom"))
-                          ? settings::asciiLower(SettingsIni->readString(s, QStringLiteral("Custom"), QString()))
+                          ? asciiLower(SettingsIni->readString(s, QStringLiteral("Custom"), QString()))
                           : QStringLiteral("txt;csv;rtf");
 
     readOptions();
@@ -529,7 +530,7 @@ void TAppForm::ResettoDefaults1Click()
 
 QString TAppForm::onlineHelpUrl(const QString &productName)
 {
-    QString path = settings::asciiLower(productName);
+    QString path = asciiLower(productName);
     path.replace(QLatin1Char(' '), QLatin1Char('-'));
     return QStringLiteral("http://%1/help/%2/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST), path);
 }

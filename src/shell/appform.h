@@ -168,6 +168,46 @@ private:
     SearchThreadOwner *RunningSearch = nullptr; // stops and waits for a running walk when the window goes
 
     // ---- actions ----
+public:
+    // Selection and list editing
+    void SelectAll1Click();
+    void Selectnone1Click();
+    void InvertSelection1Click();
+    void RemovefromList1Click();
+    void SelectAll2Click();
+    void SelectNone2Click();
+    void InvertSelection2Click();
+    void DeletefromList1Click();
+    void ListView1DblClick();
+    void ListView1KeyDown(int key);
+    // Open, reveal, rename
+    void Open1Click();
+    void ShowInExplorer1Click();
+    void Rename1Click();
+    // Trash and delete
+    void SendtoRecycleBin1Click();
+    void DeleteFile1Click();
+    // Clipboard
+    void CopyFilesToClipboard1Click();
+    void CopytoClipboard2Click();
+    void CopytoClipboardIncludePaths1Click();
+    // Export
+    void ButtonExportClick();
+    void ExporttoTXT2Click();
+    void ExporttoCSV2Click();
+    void ExporttoTXT1Click();
+    void ExporttoCSV1Click();
+    // The file name each save dialog starts with: the one chosen at its previous use.
+    QString SaveDialog1FileName, SaveDialog2FileName;
+
+private:
+    class ResultModel *resultModel() const;
+    QList<int> selectedRowsInOrder() const;
+    void removeSelectedFiles(const QString &question, bool (*operation)(const QString &));
+    QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     // ---- update check ----
+public:
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
 };

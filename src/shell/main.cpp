@@ -1,6 +1,10 @@
 // Orvendale: a fast document finder. Takes no command-line arguments.
 #include "shell/appform.h"
 #include "shell/application.h"
+#include "online/checker.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -10,7 +14,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvendale"));
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
-    TAppForm form;
-    form.show();
-    return app.exec();
+    int code = 0;
+    {
+        TAppForm form;
+        form.show();
+        code = app.exec();
+    }
+    // An update check still waiting on the network must not race the teardown of the program's
+    // globals; every setting is already on disk, so the process may end right here.
+    if (TChecker::anyRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -45,15 +45,6 @@ bool readOption(const IniFile &ini, const QString &key, bool designedState)
     return value == QLatin1String("ON");
 }
 
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return lower;
-}
-
 QString listSeparator(const QLocale &locale)
 {
     return locale.decimalPoint() == QLatin1String(",") ? QStringLiteral(";") : QStringLiteral(",");

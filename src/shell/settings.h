@@ -17,8 +17,6 @@ QString chooseSettingsFolder(const QString &executableFolder, const QString &app
 // Options on by default are turned off only by the exact text "OFF"; those off by default are
 // turned on only by the exact text "ON".
 bool readOption(const IniFile &ini, const QString &key, bool designedState);
-// Lower-cases ASCII letters A to Z only.
-QString asciiLower(const QString &text);
 // The regional separators captured at start.
 QString listSeparator(const QLocale &locale);
 QString thousandsSeparator(const QLocale &locale);

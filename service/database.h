@@ -1,0 +1,62 @@
+#pragma once
+// A thin RAII layer over SQLite's C API. All SQL with outside values goes through prepared
+// statements with bound parameters; no text is ever pasted into SQL.
+#include <sqlite3.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Statement;
+
+class Database
+{
+public:
+    // Opens (creating when missing) the service's database: WAL journal, full synchronous commits,
+    // a busy time-out so the subcommands and the running service can share the file, and the tables.
+    explicit Database(const std::string &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    // For fixed statements without parameters (pragmas, schema, BEGIN/COMMIT).
+    void execute(const char *sql);
+    [[noreturn]] void fail(const std::string &what) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class Statement
+{
+public:
+    Statement(Database &db, const char *sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, const std::string &text);
+    Statement &bind(int index, const std::optional<std::string> &text); // nullopt binds NULL
+    // Steps once: true when a row is available.
+    bool step();
+    // Runs a statement that returns no rows, then makes it ready for the next use.
+    void run();
+    void reset();
+    std::string text(int column) const;
+    bool isNull(int column) const;
+    long long integer(int column) const;
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The current time in UTC as "2026-01-31T12:34:56.789Z".
+std::string utcNow();

@@ -1,0 +1,138 @@
+#include "actions/filedrop.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <QtEndian>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+const char kClipboardFailure[] = "Could not complete clipboard operation.";
+
+// The filled slots as a reader of the block sees them: up to the first empty entry.
+QStringList readableEntries(const FileDropTable &table)
+{
+    QStringList entries;
+    for (const QString &slot : table) {
+        if (slot.isEmpty())
+            break;
+        entries.append(slot);
+    }
+    return entries;
+}
+
+void putUint32(char *at, quint32 value)
+{
+    qToLittleEndian(value, at);
+}
+
+} // namespace
+
+FileDropTable makeFileDropTable(const QStringList &paths)
+{
+    FileDropTable table = paths;
+    while (table.size() < kFileDropSlots)
+        table.append(QString());
+    return table;
+}
+
+QString MakeFileDropList(const FileDropTable &table)
+{
+    qsizetype length = 1;
+    for (const QString &slot : table)
+        length += slot.size() + 1;
+    QString list;
+    list.reserve(length);
+    for (const QString &slot : table) {
+        list.append(slot);
+        list.append(QChar(0));
+    }
+    list.append(QChar(0));
+    return list;
+}
+
+QByteArray makeFileDropBlock(const QString &fileList)
+{
+    const qsizetype textBytes = 2 * fileList.size();
+    QByteArray block(kFileDropHeaderSize + textBytes, '\0');
+    char *data = block.data();
+    putUint32(data + 0, kFileDropHeaderSize); // offset of the file list
+    // offsets 4..15: drop point x, y and the non-client flag stay 0
+    putUint32(data + 16, 0xFFFFFFFFu);        // the list is UTF-16
+    char *text = data + kFileDropHeaderSize;
+    for (qsizetype i = 0; i < fileList.size(); ++i)
+        qToLittleEndian(fileList.at(i).unicode(), text + 2 * i);
+    return block;
+}
+
+namespace {
+
+// The file URLs of the readable entries, made once for both URL formats.
+QList<QByteArray> fileUrls(const FileDropTable &table)
+{
+    QList<QByteArray> urls;
+    for (const QString &path : readableEntries(table))
+        urls.append(QUrl::fromLocalFile(path).toEncoded());
+    return urls;
+}
+
+QByteArray uriListOf(const QList<QByteArray> &urls)
+{
+    QByteArray list;
+    for (const QByteArray &url : urls)
+        list += url + "\r\n";
+    return list;
+}
+
+QByteArray gnomeCopiedFilesOf(const QList<QByteArray> &urls)
+{
+    QByteArray list("copy");
+    for (const QByteArray &url : urls)
+        list += '\n' + url;
+    return list;
+}
+
+} // namespace
+
+QByteArray makeUriList(const FileDropTable &table)
+{
+    return uriListOf(fileUrls(table));
+}
+
+QByteArray makeGnomeCopiedFiles(const FileDropTable &table)
+{
+    return gnomeCopiedFilesOf(fileUrls(table));
+}
+
+void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype size,
+                           const QList<std::pair<QString, QByteArray>> &companions)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard || size < 0)
+        throw std::runtime_error(kClipboardFailure);
+    QMimeData *data = nullptr;
+    try {
+        data = new QMimeData;
+        data->setData(format, QByteArray(buffer, size));
+        for (const auto &[name, bytes] : companions)
+            data->setData(name, bytes);
+    } catch (const std::bad_alloc &) {
+        delete data;
+        // The clipboard has not been touched: it keeps its previous content.
+        throw std::runtime_error(kClipboardFailure);
+    }
+    clipboard->setMimeData(data); // the clipboard owns the data from here on
+}
+
+void CopyFileDropToClipboard(const FileDropTable &table)
+{
+    const QByteArray block = makeFileDropBlock(MakeFileDropList(table));
+    const QList<QByteArray> urls = fileUrls(table);
+    CopyBufferToClipboard(kFileDropMime, block.constData(), block.size(),
+                          {{kUriListMime, uriListOf(urls)}, {kGnomeCopiedFilesMime, gnomeCopiedFilesOf(urls)}});
+}

@@ -1,0 +1,32 @@
+#include "actions/nametexts.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+QString fileNamePart(const QString &text)
+{
+    return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString joinCrLfLines(const QStringList &lines)
+{
+    static const QString crLf = QStringLiteral("\r\n");
+    qsizetype length = 0;
+    for (const QString &line : lines)
+        length += line.size() + 2;
+    QString text;
+    text.reserve(length);
+    for (const QString &line : lines) {
+        text.append(line);
+        text.append(crLf);
+    }
+    return text;
+}
+
+void copyTextToClipboard(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}

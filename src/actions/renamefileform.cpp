@@ -1,0 +1,161 @@
+#include "actions/renamefileform.h"
+#include "actions/renamepath.h"
+#include "localization/catalogue.h"
+#include "platform/fileops.h"
+#include "search/resultmodel.h"
+#include "shell/errorbox.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+TFormRenameFile::TFormRenameFile(QWidget *parent, ResultModel *model)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("FormRenameFile"));
+    setAttribute(Qt::WA_DeleteOnClose); // closing by any route destroys the dialog
+    setModal(false);
+    buildUi();
+    FormCreate();
+}
+
+void TFormRenameFile::buildUi()
+{
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setMinimumWidth(360);
+    Label2->setMaximumWidth(360);
+    Label2->setTextFormat(Qt::PlainText);
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->installEventFilter(this);
+    Button1 = new QPushButton(this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button2 = new QPushButton(this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    // Neither button is a default button: Enter and Esc act only through the edit.
+    for (QPushButton *button : {Button1, Button2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(Button1, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { runGuarded([this] { Button2Click(); }); });
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Label2, 0, 1);
+    grid->addWidget(Label3, 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize); // fixed single border
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+}
+
+void TFormRenameFile::FormCreate()
+{
+    setWindowTitle(TranslateString(QStringLiteral("Rename File")));
+    Label1->setText(TranslateString(QStringLiteral("Directory:")));
+    Label3->setText(TranslateString(QStringLiteral("Filename:")));
+    Button1->setText(TranslateString(QStringLiteral("OK")));
+    Button2->setText(TranslateString(QStringLiteral("Cancel")));
+}
+
+void TFormRenameFile::setFilePath(const QString &path)
+{
+    const RenamePath parts = splitRenamePath(path);
+    Label2->setText(parts.directory);
+    Label2->setToolTip(parts.directory); // a folder too long for the line can still be read
+    Edit1->setText(parts.fileName);
+    Edit1->setSelection(0, int(parts.baseLength));
+}
+
+void TFormRenameFile::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    placeAtScreenCentre();
+    FormShow();
+    Edit1->setFocus();
+}
+
+void TFormRenameFile::placeAtScreenCentre()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TFormRenameFile::FormShow()
+{
+    OldDirectory = Label2->text();
+    OldFileName = Edit1->text();
+}
+
+void TFormRenameFile::Button1Click()
+{
+    const QString oldPath = OldDirectory + OldFileName;
+    // Exactly as typed: not trimmed; a "/" in the text names a path below the folder.
+    const QString newPath = OldDirectory + Edit1->text();
+    // Only while a row still names the old file: a row removed or replaced by a new search since
+    // the dialog opened means nothing is renamed.
+    if (m_model) {
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            if (m_model->fullPath(i) != oldPath)
+                continue;
+            // A second row with the same file could only fail the same way: the old file is gone
+            // after a success, and the new name is still taken after a failure.
+            if (platform::renameNoReplace(oldPath, newPath))
+                m_model->renameRow(i, newPath);
+            break;
+        }
+    }
+    close();
+}
+
+void TFormRenameFile::Button2Click()
+{
+    close();
+}
+
+void TFormRenameFile::keyPressEvent(QKeyEvent *event)
+{
+    // The dialog's own Enter and Esc handling is off; only the edit's keys act (below).
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFormRenameFile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Button1->click();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            Button2->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

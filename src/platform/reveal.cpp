@@ -1,0 +1,54 @@
+#include "platform/reveal.h"
+#include "platform/shellopen.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+
+constexpr int kFileManagerTimeoutMs = 5000;
+
+void openFolderOf(const QString &path)
+{
+    openLocalPath(containingFolder(path));
+}
+
+} // namespace
+
+QString containingFolder(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+void showInFileManager(const QString &path)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(path);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    // Asynchronous, so a slow or missing file manager never freezes the window; a file manager that
+    // is installed but not running is started by the bus.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *w) {
+        if (w->isError())
+            openFolderOf(path);
+        w->deleteLater();
+    });
+}
+
+} // namespace platform

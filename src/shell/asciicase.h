@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+// Lower-cases the ASCII letters A to Z only; every other character stays as it is. Extension lists,
+// language file names and web paths are compared this way, never by the locale's rules.
+inline QString asciiLower(const QString &text)
+{
+    QString lower = text;
+    for (QChar &c : lower)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(char16_t(c.unicode() + 32));
+    return lower;
+}

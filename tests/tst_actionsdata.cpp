@@ -1,0 +1,243 @@
+// The data the file actions produce without a window: the file-drop block and its companion
+// formats, the name texts, CSV quoting and the exported bytes.
+#include "testenv.h"
+
+#include "actions/filedrop.h"
+#include "actions/listexport.h"
+#include "actions/nametexts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray expectedHeader()
+{
+    return QByteArray("\x14\0\0\0", 4) + QByteArray(12, '\0') + QByteArray("\xFF\xFF\xFF\xFF", 4);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestActionsData : public QObject {
+    Q_OBJECT
+private slots:
+    void fileDropBlockForOneFile();
+    void fileDropBlockForThreeFiles();
+    void fileDropTableGrowsBeyondItsSlots();
+    void fileDropOnTheClipboard();
+    void emptySlotEndsTheUrlLists();
+    void nameTexts_data();
+    void nameTexts();
+    void csvQuote_data();
+    void csvQuote();
+    void exportBytes_data();
+    void exportBytes();
+    void exportReplacesWholeFile();
+    void exportErrors_data();
+    void exportErrors();
+};
+
+void TestActionsData::fileDropBlockForOneFile()
+{
+    const QString list = MakeFileDropList(makeFileDropTable({QStringLiteral("/a.txt")}));
+    QCOMPARE(list.size(), 7 + 999 + 1);
+    const QByteArray block = makeFileDropBlock(list);
+    QCOMPARE(block.size(), 2034);
+    const QByteArray expected = expectedHeader() + QByteArray("/\0a\0.\0t\0x\0t\0", 12) + QByteArray(2 * 1001, '\0');
+    QCOMPARE(block, expected);
+}
+
+void TestActionsData::fileDropBlockForThreeFiles()
+{
+    const QStringList paths{QStringLiteral("/docs/a.docx"), QStringLiteral("/b c/d.pdf"), QStringLiteral("/x/\u00e9t\u00e9.txt")};
+    const QString list = MakeFileDropList(makeFileDropTable(paths));
+    QCOMPARE(list.size(), 13 + 11 + 11 + 997 + 1);
+    const QByteArray block = makeFileDropBlock(list);
+    QCOMPARE(block.size(), 20 + 2 * list.size());
+    QCOMPARE(block.left(20), expectedHeader());
+    QByteArray text;
+    for (const QString &path : paths)
+        text += utf16le(path) + QByteArray(2, '\0');
+    QCOMPARE(block.mid(20, text.size()), text);
+    QCOMPARE(block.mid(20 + text.size()), QByteArray(2 * 998, '\0')); // empty entry, empty slots, closing NUL
+}
+
+void TestActionsData::fileDropTableGrowsBeyondItsSlots()
+{
+    QStringList paths;
+    for (int i = 0; i < 1001; ++i)
+        paths.append(QStringLiteral("/f%1").arg(i));
+    const FileDropTable table = makeFileDropTable(paths);
+    QCOMPARE(table.size(), 1001);
+    const QString list = MakeFileDropList(table);
+    QCOMPARE(list.split(QChar(0)).mid(0, 1001), paths);
+    QVERIFY(list.endsWith(QStringLiteral("/f1000") + QChar(0) + QChar(0)));
+    QCOMPARE(makeUriList(table).count("\r\n"), 1001);
+}
+
+void TestActionsData::fileDropOnTheClipboard()
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("previous text"));
+    const FileDropTable table = makeFileDropTable({QStringLiteral("/a.txt"), QStringLiteral("/my docs/b#1.pdf")});
+    CopyFileDropToClipboard(table);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QStringList formats = data->formats();
+    formats.sort();
+    QCOMPARE(formats, (QStringList{kFileDropMime, kUriListMime, kGnomeCopiedFilesMime}));
+    QCOMPARE(data->data(kFileDropMime), makeFileDropBlock(MakeFileDropList(table)));
+    QCOMPARE(data->data(kUriListMime), QByteArray("file:///a.txt\r\nfile:///my%20docs/b%231.pdf\r\n"));
+    QCOMPARE(data->data(kGnomeCopiedFilesMime), QByteArray("copy\nfile:///a.txt\nfile:///my%20docs/b%231.pdf"));
+    QVERIFY(!data->hasFormat(QStringLiteral("text/plain"))); // the previous text is gone
+}
+
+void TestActionsData::emptySlotEndsTheUrlLists()
+{
+    const FileDropTable table = makeFileDropTable({QStringLiteral("/a"), QString(), QStringLiteral("/c")});
+    QCOMPARE(makeUriList(table), QByteArray("file:///a\r\n"));
+    QCOMPARE(makeGnomeCopiedFiles(table), QByteArray("copy\nfile:///a"));
+}
+
+void TestActionsData::nameTexts_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("withPaths");
+    QTest::newRow("two files") << QStringList{"/docs/a.docx", "/docs/b.pdf"} << "a.docx\r\nb.pdf\r\n"
+                               << "/docs/a.docx\r\n/docs/b.pdf\r\n";
+    QTest::newRow("bare names") << QStringList{"a", "b.tar"} << "a\r\nb.tar\r\n" << "a\r\nb.tar\r\n";
+    QTest::newRow("colon and backslash are name characters")
+        << QStringList{"/x/c:d\\e.txt"} << "c:d\\e.txt\r\n" << "/x/c:d\\e.txt\r\n";
+    QTest::newRow("empty caption") << QStringList{""} << "\r\n" << "\r\n";
+    QTest::newRow("nothing") << QStringList{} << "" << "";
+}
+
+void TestActionsData::nameTexts()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(QString, names);
+    QFETCH(QString, withPaths);
+    QStringList parts;
+    for (const QString &caption : captions)
+        parts.append(fileNamePart(caption));
+    QCOMPARE(joinCrLfLines(parts), names);
+    QCOMPARE(joinCrLfLines(captions), withPaths);
+    copyTextToClipboard(joinCrLfLines(parts));
+    QCOMPARE(QGuiApplication::clipboard()->text(), names);
+}
+
+void TestActionsData::csvQuote_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "a.docx" << "," << "a.docx";
+    QTest::newRow("size with comma separator") << "12,345" << "," << "\"12,345\"";
+    QTest::newRow("size with semicolon separator") << "12,345" << ";" << "12,345";
+    QTest::newRow("name holding the separator") << "/d/a,b.docx" << "," << "\"/d/a,b.docx\"";
+    QTest::newRow("semicolon name") << "/d/a;b.docx" << ";" << "\"/d/a;b.docx\"";
+    QTest::newRow("double quote, no separator") << "say \"hi\".txt" << "," << "\"say \"\"hi\"\".txt\"";
+    QTest::newRow("both") << "a,\"b" << "," << "\"a,\"\"b\"";
+    QTest::newRow("line break and blanks stay bare") << " a\nb " << "," << " a\nb ";
+    QTest::newRow("empty") << "" << "," << "";
+}
+
+void TestActionsData::csvQuote()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, separator);
+    QFETCH(QString, expected);
+    QCOMPARE(CsvQuote(field, separator), expected);
+}
+
+void TestActionsData::exportBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty list") << QStringList{} << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("two rows") << QStringList{"/d/a.txt", "/d/b.txt"} << QByteArray("\xEF\xBB\xBF/d/a.txt\r\n/d/b.txt\r\n");
+    QTest::newRow("utf-8") << QStringList{"/d/\u00fc\u20ac.txt"} << QByteArray("\xEF\xBB\xBF/d/\xC3\xBC\xE2\x82\xAC.txt\r\n");
+    QTest::newRow("csv comma") << QStringList{csvLine("/d/a.txt", "12,345", ","), csvLine("/d/a,b.docx", "-", ",")}
+                               << QByteArray("\xEF\xBB\xBF/d/a.txt,\"12,345\"\r\n\"/d/a,b.docx\",-\r\n");
+    QTest::newRow("csv semicolon") << QStringList{csvLine("/d/a.txt", "12,345", ";"), csvLine("q\"x", "1", ";")}
+                                   << QByteArray("\xEF\xBB\xBF/d/a.txt;12,345\r\n\"q\"\"x\";1\r\n");
+}
+
+void TestActionsData::exportBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("list.txt"));
+    exportLines(target, lines.size(), [&](qsizetype i) { return lines.at(i); });
+    QCOMPARE(readAll(target), expected);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("list.txt")}); // no temporary file left
+}
+
+void TestActionsData::exportReplacesWholeFile()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("list.csv"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    exportLines(target, 1, [](qsizetype) { return QStringLiteral("a"); });
+    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+    QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadOwner);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("list.csv")});
+}
+
+void TestActionsData::exportErrors_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("systemText");
+    QTest::newRow("missing folder") << "no such folder/list.txt" << "No such file or directory";
+    QTest::newRow("target is a folder") << "folder" << "Is a directory";
+}
+
+void TestActionsData::exportErrors()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, systemText);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QString target = dir.filePath(relative);
+    try {
+        exportLines(target, 1, [](qsizetype) { return QStringLiteral("a"); });
+        QFAIL("no failure raised");
+    } catch (const std::runtime_error &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Cannot create file \"%1\". %2").arg(target, systemText));
+    }
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("folder")});
+}
+
+ORVENDALE_TEST_MAIN(TestActionsData)
+#include "tst_actionsdata.moc"

@@ -1,0 +1,306 @@
+// The maker's web service as a program: bad requests, the check answer, the operator's commands,
+// clients that stall. Each test runs the real service on 127.0.0.1.
+#include "testenv.h"
+#include "servicerunner.h"
+
+#include "online/extracttag.h"
+#include "online/postform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+
+QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &body)
+{
+    return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+int statusOf(const QByteArray &answer)
+{
+    // "HTTP/1.1 400 Bad Request"
+    return answer.startsWith("HTTP/1.") ? answer.mid(9, 3).toInt() : -1;
+}
+
+QByteArray bodyOf(const QByteArray &answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}
+
+QByteArray count(const ServiceRunner &service, const char *table)
+{
+    const QByteArray sql = "SELECT COUNT(*) FROM " + QByteArray(table);
+    return ServiceRunner::query(service.database(), sql.constData()).value(0).value(0);
+}
+
+FormFields checkFields(const QString &version)
+{
+    return {QStringLiteral("cmd=check"), QStringLiteral("appname=ZELMORA - Orvendale"), QStringLiteral("version=") + version,
+            QStringLiteral("os=Debian (Version 6.1, Build 0, 64-bit Edition)"), QStringLiteral("local=en-US"),
+            QStringLiteral("guid=")};
+}
+
+} // namespace
+
+class TestService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void badRequestsAnswerError_data();
+    void badRequestsAnswerError();
+    void longestFeedbackOfTheWindowAccepted_data();
+    void longestFeedbackOfTheWindowAccepted();
+    void checkAnswersTheReleaseTheOperatorSet();
+    void setReleaseRefusesWhatWouldBreakTheAnswer_data();
+    void setReleaseRefusesWhatWouldBreakTheAnswer();
+    void operatorReadsFeedbackAndCounts();
+    void stalledClientNeitherBlocksNorHangs();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ServiceRunner> m_service;
+    int m_run = 0;
+};
+
+void TestService::initTestCase()
+{
+    for (const char *name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(QFile::exists(ServiceRunner::program()), "the service is built in the same tree");
+}
+
+void TestService::init()
+{
+    m_service = std::make_unique<ServiceRunner>(m_dir.filePath(QStringLiteral("service%1.db").arg(++m_run)));
+    QVERIFY(m_service->start());
+}
+
+void TestService::cleanup()
+{
+    m_service.reset();
+}
+
+void TestService::badRequestsAnswerError_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("status");
+    const QByteArray fb = "/php/feedback.php";
+    const QByteArray ck = "/php/check2.php";
+    const QByteArray good = "cmd=feedback&appname=A&version=1.6&feedback=";
+    QTest::newRow("unknown cmd") << request("POST", ck, "cmd=update&version=1.6") << 400;
+    QTest::newRow("cmd of the other endpoint") << request("POST", ck, "cmd=feedback&feedback=x") << 400;
+    QTest::newRow("cmd in capitals") << request("POST", fb, "cmd=FEEDBACK&feedback=x") << 400;
+    QTest::newRow("missing cmd") << request("POST", fb, "appname=A&feedback=x") << 400;
+    QTest::newRow("empty body") << request("POST", ck, "") << 400;
+    QTest::newRow("missing feedback") << request("POST", fb, "cmd=feedback&appname=A") << 400;
+    QTest::newRow("body over 128 KiB") << request("POST", fb, good + QByteArray(128 * 1024, 'a')) << 413;
+    QTest::newRow("feedback over 10000 characters") << request("POST", fb, good + QByteArray(10001, 'a')) << 413;
+    QTest::newRow("10001 non-ASCII characters") << request("POST", fb, good + QByteArray("%C3%A4").repeated(10001)) << 413;
+    QTest::newRow("choice line and 10001 characters")
+        << request("POST", fb, good + "I+like+it%21%0D" + QByteArray(10001, 'a')) << 413;
+    QTest::newRow("invalid UTF-8 byte") << request("POST", fb, good + "%FF") << 400;
+    QTest::newRow("overlong UTF-8") << request("POST", fb, good + "%C0%AF") << 400;
+    QTest::newRow("UTF-8 surrogate") << request("POST", fb, good + "%ED%A0%80") << 400;
+    QTest::newRow("truncated UTF-8") << request("POST", fb, good + "%E2%82") << 400;
+    QTest::newRow("raw invalid byte") << request("POST", fb, good + "\xff\xfe") << 400;
+    QTest::newRow("invalid UTF-8 in a name") << request("POST", ck, "cmd=check&%FF=1") << 400;
+    QTest::newRow("malformed escape") << request("POST", fb, good + "%G1") << 400;
+    QTest::newRow("cut escape") << request("POST", fb, good + "%2") << 400;
+    QTest::newRow("GET") << request("GET", fb, "") << 405;
+    QTest::newRow("PUT") << request("PUT", fb, good + "x") << 405;
+    QTest::newRow("DELETE") << request("DELETE", ck, "") << 405;
+    QTest::newRow("wrong path") << request("POST", "/php/other.php", good + "x") << 404;
+    QTest::newRow("path with a suffix") << request("POST", fb + "x", good + "x") << 404;
+    QTest::newRow("look-alike path") << request("POST", "/php/feedbackXphp", good + "x") << 404;
+    QTest::newRow("root") << request("GET", "/", "") << 404;
+    QTest::newRow("unknown method") << request("BREW", fb, good + "x") << 400;
+    const QByteArray multipart = "--XX\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\nfeedback\r\n--XX--\r\n";
+    QTest::newRow("multipart form")
+        << QByteArray("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XX\r\n"
+                      "Connection: close\r\nContent-Length: ") + QByteArray::number(multipart.size()) + "\r\n\r\n" + multipart
+        << 415;
+    QTest::newRow("not HTTP") << QByteArray("hello there\r\n\r\n") << 400;
+}
+
+void TestService::badRequestsAnswerError()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, status);
+    const QByteArray answer = rawExchange(m_service->port(), raw);
+    QCOMPARE(statusOf(answer), status);
+    QVERIFY2(bodyOf(answer).startsWith("ERROR"), answer.constData());
+    // Nothing was stored, and the service is still there to answer the next request.
+    QCOMPARE(count(*m_service, "feedback"), QByteArray("0"));
+    QCOMPARE(count(*m_service, "checks"), QByteArray("0"));
+    QCOMPARE(m_service->process().state(), QProcess::Running);
+    QCOMPARE(PostForm(QStringLiteral("http://%1/php/feedback.php").arg(m_service->host()),
+                      {QStringLiteral("cmd=feedback"), QStringLiteral("feedback=still here")}, 3000),
+             QStringLiteral("OK"));
+}
+
+void TestService::longestFeedbackOfTheWindowAccepted_data()
+{
+    QTest::addColumn<QString>("feedback");
+    QTest::newRow("10000 letters") << QString(10000, QLatin1Char('a'));
+    QTest::newRow("10000 letters after the choice line") << QStringLiteral("I like it!\r") + QString(10000, QLatin1Char('a'));
+    QTest::newRow("translated choice line")
+        << QStringLiteral("I dislike it! (Gefällt mir nicht)\r") + QString(10000, QChar(0x00E4));
+    QTest::newRow("10000 three-byte characters") << QString(10000, QChar(0x65E5));
+    QTest::newRow("5000 emoji") << QStringLiteral("😀").repeated(5000);
+}
+
+void TestService::longestFeedbackOfTheWindowAccepted()
+{
+    QFETCH(QString, feedback);
+    const FormFields fields{QStringLiteral("cmd=feedback"), QStringLiteral("appname=ZELMORA - Orvendale"),
+                            QStringLiteral("version=1.6"), QStringLiteral("feedback=") + feedback,
+                            QStringLiteral("email=") + QString(64, QChar(0x00FC)) + QStringLiteral("@example.com")};
+    QCOMPARE(PostForm(QStringLiteral("http://%1/php/feedback.php").arg(m_service->host()), fields, 3000),
+             QStringLiteral("OK"));
+    QCOMPARE(ServiceRunner::query(m_service->database(), "SELECT text FROM feedback").value(0).value(0),
+             feedback.toUtf8());
+}
+
+void TestService::checkAnswersTheReleaseTheOperatorSet()
+{
+    const QString url = QStringLiteral("http://%1/php/check2.php").arg(m_service->host());
+    // Before the operator sets a release the check is stored but answered with an error.
+    QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(url, checkFields(QStringLiteral("1.6")), 3000));
+    QCOMPARE(m_service->waitForRows("checks", 1), 1);
+
+    QCOMPARE(ServiceRunner::command({QStringLiteral("set-release"), QStringLiteral("--db"), m_service->database(),
+                                     QStringLiteral("--version"), QStringLiteral("1.7"), QStringLiteral("--url"),
+                                     QStringLiteral("https://example.invalid/download"), QStringLiteral("--important"),
+                                     QStringLiteral("Please update: the old version loses settings.")}),
+             0);
+    // The running service takes the new release within about a second.
+    QString answer;
+    int checksSent = 1;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+        try {
+            ++checksSent;
+            answer = PostForm(url, checkFields(QStringLiteral("1.6")), 3000);
+            break;
+        } catch (const PostFormError &) {
+            QTest::qWait(200);
+        }
+    }
+    const QStringList lines = answer.split(QStringLiteral("\r\n"));
+    QVERIFY2(lines.size() >= 6, qPrintable(answer));
+    QVERIFY(!answer.startsWith(QLatin1String("ERROR")));
+    QCOMPARE(ExtractTag(lines[0], QStringLiteral("version")), QStringLiteral("1.7"));
+    QCOMPARE(ExtractTag(lines[1], QStringLiteral("url")), QStringLiteral("https://example.invalid/download"));
+    QCOMPARE(ExtractTag(lines[3], QStringLiteral("result")), QStringLiteral("1"));
+    QCOMPARE(ExtractTag(lines[5], QStringLiteral("important")), QStringLiteral("Please update: the old version loses settings."));
+
+    const QStringList current = PostForm(url, checkFields(QStringLiteral("1.7")), 3000).split(QStringLiteral("\r\n"));
+    QCOMPARE(ExtractTag(current.value(3), QStringLiteral("result")), QStringLiteral("0"));
+    // Every check was stored, the refused ones too; none twice. A stopping service commits
+    // what it still holds.
+    m_service->stop();
+    QCOMPARE(count(*m_service, "checks").toInt(), checksSent + 1);
+
+    const auto last = ServiceRunner::query(m_service->database(),
+                                           "SELECT appname, version, os, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
+    QCOMPARE(last.value(0), (QList<QByteArray>{"ZELMORA - Orvendale", "1.7", "Debian (Version 6.1, Build 0, 64-bit Edition)",
+                                               "en-US", ""}));
+}
+
+void TestService::setReleaseRefusesWhatWouldBreakTheAnswer_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("good") << QStringList{"--version", "2.0.1", "--url", "https://example.invalid/"} << 0;
+    QTest::newRow("no url") << QStringList{"--version", "2.0"} << 0;
+    QTest::newRow("version with a line break")
+        << QStringList{"--version", "1.7\r\n<result>1</result>"} << 2;
+    QTest::newRow("version not numeric") << QStringList{"--version", "beta"} << 2;
+    QTest::newRow("no version") << QStringList{"--url", "https://example.invalid/"} << 2;
+    QTest::newRow("url of another scheme") << QStringList{"--version", "2.0", "--url", "javascript:alert(1)"} << 2;
+    QTest::newRow("url with a blank") << QStringList{"--version", "2.0", "--url", "https://a b/"} << 2;
+    QTest::newRow("notice with a line break") << QStringList{"--version", "2.0", "--important", "a\nb"} << 2;
+}
+
+void TestService::setReleaseRefusesWhatWouldBreakTheAnswer()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QCOMPARE(ServiceRunner::command(QStringList{QStringLiteral("set-release"), QStringLiteral("--db"),
+                                                m_service->database()} + options),
+             exitCode);
+    const auto release = ServiceRunner::query(m_service->database(), "SELECT version FROM release");
+    QCOMPARE(release.size(), exitCode == 0 ? 1 : 0);
+}
+
+void TestService::operatorReadsFeedbackAndCounts()
+{
+    const QString base = QStringLiteral("http://%1/php/").arg(m_service->host());
+    const QString hostile = QStringLiteral("'); DROP TABLE feedback; --\x1b[31mred\r\nsecond line");
+    for (const QString &text : {QStringLiteral("first"), hostile}) {
+        QCOMPARE(PostForm(base + QStringLiteral("feedback.php"),
+                          {QStringLiteral("cmd=feedback"), QStringLiteral("appname=ZELMORA - Orvendale"),
+                           QStringLiteral("version=1.6"), QStringLiteral("feedback=") + text},
+                          3000),
+                 QStringLiteral("OK"));
+    }
+    for (const QString &version : {QStringLiteral("1.6"), QStringLiteral("1.6"), QStringLiteral("1.5")}) {
+        try {
+            PostForm(base + QStringLiteral("check2.php"), checkFields(version), 3000);
+        } catch (const PostFormError &) {
+            // No release set: the answer is an error, the check is stored all the same.
+        }
+    }
+    QCOMPARE(m_service->waitForRows("checks", 3), 3);
+    QByteArray out;
+    QCOMPARE(ServiceRunner::command({QStringLiteral("list-feedback"), QStringLiteral("--db"), m_service->database(),
+                                     QStringLiteral("--count")},
+                                    &out),
+             0);
+    QCOMPARE(out.trimmed(), QByteArray("2"));
+
+    QCOMPARE(ServiceRunner::command({QStringLiteral("list-feedback"), QStringLiteral("--db"), m_service->database()}, &out), 0);
+    QVERIFY2(out.contains("    first\n"), out.constData());
+    QVERIFY2(out.contains("    '); DROP TABLE feedback; --\\x1b[31mred\n    second line\n"), out.constData());
+    // No raw control character reaches the operator's terminal.
+    QVERIFY(!out.contains('\x1b'));
+    QVERIFY(!out.contains('\r'));
+
+    QCOMPARE(ServiceRunner::command({QStringLiteral("check-counts"), QStringLiteral("--db"), m_service->database()}, &out), 0);
+    QCOMPARE(out, QByteArray("1.6\t2\n1.5\t1\ntotal\t3\n"));
+}
+
+void TestService::stalledClientNeitherBlocksNorHangs()
+{
+    // A client that sends half a request and then nothing.
+    QFuture<QByteArray> stalled = QtConcurrent::run([port = m_service->port()] {
+        return rawExchange(port, "POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\ncmd=");
+    });
+    QTest::qWait(200);
+    // Meanwhile the service answers others.
+    QCOMPARE(PostForm(QStringLiteral("http://%1/php/feedback.php").arg(m_service->host()),
+                      {QStringLiteral("cmd=feedback"), QStringLiteral("feedback=meanwhile")}, 3000),
+             QStringLiteral("OK"));
+    // The stalled connection is dropped by the service's read time-out, not by the test's own
+    // 15 s receive limit, and nothing of it is stored.
+    QElapsedTimer timer;
+    timer.start();
+    stalled.waitForFinished();
+    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(count(*m_service, "feedback"), QByteArray("1"));
+}
+
+ORVENDALE_TEST_MAIN(TestService)
+#include "tst_service.moc"

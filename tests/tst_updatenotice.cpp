@@ -1,0 +1,294 @@
+#include "testenv.h"
+#include "messageboxwatch.h"
+#include "onlineservice.h"
+#include "testhttpserver.h"
+
+#include "online/newversion.h"
+#include "online/onlineconfig.h"
+#include "online/updatecheck.h"
+#include "online/updatestore.h"
+#include "shell/appform.h"
+#include "shell/appglobals.h"
+#include "shell/inifile.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int kCheckTimeoutMs = 45000;
+
+QString today()
+{
+    return online::shortDateText(QDate::currentDate());
+}
+
+QByteArray answer(const QByteArray &version, const QByteArray &url, const QByteArray &result,
+                  const QByteArray &sixth = QByteArray())
+{
+    QByteArray text = "<version>" + version + "</version>\r\n<url>" + url + "</url>\r\n<released></released>\r\n<result>"
+                      + result + "</result>\r\n<checked></checked>\r\n";
+    if (!sixth.isNull())
+        text += sixth + "\r\n";
+    return text;
+}
+
+} // namespace
+
+// Catches the addresses handed to the desktop, so that no browser is started.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestUpdateNotice : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<OnlineService> m_service;
+    std::unique_ptr<TestHttpServer> m_fake;
+    UrlCatcher m_urls;
+
+    static IniFile store() { return IniFile(UpdateStore::defaultPath()); }
+    static void writeStore(const QString &date, int count, int show)
+    {
+        IniFile ini = store();
+        ini.writeString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, date);
+        ini.writeInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, count);
+        ini.writeInteger(UpdateStore::Section, UpdateStore::ShowUpdateKey, show);
+    }
+    static QString storedDate() { return store().readString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, QStringLiteral("<none>")); }
+    static int storedCount() { return store().readInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, -1); }
+    static int storedShow() { return store().readInteger(UpdateStore::Section, UpdateStore::ShowUpdateKey, -1); }
+
+    // Creates the main window against the given service and waits until its check has finished
+    // and the main window has acted on it.
+    std::unique_ptr<TAppForm> runCheck(const QString &host)
+    {
+        online::setServiceHost(host);
+        auto form = std::make_unique<TAppForm>();
+        form->show();
+        if (!QTest::qWaitFor([&] { return form->UpdateNotifications1->isEnabled(); }, kCheckTimeoutMs))
+            return nullptr;
+        return form;
+    }
+    static TNewVer *noticeOf(TAppForm *form) { return form->findChild<TNewVer *>(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_service = std::make_unique<OnlineService>();
+        QVERIFY2(m_service->isRunning(), "the web service did not start");
+        m_fake = std::make_unique<TestHttpServer>();
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    void init()
+    {
+        // Only between runs: the previous check has published its end.
+        QVERIFY(CheckerStarted == 0 || CheckerFinished.load());
+        ResetCheckerState();
+        NoticeTicksLeft = 11;
+        QFile::remove(UpdateStore::defaultPath());
+        m_fake->clearRequests();
+        m_urls.opened.clear();
+    }
+
+    // The service announces a release; the running program is 1.6. Every answer here comes from the
+    // plain-http attempt after the https attempt failed against the plain service, and it is used.
+    void versionFromService_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("same version") << "1.6" << false;
+        QTest::newRow("older version") << "1.5" << true;
+        QTest::newRow("three parts") << "1.6.1" << true;
+        QTest::newRow("number over 32 bits") << "2147483648" << false;
+    }
+    void versionFromService()
+    {
+        QFETCH(QString, release);
+        QFETCH(bool, notice);
+        QVERIFY(m_service->setRelease(release, QStringLiteral("http://127.0.0.1:1/download")));
+        const int checksBefore = m_service->checkCount();
+        auto form = runCheck(m_service->host());
+        QVERIFY(form);
+        QTRY_COMPARE(m_service->checkCount(), checksBefore + 1); // the service commits in the background
+        QCOMPARE(storedDate(), today());
+        QCOMPARE(storedCount(), 1);
+        QCOMPARE(NewVersion, release);
+        QCOMPARE(noticeOf(form.get()) != nullptr, notice);
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!form->TimerChecker->isActive());
+        const auto sent = m_service->rows("SELECT appname, version, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
+        QCOMPARE(sent.value(0).value(0), AppTitle);
+        QCOMPARE(sent.value(0).value(1), QStringLiteral("1.6"));
+        QVERIFY(!sent.value(0).value(2).isEmpty());
+    }
+
+    void wordAsVersionUpdatesStoreOnly()
+    {
+        m_fake->setAnswer(answer("beta", "", "1"));
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        QCOMPARE(m_fake->requests().size(), 1);
+        QCOMPARE(storedCount(), 1);
+        QCOMPARE(storedDate(), today());
+        QVERIFY(!noticeOf(form.get()));
+    }
+
+    void sixthStartOfADayAsksNothing()
+    {
+        QVERIFY(m_service->setRelease(QStringLiteral("1.7")));
+        writeStore(today(), 5, 1);
+        const int checksBefore = m_service->checkCount();
+        auto form = runCheck(m_service->host());
+        QVERIFY(form);
+        QTest::qWait(500); // room for a check the service would still be committing
+        QCOMPARE(m_service->checkCount(), checksBefore);
+        QCOMPARE(storedCount(), 5);
+        QVERIFY(!noticeOf(form.get()));
+    }
+
+    void notificationsOff()
+    {
+        QVERIFY(m_service->setRelease(QStringLiteral("1.7")));
+        writeStore(QString(), 0, 0);
+        const int checksBefore = m_service->checkCount();
+        auto form = runCheck(m_service->host());
+        QVERIFY(form);
+        QTest::qWait(500); // room for a check the service would still be committing
+        QCOMPARE(m_service->checkCount(), checksBefore);
+        QVERIFY(!form->UpdateNotifications1->isChecked());
+        QVERIFY(!noticeOf(form.get()));
+
+        // The menu item turns them on again for later runs, and off once more.
+        form->UpdateNotifications1->trigger();
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QCOMPARE(storedShow(), 1);
+        form->UpdateNotifications1->trigger();
+        QVERIFY(!form->UpdateNotifications1->isChecked());
+        QCOMPARE(storedShow(), 0);
+    }
+
+    void showTwoAsksButNeverNotifies()
+    {
+        QVERIFY(m_service->setRelease(QStringLiteral("1.7")));
+        writeStore(QString(), 0, 2);
+        const int checksBefore = m_service->checkCount();
+        auto form = runCheck(m_service->host());
+        QVERIFY(form);
+        QTRY_COMPARE(m_service->checkCount(), checksBefore + 1); // the service commits in the background
+        QCOMPARE(storedCount(), 1);
+        QVERIFY(form->UpdateNotifications1->isChecked());
+        QVERIFY(!noticeOf(form.get()));
+    }
+
+    // Answers the service never gives: nothing reaches the store and no notice appears.
+    void unusableAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("ERROR") << QByteArray("ERROR no such product\r\n") + answer("1.7", "", "1") << 200;
+        QTest::newRow("three lines") << QByteArray("<version>1.7</version>\r\n<url></url>\r\n<result>1</result>\r\n") << 200;
+        QTest::newRow("fourth line not a result") << answer("1.7", "", "yes") << 200;
+        QTest::newRow("fourth line result 2") << answer("1.7", "", "2") << 200;
+        QTest::newRow("http error status") << answer("1.7", "", "1") << 500;
+    }
+    void unusableAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        m_fake->setAnswer(body, status);
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        QCOMPARE(m_fake->requests().size(), 1);
+        QVERIFY(!QFile::exists(UpdateStore::defaultPath()) || storedDate() == QStringLiteral("<none>"));
+        QVERIFY(!noticeOf(form.get()));
+        QVERIFY(form->UpdateNotifications1->isChecked());
+    }
+
+    void blankImportantTextShowsNoBox()
+    {
+        MessageBoxWatch watch;
+        m_fake->setAnswer(answer("1.6", "", "0", "<important>   </important>"));
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        QCOMPARE(storedCount(), 1);
+        QVERIFY(watch.seen.isEmpty());
+    }
+
+    void importantTextWaitsForTheUser()
+    {
+        MessageBoxWatch watch(false);
+        m_fake->setAnswer(answer("1.7", "", "1", "<important>Security fix, please update</important>"));
+        online::setServiceHost(m_fake->host());
+        TAppForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(MessageBoxWatch::openBox(QStringLiteral("ImportantBox")), kCheckTimeoutMs);
+        QMessageBox *box = MessageBoxWatch::openBox(QStringLiteral("ImportantBox"));
+        QCOMPARE(box->text(), QStringLiteral("Security fix, please update"));
+        QCOMPARE(box->windowTitle(), QStringLiteral("IMPORTANT"));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        // The worker waits for the box; the main window goes on meanwhile.
+        QTest::qWait(1500);
+        QVERIFY(!CheckerFinished.load());
+        QVERIFY(!form.UpdateNotifications1->isEnabled());
+        QVERIFY(form.isEnabled());
+        box->buttons().first()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateNotifications1->isEnabled(), kCheckTimeoutMs);
+        QVERIFY(noticeOf(&form));
+    }
+
+    void noticeLinkOpensPage_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("download page") << QByteArray("https://127.0.0.1:1/download/") << "https://127.0.0.1:1/download/";
+        QTest::newRow("no page given") << QByteArray("") << online::homePageUrl();
+        QTest::newRow("not a web address") << QByteArray("file:///etc/passwd") << online::homePageUrl();
+    }
+    void noticeLinkOpensPage()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QString, opened);
+        m_fake->setAnswer(answer("1.7", url, "1"));
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        TNewVer *newVer = noticeOf(form.get());
+        QVERIFY(newVer);
+        QTRY_VERIFY(newVer->isVisible());
+        QCOMPARE(newVer->Label2->text(), QStringLiteral("Click to download Orvendale 1.7"));
+        QTest::mouseClick(newVer->Label2, Qt::LeftButton);
+        QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(opened)});
+        QVERIFY(!newVer->isVisible());
+    }
+
+    void noticeClosesItself()
+    {
+        NoticeTicksLeft = 3; // the one countdown of the run, shortened
+        m_fake->setAnswer(answer("1.7", "", "1"));
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        TNewVer *newVer = noticeOf(form.get());
+        QVERIFY(newVer);
+        QTRY_VERIFY(newVer->isVisible());
+        QVERIFY(NoticeTicksLeft > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!newVer->isVisible(), 20000);
+        QCOMPARE(NoticeTicksLeft, 0);
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+};
+
+ORVENDALE_TEST_MAIN(TestUpdateNotice)
+#include "tst_updatenotice.moc"
