@@ -188,6 +188,8 @@ void ResultModel::mergeSorted(const QList<ResultRow> &rows)
     beginInsertRows(QModelIndex(), int(oldCount), int(oldCount + batch.size()) - 1);
     m_order.insert(m_order.end(), batch.cbegin(), batch.cend());
     endInsertRows();
+    if (place.front() == oldCount)
+        return; // every new row belongs behind the old ones: already in place
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::size_t end = oldCount; // old rows [0, end) not yet moved
