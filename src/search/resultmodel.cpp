@@ -27,7 +27,7 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || std::size_t(index.row()) >= m_order.size())
+    if (!index.isValid() || index.row() >= m_order.size())
         return {};
     const ResultRow &r = shown(index.row());
     switch (role) {
@@ -79,7 +79,7 @@ bool ResultModel::setHeaderData(int section, Qt::Orientation orientation, const 
 
 const ResultRow &ResultModel::row(int index) const
 {
-    if (index < 0 || std::size_t(index) >= m_order.size())
+    if (index < 0 || index >= m_order.size())
         throw std::out_of_range("result row index out of range");
     return shown(index);
 }
@@ -110,7 +110,7 @@ void ResultModel::clear()
 {
     beginResetModel();
     m_store.clear();
-    m_order = std::vector<uint32_t>();
+    m_order = QList<uint32_t>();
     m_droppedRows = 0;
     endResetModel();
 }
@@ -167,7 +167,7 @@ void ResultModel::mergeSorted(const QList<ResultRow> &rows)
     // The place of each new row among the old ones (equal rows: the old first). The places only grow,
     // so each search gallops from the place of the row before it (steps of 1, 2, 4 ...) and then
     // bisects the last step: a few comparisons when the new rows are spread over the list.
-    const std::size_t oldCount = m_order.size();
+    const std::size_t oldCount = std::size_t(m_order.size());
     std::vector<std::size_t> place(batch.size());
     const auto before = [this](const ResultRow &row, uint32_t stored) { return compare(row, m_store[stored]) < 0; };
     std::size_t from = 0;
@@ -186,7 +186,8 @@ void ResultModel::mergeSorted(const QList<ResultRow> &rows)
     }
 
     beginInsertRows(QModelIndex(), int(oldCount), int(oldCount + batch.size()) - 1);
-    m_order.insert(m_order.end(), batch.cbegin(), batch.cend());
+    for (uint32_t stored : batch)
+        m_order.push_back(stored);
     endInsertRows();
     if (place.front() == oldCount)
         return; // every new row belongs behind the old ones: already in place
@@ -228,16 +229,16 @@ void ResultModel::sortBy(int column, bool descending)
     m_descending = descending;
     if (m_order.size() < 2)
         return;
-    std::vector<const ResultRow *> rows(m_order.size());
+    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = &m_store[m_order[i]];
     const std::vector<uint32_t> positions = rowOrder(rows, column, descending);
     rows = {};
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<uint32_t> order(positions.size());
+    QList<uint32_t> order(qsizetype(positions.size()));
     for (std::size_t n = 0; n < positions.size(); ++n)
-        order[n] = m_order[positions[n]];
+        order[qsizetype(n)] = m_order[positions[n]];
     const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         std::vector<int> newRowOfOld(positions.size());
@@ -304,17 +305,17 @@ void ResultModel::removeRowsAt(QList<int> rows)
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->second);
             for (int r = run->first; r <= run->second; ++r)
-                dropStoredRow(m_order[std::size_t(r)]);
+                dropStoredRow(m_order[r]);
             m_order.erase(m_order.begin() + run->first, m_order.begin() + run->second + 1);
             endRemoveRows();
         }
     } else {
         // Many scattered rows: one pass over the list instead of one move of the tail per run.
         beginResetModel();
-        std::size_t write = 0;
+        qsizetype write = 0;
         qsizetype next = 0;
-        for (std::size_t read = 0; read < m_order.size(); ++read) {
-            if (next < rows.size() && std::size_t(rows.at(next)) == read) {
+        for (qsizetype read = 0; read < m_order.size(); ++read) {
+            if (next < rows.size() && rows.at(next) == read) {
                 ++next;
                 dropStoredRow(m_order[read]);
                 continue;
@@ -333,21 +334,20 @@ int ResultModel::renameRow(int index, const QString &newPath)
     ResultRow renamed = row(index);
     renamed.path = newPath;
     renamed.caption = captionOfPath(newPath, renamed.hidePath, renamed.hideExtension);
-    const uint32_t stored = m_order[std::size_t(index)];
+    const uint32_t stored = m_order[index];
     if (!m_sortingMode) {
         m_store[stored] = std::move(renamed);
         emit dataChanged(this->index(index, 0), this->index(index, 2));
         return index;
     }
     // Its place among the other rows, counted without it.
-    m_order.erase(m_order.begin() + index);
+    m_order.remove(index);
     const int place = sortedPlaceFor(renamed);
-    m_order.insert(m_order.begin() + index, stored);
+    m_order.insert(index, stored);
     if (place != index) {
         // beginMoveRows counts the destination in the list before the move.
         beginMoveRows(QModelIndex(), index, index, QModelIndex(), place > index ? place + 1 : place);
-        m_order.erase(m_order.begin() + index);
-        m_order.insert(m_order.begin() + place, stored);
+        m_order.move(index, place);
         endMoveRows();
     }
     m_store[stored] = std::move(renamed);

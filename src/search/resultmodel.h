@@ -53,7 +53,7 @@ public:
     int compare(const ResultRow &a, const ResultRow &b) const;
 
 private:
-    const ResultRow &shown(int index) const { return m_store[m_order[std::size_t(index)]]; }
+    const ResultRow &shown(int index) const { return m_store[m_order[index]]; }
     void appendInWalkOrder(const QList<ResultRow> &rows);
     void mergeSorted(const QList<ResultRow> &rows);
     std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
@@ -64,7 +64,9 @@ private:
     // The rows stay where they were stored; the list order is a separate table of store indexes,
     // so sorting and merging move 4 bytes a row instead of whole rows.
     RowStore m_store;
-    std::vector<uint32_t> m_order; // the store index of each list row, in list order
+    // The store index of each list row, in list order. A QList because it grows by realloc, which
+    // moves a large table without copying it (and without touching fresh pages all at once).
+    QList<uint32_t> m_order;
     uint32_t m_droppedRows = 0;    // store rows no longer in the list (freed by compactStore)
     QString m_headers[3];
     int m_sortedColumn = 0;

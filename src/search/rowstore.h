@@ -10,18 +10,30 @@
 
 class RowStore {
 public:
+    RowStore() = default;
+    ~RowStore();
+    RowStore(RowStore &&other) noexcept;
+    RowStore &operator=(RowStore &&other) noexcept;
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
+
     uint32_t append(const ResultRow &row);
     uint32_t append(ResultRow &&row);
-    ResultRow &operator[](uint32_t index) { return m_blocks[index >> kBlockBits][index & kBlockMask]; }
-    const ResultRow &operator[](uint32_t index) const { return m_blocks[index >> kBlockBits][index & kBlockMask]; }
+    ResultRow &operator[](uint32_t index) { return m_blocks[index >> kBlockBits].get()[index & kBlockMask]; }
+    const ResultRow &operator[](uint32_t index) const { return m_blocks[index >> kBlockBits].get()[index & kBlockMask]; }
     uint32_t size() const { return m_size; }
     void clear();
 
 private:
-    ResultRow &nextSlot();
+    ResultRow *nextSlot();
 
     static constexpr unsigned kBlockBits = 14; // 16,384 rows a block
     static constexpr uint32_t kBlockMask = (uint32_t(1) << kBlockBits) - 1;
-    std::vector<std::unique_ptr<ResultRow[]>> m_blocks;
+    // A block is raw memory; rows are constructed in it one by one as they come, so its pages are
+    // touched (and faulted in) gradually instead of all at once when the block is made.
+    struct FreeBlock {
+        void operator()(ResultRow *rows) const;
+    };
+    std::vector<std::unique_ptr<ResultRow, FreeBlock>> m_blocks;
     uint32_t m_size = 0;
 };
