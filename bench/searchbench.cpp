@@ -44,6 +44,7 @@ struct SearchRun {
     double longestAppendMs = 0;    // the longest single appendRows call (a part of some stall)
     double longestAppendCpuMs = 0; // the same in this thread's processor time: the work itself,
                                    // without the time other threads and programs had the processor
+    qsizetype longestAppendRows = 0;  // the rows of that append
 };
 
 double threadCpuMs()
@@ -86,6 +87,8 @@ SearchRun runSearch(ResultModel &model, const QString &root, const QString &exte
                          append.start();
                          const double cpuBefore = threadCpuMs();
                          model.appendRows(rows);
+                         if (threadCpuMs() - cpuBefore > run.longestAppendCpuMs)
+                             run.longestAppendRows = rows.size();
                          run.longestAppendCpuMs = std::max(run.longestAppendCpuMs, threadCpuMs() - cpuBefore);
                          run.longestAppendMs = std::max(run.longestAppendMs, append.nsecsElapsed() / 1e6);
                          if (view && !view->selectionModel()->hasSelection() && model.rowCount() > 10) {
@@ -133,9 +136,10 @@ double runFind(const QStringList &arguments, qint64 *lines = nullptr)
 
 void report(const char *what, const SearchRun &ours, double findSeconds)
 {
-    std::printf("%-22s ours %7.3f s   find %7.3f s   ratio %5.2f   %9.0f rows/s   rows %lld   longest stall %5.1f ms (processor %4.1f ms; longest append %4.1f ms, processor %4.1f ms)\n",
+    std::printf("%-22s ours %7.3f s   find %7.3f s   ratio %5.2f   %9.0f rows/s   rows %lld   longest stall %5.1f ms (processor %4.1f ms; longest append %4.1f ms, processor %4.1f ms for %lld rows)\n",
                 what, ours.seconds, findSeconds, ours.seconds / findSeconds, ours.rows / std::max(ours.seconds, 1e-9),
-                static_cast<long long>(ours.rows), ours.longestStallMs, ours.longestStallCpuMs, ours.longestAppendMs, ours.longestAppendCpuMs);
+                static_cast<long long>(ours.rows), ours.longestStallMs, ours.longestStallCpuMs, ours.longestAppendMs, ours.longestAppendCpuMs,
+                static_cast<long long>(ours.longestAppendRows));
 }
 
 template <typename F>
