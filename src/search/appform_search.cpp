@@ -171,7 +171,7 @@ void TAppForm::DosyalariGetir(const QString &what)
 
     SearchOptions options = searchOptions();
     if (ListModel->sortingMode())
-        options.maxBatchRows = 8192;
+        options.maxBatchRows = 4096;
     auto *searcher = new TFileSearcher(SearchFolder, what, options);
     connect(searcher, &TFileSearcher::rowsFound, this, &TAppForm::searchRowsFound, Qt::QueuedConnection);
     connect(searcher, &TFileSearcher::stopNoticed, this, &TAppForm::searchStopNoticed, Qt::QueuedConnection);

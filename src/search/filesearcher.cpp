@@ -216,12 +216,13 @@ void TFileSearcher::flushRows(bool force)
     m_builder->takeFinished(m_pending, force);
     m_found += m_pending.size() - before;
     const qint64 since = m_sinceFlush.elapsed();
-    bool due = force || m_pending.size() >= kBatchRows || (!m_pending.isEmpty() && since >= kBatchMillis)
+    const qsizetype batchRows = std::min(kBatchRows, m_options.maxBatchRows);
+    bool due = force || m_pending.size() >= batchRows || (!m_pending.isEmpty() && since >= kBatchMillis)
                || since >= kProgressMillis;
     if (!due)
         return;
     if (!force && m_unhandledBatches.load() >= kMaxUnhandledBatches) {
-        if (m_pending.size() < std::max(m_options.maxBatchRows, kBatchRows))
+        if (m_pending.size() < std::max(m_options.maxBatchRows, batchRows))
             return;
         // Far behind: wait for the user-interface thread rather than pile up memory.
         while (m_unhandledBatches.load() >= kMaxUnhandledBatches && !StopRequested.load())

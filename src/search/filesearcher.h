@@ -24,9 +24,10 @@ struct SearchOptions {
     bool showIcons = false;        // "Show Icons"
     bool hidePath = false;         // "Hide Initial Path"
     bool hideExtension = false;    // "Hide File Extension"
-    // The largest batch while the user-interface thread is behind. A list in sorting mode merges
-    // each batch into its place, which costs time per batch row: it takes smaller batches.
-    qsizetype maxBatchRows = 65536;
+    // The largest batch, reached only while the user-interface thread is behind (up to 8,192 rows
+    // go as soon as they are ready). Taking in a batch blocks that thread for a time that grows with
+    // the batch; a list in sorting mode merges each row into its place and takes smaller batches.
+    qsizetype maxBatchRows = 16384;
 };
 
 class TFileSearcher : public QThread {

@@ -1,12 +1,10 @@
 #include "search/resultmodel.h"
 #include "search/filetypeicons.h"
 #include "search/ordering.h"
+#include "search/rowsort.h"
 #include "search/rowtexts.h"
 
 #include <algorithm>
-#include <limits>
-#include <thread>
-#include <numeric>
 #include <stdexcept>
 
 ResultModel::ResultModel(QObject *parent)
@@ -19,7 +17,7 @@ ResultModel::ResultModel(QObject *parent)
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_order.size());
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -29,9 +27,9 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_order.size())
         return {};
-    const ResultRow &r = m_rows.at(index.row());
+    const ResultRow &r = shown(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
@@ -81,9 +79,9 @@ bool ResultModel::setHeaderData(int section, Qt::Orientation orientation, const 
 
 const ResultRow &ResultModel::row(int index) const
 {
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_order.size())
         throw std::out_of_range("result row index out of range");
-    return m_rows.at(index);
+    return shown(index);
 }
 
 QString ResultModel::caption(int index) const
@@ -111,8 +109,9 @@ QString ResultModel::fullPath(int index) const
 void ResultModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
-    m_rows.squeeze();
+    m_store.clear();
+    m_order = QList<uint32_t>();
+    m_droppedRows = 0;
     endResetModel();
 }
 
@@ -130,9 +129,10 @@ void ResultModel::appendRows(const QList<ResultRow> &rows)
 
 void ResultModel::appendInWalkOrder(const QList<ResultRow> &rows)
 {
-    const int first = int(m_rows.size());
+    const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    m_rows.append(rows);
+    for (const ResultRow &row : rows)
+        m_order.push_back(m_store.append(row));
     endInsertRows();
 }
 
@@ -141,61 +141,83 @@ int ResultModel::compare(const ResultRow &a, const ResultRow &b) const
     return ListView1Compare(a, b, m_sortedColumn, m_descending);
 }
 
-// Every row of the batch goes to its sorted place: the batch is sorted on its own and then merged
-// into the list from the back, so a batch costs one pass over the list instead of a sort per row.
-void ResultModel::mergeSorted(QList<ResultRow> rows)
+// The store indexes firstStored .. firstStored+count-1 in sorted order (equal rows in store order).
+std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t count) const
 {
-    const auto less = [this](const ResultRow &a, const ResultRow &b) { return compare(a, b) < 0; };
-    std::stable_sort(rows.begin(), rows.end(), less);
-    if (m_rows.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
-        m_rows = std::move(rows);
-        endInsertRows();
-        return;
-    }
-    // The place of each new row among the old ones by binary search (equal rows: the old first),
-    // then one pass from the back that only moves rows.
-    const qsizetype oldCount = m_rows.size();
-    std::vector<qsizetype> place(std::size_t(rows.size()));
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-        const auto from = m_rows.cbegin() + (j > 0 ? place[std::size_t(j - 1)] : 0);
-        place[std::size_t(j)] = std::upper_bound(from, m_rows.cbegin() + oldCount, rows.at(j), less) - m_rows.cbegin();
-    }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const bool trackRows = !persistentIndexList().isEmpty();
-    std::vector<int> newRowOfOld(trackRows ? std::size_t(oldCount) : 0);
-    m_rows.resize(oldCount + rows.size());
-    qsizetype end = oldCount; // old rows [0, end) not yet moved
-    for (qsizetype j = rows.size() - 1; j >= 0; --j) {
-        const qsizetype at = place[std::size_t(j)];
-        // Old rows [at, end) move up by j + 1, then the new row takes its place behind them.
-        if (trackRows) {
-            for (qsizetype i = at; i < end; ++i)
-                newRowOfOld[std::size_t(i)] = int(i + j + 1);
-        }
-        std::move_backward(m_rows.begin() + at, m_rows.begin() + end, m_rows.begin() + end + j + 1);
-        m_rows[at + j] = std::move(rows[j]);
-        end = at;
-    }
-    if (trackRows) {
-        for (qsizetype i = 0; i < end; ++i)
-            newRowOfOld[std::size_t(i)] = int(i);
-        remapPersistentIndexes(newRowOfOld);
-    }
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<const ResultRow *> rows(count);
+    for (uint32_t i = 0; i < count; ++i)
+        rows[i] = &m_store[firstStored + i];
+    std::vector<uint32_t> batch = rowOrder(rows, m_sortedColumn, m_descending);
+    for (uint32_t &stored : batch)
+        stored += firstStored;
+    return batch;
 }
 
-void ResultModel::remapPersistentIndexes(const std::vector<int> &newRowOfOld)
+// Every row of the batch goes to its sorted place: the batch is sorted on its own and merged into
+// the list in one pass from the back, which moves only the 4-byte order entries. For the views the
+// new rows are first inserted at the end and then moved to their places by one layout change, so
+// that each batch costs one insertion and one layout change, not one insertion per place.
+void ResultModel::mergeSorted(const QList<ResultRow> &rows)
 {
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex &index : from) {
-        const int old = index.row();
-        to.append(old >= 0 && std::size_t(old) < newRowOfOld.size() ? this->index(newRowOfOld[std::size_t(old)], index.column())
-                                                                   : QModelIndex());
+    const uint32_t firstStored = m_store.size();
+    for (const ResultRow &row : rows)
+        m_store.append(row);
+    const std::vector<uint32_t> batch = sortedBatch(firstStored, uint32_t(rows.size()));
+
+    // The place of each new row among the old ones (equal rows: the old first). The places only grow,
+    // so each search gallops from the place of the row before it (steps of 1, 2, 4 ...) and then
+    // bisects the last step: a few comparisons when the new rows are spread over the list.
+    const std::size_t oldCount = std::size_t(m_order.size());
+    std::vector<std::size_t> place(batch.size());
+    const auto before = [this](const ResultRow &row, uint32_t stored) { return compare(row, m_store[stored]) < 0; };
+    std::size_t from = 0;
+    for (std::size_t j = 0; j < batch.size(); ++j) {
+        const ResultRow &row = m_store[batch[j]];
+        std::size_t low = from, high = from, step = 1;
+        while (high < oldCount && !before(row, m_order[high])) {
+            low = high + 1;
+            high += step;
+            step *= 2;
+        }
+        high = std::min(high, oldCount);
+        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(low), m_order.cbegin() + std::ptrdiff_t(high), row, before)
+                           - m_order.cbegin());
+        place[j] = from;
     }
-    changePersistentIndexList(from, to);
+
+    beginInsertRows(QModelIndex(), int(oldCount), int(oldCount + batch.size()) - 1);
+    for (uint32_t stored : batch)
+        m_order.push_back(stored);
+    endInsertRows();
+    if (place.front() == oldCount)
+        return; // every new row belongs behind the old ones: already in place
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::size_t end = oldCount; // old rows [0, end) not yet moved
+    for (std::size_t j = batch.size(); j-- > 0;) {
+        const std::size_t at = place[j];
+        // Old rows [at, end) move up by j + 1, then the new row takes its place behind them.
+        std::move_backward(m_order.begin() + std::ptrdiff_t(at), m_order.begin() + std::ptrdiff_t(end),
+                           m_order.begin() + std::ptrdiff_t(end + j + 1));
+        m_order[at + j] = batch[j];
+        end = at;
+    }
+    const QModelIndexList persistent = persistentIndexList();
+    if (!persistent.isEmpty()) {
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &index : persistent) {
+            const std::size_t old = std::size_t(index.row());
+            // An old row moves up by the new rows placed before it; a new row j (at the end so far)
+            // lands at its place plus the new rows before it.
+            const std::size_t now = old < oldCount
+                ? old + std::size_t(std::upper_bound(place.cbegin(), place.cend(), old) - place.cbegin())
+                : place[old - oldCount] + (old - oldCount);
+            moved.append(this->index(int(now), index.column()));
+        }
+        changePersistentIndexList(persistent, moved);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---- sorting ----
@@ -205,83 +227,31 @@ void ResultModel::sortBy(int column, bool descending)
     m_sortingMode = true;
     m_sortedColumn = column;
     m_descending = descending;
-    if (m_rows.size() < 2)
+    if (m_order.size() < 2)
         return;
+    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = &m_store[m_order[i]];
+    const std::vector<uint32_t> positions = rowOrder(rows, column, descending);
+    rows = {};
+
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const std::vector<int> order = sortedOrder();
-    QList<ResultRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int old : order)
-        sorted.append(std::move(m_rows[old]));
-    m_rows = std::move(sorted);
-    if (!persistentIndexList().isEmpty()) {
-        std::vector<int> newRowOfOld(order.size());
-        for (std::size_t n = 0; n < order.size(); ++n)
-            newRowOfOld[std::size_t(order[n])] = int(n);
-        remapPersistentIndexes(newRowOfOld);
+    QList<uint32_t> order(qsizetype(positions.size()));
+    for (std::size_t n = 0; n < positions.size(); ++n)
+        order[qsizetype(n)] = m_order[positions[n]];
+    const QModelIndexList persistent = persistentIndexList();
+    if (!persistent.isEmpty()) {
+        std::vector<int> newRowOfOld(positions.size());
+        for (std::size_t n = 0; n < positions.size(); ++n)
+            newRowOfOld[positions[n]] = int(n);
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &index : persistent)
+            moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
+        changePersistentIndexList(persistent, moved);
     }
+    m_order = std::move(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-namespace {
-
-// Sorts on two threads: each half on its own, then one merge. Stable, like a single stable sort.
-template <typename T, typename Less>
-void parallelStableSort(std::vector<T> &items, Less less)
-{
-    const auto middle = items.begin() + std::ptrdiff_t(items.size() / 2);
-    if (items.size() < 20000) {
-        std::stable_sort(items.begin(), items.end(), less);
-        return;
-    }
-    std::thread firstHalf([&] { std::stable_sort(items.begin(), middle, less); });
-    std::stable_sort(middle, items.end(), less);
-    firstHalf.join();
-    std::inplace_merge(items.begin(), middle, items.end(), less);
-}
-
-// A "-" text sorts before every real value.
-constexpr qint64 kNoValue = std::numeric_limits<qint64>::min();
-
-qint64 shownSecondsOf(qint64 msecs)
-{
-    return msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-}
-
-} // namespace
-
-// The row numbers in sorted order. Each row's key is copied next to its number first, so the sort
-// reads small contiguous records instead of whole rows; the order is that of ListView1Compare.
-std::vector<int> ResultModel::sortedOrder() const
-{
-    const bool down = m_descending;
-    std::vector<int> order(std::size_t(m_rows.size()));
-    if (m_sortedColumn == 1 || m_sortedColumn == 2) {
-        std::vector<std::pair<qint64, int>> keyed(order.size());
-        for (qsizetype i = 0; i < m_rows.size(); ++i) {
-            const ResultRow &r = m_rows.at(i);
-            const qint64 key = m_sortedColumn == 1 ? (r.sizeShown ? r.size : kNoValue)
-                                                   : (r.hasDate ? shownSecondsOf(r.mtime) : kNoValue);
-            keyed[std::size_t(i)] = {key, int(i)};
-        }
-        parallelStableSort(keyed, [down](const auto &a, const auto &b) { return down ? b.first < a.first : a.first < b.first; });
-        for (std::size_t n = 0; n < keyed.size(); ++n)
-            order[n] = keyed[n].second;
-        return order;
-    }
-    struct Caption {
-        QStringView text;
-        int row;
-    };
-    std::vector<Caption> keyed(order.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        keyed[std::size_t(i)] = {QStringView(m_rows.at(i).caption), int(i)};
-    parallelStableSort(keyed, [down](const Caption &a, const Caption &b) {
-        return down ? compareCaptions(b.text, a.text) < 0 : compareCaptions(a.text, b.text) < 0;
-    });
-    for (std::size_t n = 0; n < keyed.size(); ++n)
-        order[n] = keyed[n].row;
-    return order;
 }
 
 void ResultModel::resetSortedColumn()
@@ -292,19 +262,35 @@ void ResultModel::resetSortedColumn()
 int ResultModel::sortedPlaceFor(const ResultRow &row) const
 {
     // After the last row that does not come after it: a renamed row lands behind its equals.
-    const auto place = std::upper_bound(m_rows.cbegin(), m_rows.cend(), row,
-                                        [this](const ResultRow &a, const ResultRow &b) { return compare(a, b) < 0; });
-    return int(place - m_rows.cbegin());
+    const auto place = std::upper_bound(m_order.cbegin(), m_order.cend(), row,
+                                        [this](const ResultRow &r, uint32_t stored) { return compare(r, m_store[stored]) < 0; });
+    return int(place - m_order.cbegin());
 }
 
 // ---- removing and renaming ----
+
+void ResultModel::dropStoredRow(uint32_t stored)
+{
+    m_store[stored] = ResultRow(); // frees its texts now; the slot goes with the next compaction
+    ++m_droppedRows;
+}
+
+// Once most stored rows are gone from the list, the rest are copied into a fresh store in list order.
+void ResultModel::compactStore()
+{
+    RowStore fresh;
+    for (uint32_t &stored : m_order)
+        stored = fresh.append(std::move(m_store[stored]));
+    m_store = std::move(fresh);
+    m_droppedRows = 0;
+}
 
 void ResultModel::removeRowsAt(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= m_rows.size(); }),
-               rows.end());
+    const int count = rowCount();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }), rows.end());
     if (rows.isEmpty())
         return;
     // Contiguous runs, removed from the bottom so the earlier numbers stay valid.
@@ -318,26 +304,29 @@ void ResultModel::removeRowsAt(QList<int> rows)
     if (runs.size() <= 64) {
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->second);
-            m_rows.remove(run->first, run->second - run->first + 1);
+            for (int r = run->first; r <= run->second; ++r)
+                dropStoredRow(m_order[r]);
+            m_order.erase(m_order.begin() + run->first, m_order.begin() + run->second + 1);
             endRemoveRows();
         }
-        return;
-    }
-    // Many scattered rows: one pass over the list instead of one move of the tail per run.
-    beginResetModel();
-    qsizetype write = 0;
-    qsizetype next = 0;
-    for (qsizetype read = 0; read < m_rows.size(); ++read) {
-        if (next < rows.size() && rows.at(next) == read) {
-            ++next;
-            continue;
+    } else {
+        // Many scattered rows: one pass over the list instead of one move of the tail per run.
+        beginResetModel();
+        qsizetype write = 0;
+        qsizetype next = 0;
+        for (qsizetype read = 0; read < m_order.size(); ++read) {
+            if (next < rows.size() && rows.at(next) == read) {
+                ++next;
+                dropStoredRow(m_order[read]);
+                continue;
+            }
+            m_order[write++] = m_order[read];
         }
-        if (write != read)
-            m_rows[write] = std::move(m_rows[read]);
-        ++write;
+        m_order.resize(write);
+        endResetModel();
     }
-    m_rows.resize(write);
-    endResetModel();
+    if (m_droppedRows > 4096 && m_droppedRows > m_store.size() / 2)
+        compactStore();
 }
 
 int ResultModel::renameRow(int index, const QString &newPath)
@@ -345,23 +334,23 @@ int ResultModel::renameRow(int index, const QString &newPath)
     ResultRow renamed = row(index);
     renamed.path = newPath;
     renamed.caption = captionOfPath(newPath, renamed.hidePath, renamed.hideExtension);
+    const uint32_t stored = m_order[index];
     if (!m_sortingMode) {
-        m_rows[index] = std::move(renamed);
+        m_store[stored] = std::move(renamed);
         emit dataChanged(this->index(index, 0), this->index(index, 2));
         return index;
     }
     // Its place among the other rows, counted without it.
-    ResultRow taken = std::move(m_rows[index]);
-    m_rows.remove(index);
+    m_order.remove(index);
     const int place = sortedPlaceFor(renamed);
-    m_rows.insert(index, std::move(taken));
+    m_order.insert(index, stored);
     if (place != index) {
         // beginMoveRows counts the destination in the list before the move.
         beginMoveRows(QModelIndex(), index, index, QModelIndex(), place > index ? place + 1 : place);
-        m_rows.move(index, place);
+        m_order.move(index, place);
         endMoveRows();
     }
-    m_rows[place] = std::move(renamed);
+    m_store[stored] = std::move(renamed);
     emit dataChanged(this->index(place, 0), this->index(place, 2));
     return place;
 }

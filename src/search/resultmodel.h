@@ -1,24 +1,14 @@
 #pragma once
 // The result list's rows and model. The file actions work through exactly this interface.
+#include "search/resultrow.h"
+#include "search/rowstore.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
-// One result row. Keeps what makes the shown texts cheap and every file action safe.
-struct ResultRow {
-    QString path;        // the file's full path: every file action works on this, never on the caption
-    QString caption;     // what column 0 shows (full path, or shortened by the hide options)
-    qint64 size = -1;    // bytes; -1 when the size could not be read
-    qint64 mtime = 0;    // last-write time, milliseconds since the epoch (UTC); valid only if hasDate
-    bool hasDate = false;
-    bool sizeShown = true;   // "Calculate Filesize" was on: otherwise the size text is "-"
-    bool hidePath = false;   // the hide options the row was built with, so a rename redoes the caption
-    bool hideExtension = false;
-    int icon = 1;            // index into the model's icon table (1 = blank page)
-};
-// Rows move as plain memory when the list grows or merges (QString is relocatable too).
-Q_DECLARE_TYPEINFO(ResultRow, Q_RELOCATABLE_TYPE);
 
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
@@ -63,13 +53,21 @@ public:
     int compare(const ResultRow &a, const ResultRow &b) const;
 
 private:
+    const ResultRow &shown(int index) const { return m_store[m_order[index]]; }
     void appendInWalkOrder(const QList<ResultRow> &rows);
-    void mergeSorted(QList<ResultRow> rows);
+    void mergeSorted(const QList<ResultRow> &rows);
+    std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
     int sortedPlaceFor(const ResultRow &row) const;
-    std::vector<int> sortedOrder() const;
-    void remapPersistentIndexes(const std::vector<int> &newRowOfOld);
+    void dropStoredRow(uint32_t stored);
+    void compactStore();
 
-    QList<ResultRow> m_rows;
+    // The rows stay where they were stored; the list order is a separate table of store indexes,
+    // so sorting and merging move 4 bytes a row instead of whole rows.
+    RowStore m_store;
+    // The store index of each list row, in list order. A QList because it grows by realloc, which
+    // moves a large table without copying it (and without touching fresh pages all at once).
+    QList<uint32_t> m_order;
+    uint32_t m_droppedRows = 0;    // store rows no longer in the list (freed by compactStore)
     QString m_headers[3];
     int m_sortedColumn = 0;
     bool m_descending = false;

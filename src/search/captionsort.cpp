@@ -1,0 +1,174 @@
+#include "search/captionsort.h"
+#include "search/ordering.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+// Comparing whole captions reads two strings scattered over the heap for every comparison, and full
+// paths share long folder prefixes, so a plain comparison sort of a million captions spends most of
+// its time waiting for memory. Instead the captions are sorted by small integer keys, a few code units
+// at a time (most significant first): a range of captions that agree so far skips the part all of
+// them share, sorts by the next three code units packed into one 64-bit key, and only the groups
+// whose keys tie go one step deeper. Small groups fall back to comparing captions.
+//
+// A key holds three code units, each folded (a-z as A-Z) and stored plus one in 17 bits; a position
+// past the end of the caption is 0. So keys compare exactly as the captions' next three units do,
+// with a caption that ends first (a prefix) coming first. Two captions with equal keys either both
+// go on past those three units, or both end at the same place and are equal as a whole.
+
+namespace {
+
+struct Item {
+    uint64_t key;
+    uint32_t pos;
+};
+
+constexpr int kUnitsPerKey = 3;
+constexpr int kUnitBits = 17;
+constexpr uint64_t kLastUnitMask = (uint64_t(1) << kUnitBits) - 1;
+constexpr std::ptrdiff_t kCompareBelow = 24;       // groups this small are sorted by comparing captions
+constexpr std::ptrdiff_t kParallelFrom = 100000;   // groups this large are shared between two threads
+
+inline char16_t folded(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+class Sorter {
+public:
+    Sorter(const std::vector<QStringView> &captions, bool descending)
+        : m_captions(captions.data())
+        , m_descending(descending)
+        , m_flip(descending ? ~uint64_t(0) : 0)
+    {
+    }
+
+    void sortRange(Item *first, Item *last, qsizetype offset) const;
+
+private:
+    uint64_t keyAt(QStringView text, qsizetype offset) const;
+    qsizetype sharedLength(const Item *first, const Item *last, qsizetype offset) const;
+    void sortByComparing(Item *first, Item *last, qsizetype offset) const;
+    void sortByKey(Item *first, Item *last) const;
+    void sortTies(Item *first, Item *last, qsizetype offset) const;
+
+    const QStringView *m_captions;
+    bool m_descending;
+    uint64_t m_flip; // descending order sorts the inverted keys ascending
+};
+
+uint64_t Sorter::keyAt(QStringView text, qsizetype offset) const
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    uint64_t key = 0;
+    for (int j = 0; j < kUnitsPerKey; ++j) {
+        const qsizetype i = offset + j;
+        key = (key << kUnitBits) | (i < size ? uint64_t(folded(units[i])) + 1 : 0);
+    }
+    return key;
+}
+
+// How many code units from `offset` on all captions of the range share (folded).
+qsizetype Sorter::sharedLength(const Item *first, const Item *last, qsizetype offset) const
+{
+    const QStringView head = m_captions[first->pos];
+    const char16_t *h = head.utf16() + offset;
+    qsizetype shared = head.size() - offset;
+    for (const Item *it = first + 1; it != last && shared > 0; ++it) {
+        const QStringView text = m_captions[it->pos];
+        const char16_t *t = text.utf16() + offset;
+        const qsizetype n = std::min(shared, text.size() - offset);
+        qsizetype i = 0;
+        for (; i + 4 <= n; i += 4) {
+            if (std::memcmp(h + i, t + i, 4 * sizeof(char16_t)) != 0)
+                break;
+        }
+        while (i < n && (h[i] == t[i] || folded(h[i]) == folded(t[i])))
+            ++i;
+        shared = i;
+    }
+    return std::max<qsizetype>(shared, 0);
+}
+
+void Sorter::sortByComparing(Item *first, Item *last, qsizetype offset) const
+{
+    std::sort(first, last, [this, offset](const Item &a, const Item &b) {
+        const int c = compareCaptions(m_captions[a.pos].sliced(offset), m_captions[b.pos].sliced(offset));
+        if (c != 0)
+            return m_descending ? c > 0 : c < 0;
+        return a.pos < b.pos;
+    });
+}
+
+void Sorter::sortByKey(Item *first, Item *last) const
+{
+    const auto less = [](const Item &a, const Item &b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; };
+    if (last - first < kParallelFrom) {
+        std::sort(first, last, less);
+        return;
+    }
+    Item *middle = first + (last - first) / 2;
+    std::thread firstHalf([&] { std::sort(first, middle, less); });
+    std::sort(middle, last, less);
+    firstHalf.join();
+    std::inplace_merge(first, middle, last, less);
+}
+
+// Every caption of the range has at least `offset` units, and the first `offset` agree (folded).
+void Sorter::sortRange(Item *first, Item *last, qsizetype offset) const
+{
+    if (last - first < 2)
+        return;
+    if (last - first < kCompareBelow) {
+        sortByComparing(first, last, offset);
+        return;
+    }
+    offset += sharedLength(first, last, offset);
+    for (Item *it = first; it != last; ++it)
+        it->key = keyAt(m_captions[it->pos], offset) ^ m_flip;
+    sortByKey(first, last);
+    sortTies(first, last, offset);
+}
+
+// Each run of equal keys is sorted further from the next units on, unless its captions already ended
+// (then they are equal and stay in position order). A large range shares its runs between two threads.
+void Sorter::sortTies(Item *first, Item *last, qsizetype offset) const
+{
+    const auto sortRuns = [this, offset](Item *from, Item *to) {
+        for (Item *run = from; run != to;) {
+            Item *end = run + 1;
+            while (end != to && end->key == run->key)
+                ++end;
+            if (end - run > 1 && ((run->key ^ m_flip) & kLastUnitMask) != 0)
+                sortRange(run, end, offset + kUnitsPerKey);
+            run = end;
+        }
+    };
+    if (last - first < kParallelFrom) {
+        sortRuns(first, last);
+        return;
+    }
+    // Split at a run boundary near the middle.
+    Item *middle = first + (last - first) / 2;
+    while (middle != last && middle != first && middle->key == (middle - 1)->key)
+        ++middle;
+    std::thread firstHalf([&] { sortRuns(first, middle); });
+    sortRuns(middle, last);
+    firstHalf.join();
+}
+
+} // namespace
+
+std::vector<uint32_t> captionOrder(const std::vector<QStringView> &captions, bool descending)
+{
+    std::vector<Item> items(captions.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = {0, uint32_t(i)};
+    Sorter(captions, descending).sortRange(items.data(), items.data() + items.size(), 0);
+    std::vector<uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].pos;
+    return order;
+}

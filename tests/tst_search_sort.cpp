@@ -1,0 +1,289 @@
+#include "testenv.h"
+#include "searchtesttools.h"
+
+#include "search/captionsort.h"
+#include "search/ordering.h"
+#include "search/resultmodel.h"
+#include "search/rowsort.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace searchtest;
+
+class TestSearchSort : public QObject {
+    Q_OBJECT
+private slots:
+    void captionOrder_data();
+    void captionOrder();
+    void captionOrderMatchesComparisonOnManyPaths_data();
+    void captionOrderMatchesComparisonOnManyPaths();
+    void numericOrder_data();
+    void numericOrder();
+
+    void mergeKeepsSortedOrderAndSelection();
+    void sortKeepsSelection();
+    void removingMostRowsKeepsTheRest();
+    void renameInSortingMode();
+};
+
+namespace {
+
+// The order a stable comparison sort with the ordering function gives: the reference.
+std::vector<uint32_t> comparedOrder(const QStringList &captions, bool descending)
+{
+    std::vector<uint32_t> order(std::size_t(captions.size()));
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int c = compareCaptions(captions.at(a), captions.at(b));
+        return descending ? c > 0 : c < 0;
+    });
+    return order;
+}
+
+std::vector<uint32_t> keyedOrder(const QStringList &captions, bool descending)
+{
+    std::vector<QStringView> views;
+    views.reserve(std::size_t(captions.size()));
+    for (const QString &caption : captions)
+        views.push_back(caption);
+    return ::captionOrder(views, descending);
+}
+
+QStringList inOrder(const QStringList &captions, const std::vector<uint32_t> &order)
+{
+    QStringList list;
+    for (uint32_t i : order)
+        list << captions.at(i);
+    return list;
+}
+
+ResultRow captionRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
+{
+    ResultRow row;
+    row.path = QStringLiteral("/x/") + caption;
+    row.caption = caption;
+    row.size = size;
+    row.mtime = mtime;
+    row.sizeShown = sizeShown;
+    row.hasDate = hasDate;
+    return row;
+}
+
+} // namespace
+
+// ---- the caption sort against the ordering function ----
+
+void TestSearchSort::captionOrder_data()
+{
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList ties{"abc", "ab", "ABC", "abcd", "", "abC", "a", "ab"};
+    QTest::newRow("prefix ties") << ties << false << QStringList{"", "a", "ab", "ab", "abc", "ABC", "abC", "abcd"};
+    QTest::newRow("prefix ties descending") << ties << true << QStringList{"abcd", "abc", "ABC", "abC", "ab", "ab", "a", ""};
+    QTest::newRow("underscore after Z") << QStringList{"_x", "zz", "Za", "[", "a_", "aZ"} << false
+                                        << QStringList{"aZ", "a_", "Za", "zz", "[", "_x"};
+    QTest::newRow("non-ASCII not folded") << QStringList{"\u00e9t\u00e9", "\u00c9T\u00c9", "ete", "Ete", "\U0001F600", "\uffff"}
+                                          << false
+                                          << QStringList{"ete", "Ete", "\u00c9T\u00c9", "\u00e9t\u00e9", "\U0001F600", "\uffff"};
+    QTest::newRow("keys end inside the units") << QStringList{"abcdefg", "abcdef", "abcde", "abcdefgh", "ABCDE", "abcdeF"}
+                                               << false
+                                               << QStringList{"abcde", "ABCDE", "abcdef", "abcdeF", "abcdefg", "abcdefgh"};
+    QTest::newRow("long shared folder") << QStringList{"/data/very/long/folder/name/b.txt", "/DATA/VERY/long/folder/name/a.txt",
+                                                       "/data/very/long/folder/name/", "/data/very/long/folder/name/B.TXT"}
+                                        << true
+                                        << QStringList{"/data/very/long/folder/name/b.txt", "/data/very/long/folder/name/B.TXT",
+                                                       "/DATA/VERY/long/folder/name/a.txt", "/data/very/long/folder/name/"};
+    QTest::newRow("code unit zero") << QStringList{QString::fromUtf16(u"ab\0c", 4), QStringLiteral("ab"), QString::fromUtf16(u"ab\0", 3)} << false
+                                    << QStringList{QStringLiteral("ab"), QString::fromUtf16(u"ab\0", 3), QString::fromUtf16(u"ab\0c", 4)};
+}
+
+// Each table is sorted as it is (the comparing path for small groups) and with every caption
+// repeated forty times (the key path, with ties that must keep their order).
+void TestSearchSort::captionOrder()
+{
+    QFETCH(QStringList, captions);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    QCOMPARE(inOrder(captions, keyedOrder(captions, descending)), expected);
+    QCOMPARE(inOrder(captions, comparedOrder(captions, descending)), expected);
+    QStringList repeated;
+    for (int copy = 0; copy < 40; ++copy)
+        repeated << captions;
+    QCOMPARE(keyedOrder(repeated, descending), comparedOrder(repeated, descending));
+}
+
+void TestSearchSort::captionOrderMatchesComparisonOnManyPaths_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("1,000 ascending") << 1000 << false;
+    QTest::newRow("1,000 descending") << 1000 << true;
+    QTest::newRow("150,000 on two threads") << 150000 << false;
+    QTest::newRow("150,000 descending") << 150000 << true;
+}
+
+// Paths like a search gives (shared folders, case differences, dots, underscores, non-ASCII,
+// duplicates) sorted by keys must come out exactly as the comparison sort orders them.
+void TestSearchSort::captionOrderMatchesComparisonOnManyPaths()
+{
+    QFETCH(int, count);
+    QFETCH(bool, descending);
+    QRandomGenerator random(20240611);
+    const QStringList pieces{"a", "A", "b", "_", "Z", "z", ".", "doc", "DOC", "\u00e9", "\u00c9", "1", "[", "long-folder-name"};
+    QStringList captions;
+    captions.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QString caption = QStringLiteral("/home/user/");
+        const int depth = int(random.bounded(4));
+        for (int d = 0; d < depth; ++d)
+            caption += QStringLiteral("dir%1/").arg(random.bounded(6));
+        const int length = int(random.bounded(7));
+        for (int n = 0; n < length; ++n)
+            caption += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+        captions << caption;
+    }
+    const std::vector<uint32_t> expected = comparedOrder(captions, descending);
+    QCOMPARE(keyedOrder(captions, descending), expected);
+}
+
+// ---- sizes and dates ----
+
+void TestSearchSort::numericOrder_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("expected");
+    // big 5000; unread -1; dash: no size and no date; zero 0 at second 0; old before 1970.
+    QTest::newRow("size ascending") << 1 << false << QStringList{"dash", "unread", "zero", "old", "big"};
+    QTest::newRow("size descending") << 1 << true << QStringList{"big", "zero", "old", "unread", "dash"};
+    QTest::newRow("date ascending") << 2 << false << QStringList{"dash", "old", "unread", "zero", "big"};
+    QTest::newRow("date descending") << 2 << true << QStringList{"big", "unread", "zero", "old", "dash"};
+}
+
+void TestSearchSort::numericOrder()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, expected);
+    const ResultRow rows[] = {captionRow("big", 5000, 9000), captionRow("unread", -1, 900),
+                              captionRow("dash", 0, 0, false, false), captionRow("zero", 0, 100),
+                              captionRow("old", 0, -1)};
+    // "zero" (0.1 s) and "unread" (0.9 s) show the same second: equal, so they keep their order.
+    std::vector<const ResultRow *> pointers;
+    for (const ResultRow &row : rows)
+        pointers.push_back(&row);
+    QStringList sorted;
+    for (uint32_t i : rowOrder(pointers, column, descending))
+        sorted << rows[i].caption;
+    QCOMPARE(sorted, expected);
+    ResultModel model;
+    model.appendRows(QList<ResultRow>(std::begin(rows), std::end(rows)));
+    model.sortBy(column, descending);
+    QCOMPARE(captionsOf(model), expected);
+}
+
+// ---- the model in sorting mode ----
+
+// Batches merged into a sorted list: the order is that of the ordering function, the model's
+// signals are consistent for views, and selected rows stay selected on the same files.
+void TestSearchSort::mergeKeepsSortedOrderAndSelection()
+{
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.sortBy(0, true);
+    model.resetSortedColumn();
+    QRandomGenerator random(7);
+    QStringList all;
+    QPersistentModelIndex watched;
+    QString watchedCaption;
+    for (int batch = 0; batch < 20; ++batch) {
+        QList<ResultRow> rows;
+        for (int i = 0; i < 300; ++i) {
+            const QString caption = QStringLiteral("/t/%1/f%2").arg(random.bounded(50)).arg(random.bounded(1000));
+            rows << captionRow(caption);
+            all << caption;
+        }
+        model.appendRows(rows);
+        if (batch == 3) {
+            watched = model.index(100, 1);
+            watchedCaption = model.caption(100);
+        }
+        QVERIFY(!watched.isValid() || model.caption(watched.row()) == watchedCaption);
+        QCOMPARE(watched.column(), watched.isValid() ? 1 : -1);
+    }
+    QCOMPARE(captionsOf(model), inOrder(all, comparedOrder(all, true)));
+}
+
+void TestSearchSort::sortKeepsSelection()
+{
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<ResultRow> rows;
+    for (int i = 0; i < 500; ++i)
+        rows << captionRow(QStringLiteral("f%1").arg((i * 7919) % 500, 3, 10, QLatin1Char('0')), i);
+    model.appendRows(rows);
+    const QPersistentModelIndex first = model.index(0, 0);
+    const QPersistentModelIndex last = model.index(499, 2);
+    model.sortBy(0, false);
+    QCOMPARE(model.caption(first.row()), rows.first().caption);
+    QCOMPARE(model.caption(last.row()), rows.last().caption);
+    QCOMPARE(model.caption(0), QStringLiteral("f000"));
+    model.sortBy(1, true);
+    QCOMPARE(first.row(), 499); // size 0, the smallest, comes last
+    QCOMPARE(last.row(), 0);
+}
+
+// Removing most rows frees their store; the rows left keep their order, texts and paths.
+void TestSearchSort::removingMostRowsKeepsTheRest()
+{
+    ResultModel model;
+    QList<ResultRow> rows;
+    for (int i = 0; i < 10000; ++i)
+        rows << captionRow(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), i);
+    model.appendRows(rows);
+    model.sortBy(0, true);
+    QList<int> gone;
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 10 != 0)
+            gone << i;
+    }
+    model.removeRowsAt(gone);
+    QCOMPARE(model.rowCount(), 1000);
+    for (int i = 0; i < 1000; ++i) {
+        const QString caption = QStringLiteral("r%1").arg(9999 - i * 10, 5, 10, QLatin1Char('0'));
+        QCOMPARE(model.caption(i), caption);
+        QCOMPARE(model.fullPath(i), QStringLiteral("/x/") + caption);
+        QCOMPARE(model.row(i).size, qint64(9999 - i * 10));
+    }
+    model.appendRows({captionRow("r99999")});
+    QCOMPARE(model.caption(0), QStringLiteral("r99999"));
+}
+
+void TestSearchSort::renameInSortingMode()
+{
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const char *name : {"/d/a", "/d/c", "/d/e", "/d/g"}) {
+        ResultRow row = captionRow(QString::fromLatin1(name));
+        row.path = row.caption;
+        model.appendRows({row});
+    }
+    model.sortBy(0, true); // g e c a
+    const QPersistentModelIndex renamed = model.index(3, 0);
+    QCOMPARE(model.renameRow(3, QStringLiteral("/d/f")), 1);
+    QCOMPARE(captionsOf(model), (QStringList{"/d/g", "/d/f", "/d/e", "/d/c"}));
+    QCOMPARE(renamed.row(), 1);
+    QCOMPARE(model.renameRow(0, QStringLiteral("/d/b")), 3);
+    QCOMPARE(captionsOf(model), (QStringList{"/d/f", "/d/e", "/d/c", "/d/b"}));
+    QCOMPARE(model.fullPath(3), QStringLiteral("/d/b"));
+}
+
+ORVENDALE_TEST_MAIN(TestSearchSort)
+#include "tst_search_sort.moc"
