@@ -77,4 +77,17 @@ private:
     bool m_active = false;
 };
 
+// A row for the ordering tests: the caption, and the size and date the sort compares.
+inline ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
+{
+    ResultRow row;
+    row.path = QStringLiteral("/x/") + caption;
+    row.caption = caption;
+    row.size = size;
+    row.mtime = mtime;
+    row.sizeShown = sizeShown;
+    row.hasDate = hasDate;
+    return row;
+}
+
 } // namespace searchtest

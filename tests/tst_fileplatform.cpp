@@ -20,10 +20,6 @@
 #include <QtTest>
 #include <QUrl>
 
-namespace {
-
-} // namespace
-
 // Stands in for the desktop's default application.
 class UrlRecorder : public QObject {
     Q_OBJECT

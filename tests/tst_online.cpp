@@ -5,7 +5,7 @@
 #include "online/extracttag.h"
 #include "online/identity.h"
 #include "online/postform.h"
-#include "online/serviceaddress.h"
+#include "online/onlineconfig.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -373,10 +373,10 @@ void TestOnline::osVersionText()
 
 void TestOnline::serviceAddressesHaveNoScheme()
 {
-    QVERIFY(!ServiceHost().isEmpty());
-    QVERIFY(!ServiceHost().contains(QLatin1String("://")));
-    QCOMPARE(ServiceCheckAddress(), ServiceHost() + QStringLiteral("/php/check2.php"));
-    QCOMPARE(ServiceFeedbackAddress(), ServiceHost() + QStringLiteral("/php/feedback.php"));
+    QVERIFY(!online::serviceHost().isEmpty());
+    QVERIFY(!online::serviceHost().contains(QLatin1String("://")));
+    QCOMPARE(online::checkAddress(), online::serviceHost() + QStringLiteral("/php/check2.php"));
+    QCOMPARE(online::feedbackAddress(), online::serviceHost() + QStringLiteral("/php/feedback.php"));
     QVERIFY(GetOSVersionString().contains(QLatin1String(" (Version ")));
 }
 

@@ -201,19 +201,7 @@ void TestSearchCore::elapsedText()
 
 // ---- ordering ----
 
-namespace {
-ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
-{
-    ResultRow row;
-    row.path = QStringLiteral("/x/") + caption;
-    row.caption = caption;
-    row.size = size;
-    row.mtime = mtime;
-    row.sizeShown = sizeShown;
-    row.hasDate = hasDate;
-    return row;
-}
-} // namespace
+using searchtest::textRow;
 
 void TestSearchCore::ordering_data()
 {

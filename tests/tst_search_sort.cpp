@@ -63,18 +63,6 @@ QStringList inOrder(const QStringList &captions, const std::vector<uint32_t> &or
     return list;
 }
 
-ResultRow captionRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
-{
-    ResultRow row;
-    row.path = QStringLiteral("/x/") + caption;
-    row.caption = caption;
-    row.size = size;
-    row.mtime = mtime;
-    row.sizeShown = sizeShown;
-    row.hasDate = hasDate;
-    return row;
-}
-
 } // namespace
 
 // ---- the caption sort against the ordering function ----
@@ -172,9 +160,9 @@ void TestSearchSort::numericOrder()
     QFETCH(int, column);
     QFETCH(bool, descending);
     QFETCH(QStringList, expected);
-    const ResultRow rows[] = {captionRow("big", 5000, 9000), captionRow("unread", -1, 900),
-                              captionRow("dash", 0, 0, false, false), captionRow("zero", 0, 100),
-                              captionRow("old", 0, -1)};
+    const ResultRow rows[] = {searchtest::textRow("big", 5000, 9000), searchtest::textRow("unread", -1, 900),
+                              searchtest::textRow("dash", 0, 0, false, false), searchtest::textRow("zero", 0, 100),
+                              searchtest::textRow("old", 0, -1)};
     // "zero" (0.1 s) and "unread" (0.9 s) show the same second: equal, so they keep their order.
     std::vector<const ResultRow *> pointers;
     for (const ResultRow &row : rows)
@@ -207,7 +195,7 @@ void TestSearchSort::mergeKeepsSortedOrderAndSelection()
         QList<ResultRow> rows;
         for (int i = 0; i < 300; ++i) {
             const QString caption = QStringLiteral("/t/%1/f%2").arg(random.bounded(50)).arg(random.bounded(1000));
-            rows << captionRow(caption);
+            rows << searchtest::textRow(caption);
             all << caption;
         }
         model.appendRows(rows);
@@ -227,7 +215,7 @@ void TestSearchSort::sortKeepsSelection()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QList<ResultRow> rows;
     for (int i = 0; i < 500; ++i)
-        rows << captionRow(QStringLiteral("f%1").arg((i * 7919) % 500, 3, 10, QLatin1Char('0')), i);
+        rows << searchtest::textRow(QStringLiteral("f%1").arg((i * 7919) % 500, 3, 10, QLatin1Char('0')), i);
     model.appendRows(rows);
     const QPersistentModelIndex first = model.index(0, 0);
     const QPersistentModelIndex last = model.index(499, 2);
@@ -246,7 +234,7 @@ void TestSearchSort::removingMostRowsKeepsTheRest()
     ResultModel model;
     QList<ResultRow> rows;
     for (int i = 0; i < 10000; ++i)
-        rows << captionRow(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), i);
+        rows << searchtest::textRow(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), i);
     model.appendRows(rows);
     model.sortBy(0, true);
     QList<int> gone;
@@ -262,7 +250,7 @@ void TestSearchSort::removingMostRowsKeepsTheRest()
         QCOMPARE(model.fullPath(i), QStringLiteral("/x/") + caption);
         QCOMPARE(model.row(i).size, qint64(9999 - i * 10));
     }
-    model.appendRows({captionRow("r99999")});
+    model.appendRows({searchtest::textRow("r99999")});
     QCOMPARE(model.caption(0), QStringLiteral("r99999"));
 }
 
@@ -271,7 +259,7 @@ void TestSearchSort::renameInSortingMode()
     ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (const char *name : {"/d/a", "/d/c", "/d/e", "/d/g"}) {
-        ResultRow row = captionRow(QString::fromLatin1(name));
+        ResultRow row = searchtest::textRow(QString::fromLatin1(name));
         row.path = row.caption;
         model.appendRows({row});
     }

@@ -51,6 +51,6 @@ struct TwoStepAnswer
 // The fall-back rule of every caller: PostForm("https://" + address), and only when that raises,
 // PostForm("http://" + address) with the same fields. An https answer is final whatever it says.
 // When both attempts raise, the second attempt's PostFormError propagates.
-// `address` is host[:port] and path without a scheme, e.g. ServiceCheckAddress().
+// `address` is host[:port] and path without a scheme, e.g. online::checkAddress().
 TwoStepAnswer TwoStepSend(const QString &address, const FormFields &fields, int limit_ms,
                           const QString &caFile = QString());
