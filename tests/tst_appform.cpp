@@ -364,7 +364,7 @@ private Q_SLOTS:
             box->accept();
         });
         runGuarded([] { throw std::runtime_error("Something broke"); });
-        QCOMPARE(title, AppTitle);
+        QCOMPARE(title, QStringLiteral("Orvendale")); // the application title, not the caption
         QCOMPARE(text, QStringLiteral("Something broke"));
         QCOMPARE(icon, QMessageBox::Critical);
     }

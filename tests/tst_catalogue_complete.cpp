@@ -350,6 +350,8 @@ private slots:
         const auto keys = readCatalogue(languagesFolder() + u'/' + language + QStringLiteral(".lang.txt"), &problems);
         const auto german = readCatalogue(languagesFolder() + QStringLiteral("/German.lang.txt"), &problems);
         QVERIFY(!keys.value(QStringLiteral("INFO:Translated By")).trimmed().isEmpty());
+        // Credited to who really made the translations.
+        QCOMPARE(keys.value(QStringLiteral("INFO:Translated By")).trimmed(), QStringLiteral("Orvendale team"));
         // The same texts in every language, and every placeholder kept.
         QCOMPARE(QSet<QString>(keys.keyBegin(), keys.keyEnd()), QSet<QString>(german.keyBegin(), german.keyEnd()));
         const QRegularExpression placeholder(QStringLiteral("%[sd]"));

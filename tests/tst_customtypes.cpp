@@ -253,7 +253,7 @@ void TestCustomTypes::failedWriteKeepsTheEditorOpen()
 
     QCOMPARE(watch.seen(), 1);
     QCOMPARE(message, QStringLiteral("Unable to write to ") + settingsPath());
-    QCOMPARE(caption, AppTitle);
+    QCOMPARE(caption, ApplicationTitle); // the error box names the application alone
     // Nothing half done: the list is unchanged and the typed text is still there to retry.
     QCOMPARE(CustomFileTypes, QStringLiteral("txt;csv;rtf"));
     QVERIFY(editor);

@@ -25,7 +25,6 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 
@@ -83,14 +82,6 @@ QString exceptionClassName(const std::exception &error)
     const QString text = QString::fromUtf8(status == 0 && name ? name : typeid(error).name());
     std::free(name);
     return text;
-}
-
-// The simple message display: the application's title, the text and one OK button.
-void showMessage(const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, AppTitle, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
 }
 
 // "Text File (*.txt)|*.txt" in the form the file dialog reads: the pattern in parentheses.
@@ -332,7 +323,7 @@ void TAppForm::removeSelectedFiles(const QString &question, bool (*operation)(co
             } catch (const std::exception &error) {
                 model->removeRowsAt(leaving);
                 leaving.clear();
-                showMessage(exceptionClassName(error) + QStringLiteral(" error raised, with message : ")
+                ShowMessageBox(exceptionClassName(error) + QStringLiteral(" error raised, with message : ")
                             + exceptionMessage(error));
                 byPath = selectedRowsByPath();
             }

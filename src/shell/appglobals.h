@@ -8,6 +8,9 @@ class IniFile;
 extern QString AppCompanyName;
 extern QString AppProductName;
 extern QString AppTitle;
+// The application's own title, set by the entry point: the caption of its error box and of its
+// simple messages (the main window's caption is AppTitle, which also names the maker).
+inline const QString ApplicationTitle = QStringLiteral("Orvendale");
 extern QString AppVersion;
 extern QString CsvSeparator;
 extern QString ThousandsSeparator;

@@ -2,6 +2,7 @@
 #include "shell/appform.h"
 #include "shell/application.h"
 #include "online/checker.h"
+#include "shell/appglobals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@ int main(int argc, char *argv[])
     // Two instances may run side by side and share one settings file; the settings store
     // merges their writes, so no single-instance guard is needed.
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvendale"));
+    QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
     int code = 0;
