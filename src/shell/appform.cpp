@@ -224,6 +224,7 @@ void TAppForm::buildMenus()
     ExporttoTXT1 = newItem(File1, "ExporttoTXT1", QStringLiteral("Export to TXT..."));
     ExporttoTXT1->setIcon(QIcon(QStringLiteral(":/images/save.svg")));
     ExporttoCSV1 = newItem(File1, "ExporttoCSV1", QStringLiteral("Export to CSV..."));
+    ExporttoCSV1->setIcon(QIcon(QStringLiteral(":/images/save.svg")));
     File1->addSeparator();
     Exit1 = newItem(File1, "Exit1", QStringLiteral("Exit"));
     Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));

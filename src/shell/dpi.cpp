@@ -28,13 +28,12 @@ int ScaleDimension(int X)
 }
 
 namespace {
+// The caption's width plus a fixed margin. A button's small icon (the folder of "Browse...") lies
+// within that margin, as in the designed window, so the icon adds nothing to the width.
 void fitToCaption(QAbstractButton *control, int margin)
 {
     const QFontMetrics metrics(control->font());
-    int width = metrics.horizontalAdvance(control->text()) + ScaleDimension(margin);
-    if (!control->icon().isNull())
-        width += control->iconSize().width() + 4;
-    control->setFixedWidth(width);
+    control->setFixedWidth(metrics.horizontalAdvance(control->text()) + ScaleDimension(margin));
 }
 } // namespace
 
