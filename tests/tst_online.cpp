@@ -1,6 +1,8 @@
 // The web request helpers against the project's own service on 127.0.0.1, and the identity texts.
 #include "testenv.h"
 #include "servicerunner.h"
+#include "testhttpserver.h"
+#include "testtlsserver.h"
 
 #include "online/extracttag.h"
 #include "online/identity.h"
@@ -50,6 +52,8 @@ private slots:
     void specialCharactersArriveUnchanged();
     void limitsHonouredAgainstSilentServer_data();
     void limitsHonouredAgainstSilentServer();
+    void secureRedirects_data();
+    void secureRedirects();
 
     void machineGuidIsAppSpecific_data();
     void machineGuidIsAppSpecific();
@@ -290,6 +294,66 @@ void TestOnline::limitsHonouredAgainstSilentServer()
     // before the connection limit and the response limit together would have run out.
     QVERIFY2(elapsed >= limit - 50, qPrintable(QString::number(elapsed)));
     QVERIFY2(elapsed < 2 * limit - 100, qPrintable(QString::number(elapsed)));
+}
+
+// The secure branch follows redirects while they stay on https, a few at most; a redirect to plain
+// http or another scheme fails the attempt without any request leaving for that address.
+void TestOnline::secureRedirects_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location"); // %1: the https server's port, %2: the plain server's port
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("secureRequests");
+    QTest::addColumn<QByteArray>("finalMethod");
+    QTest::newRow("307 keeps the post") << 307 << "https://127.0.0.1:%1/final" << true << 2 << QByteArray("POST");
+    QTest::newRow("308 to a path") << 308 << "/final" << true << 2 << QByteArray("POST");
+    QTest::newRow("302 continues as a get") << 302 << "https://127.0.0.1:%1/final" << true << 2 << QByteArray("GET");
+    QTest::newRow("303 continues as a get") << 303 << "https://127.0.0.1:%1/final" << true << 2 << QByteArray("GET");
+    QTest::newRow("two hops") << 307 << "https://127.0.0.1:%1/middle" << true << 3 << QByteArray("POST");
+    QTest::newRow("scheme in capitals") << 307 << "HTTPS://127.0.0.1:%1/final" << true << 2 << QByteArray("POST");
+    QTest::newRow("to http refused") << 302 << "http://127.0.0.1:%2/final" << false << 1 << QByteArray("POST");
+    QTest::newRow("to http, 307, refused") << 307 << "http://127.0.0.1:%2/final" << false << 1 << QByteArray("POST");
+    QTest::newRow("to ftp refused") << 302 << "ftp://127.0.0.1:%2/final" << false << 1 << QByteArray("POST");
+    QTest::newRow("to a file refused") << 302 << "file:///etc/hostname" << false << 1 << QByteArray("POST");
+    // The first request and five redirects; the sixth redirect is one too many.
+    QTest::newRow("endless loop") << 302 << "https://127.0.0.1:%1/start" << false << 6 << QByteArray("GET");
+}
+
+void TestOnline::secureRedirects()
+{
+    QFETCH(int, status);
+    QFETCH(QString, location);
+    QFETCH(bool, answered);
+    QFETCH(int, secureRequests);
+    QFETCH(QByteArray, finalMethod);
+    TestTlsServer secure(m_certificate, m_key);
+    QVERIFY(secure.isListening());
+    TestHttpServer plain;
+    plain.setAnswer("plain answer");
+    const QByteArray target = QString(location)
+                                  .replace(QStringLiteral("%1"), QString::number(secure.port()))
+                                  .replace(QStringLiteral("%2"), QString::number(plain.port()))
+                                  .toUtf8();
+    secure.setAnswer("/start", {status, target, "moved"});
+    secure.setAnswer("/middle", {307, "/final", "moved again"});
+    secure.setAnswer("/final", {200, {}, "final answer"});
+
+    const FormFields fields = feedbackFields(QStringLiteral("over a redirect"));
+    if (answered) {
+        QCOMPARE(PostForm(secure.url(QStringLiteral("/start")), fields, 3000, m_certificate),
+                 QStringLiteral("final answer"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(secure.url(QStringLiteral("/start")), fields, 3000, m_certificate));
+    }
+    const QList<TestTlsServer::Request> requests = secure.requests();
+    QCOMPARE(requests.size(), secureRequests);
+    QCOMPARE(requests.first().method, QByteArray("POST"));
+    QCOMPARE(requests.first().body, EncodeFormBody(fields));
+    QCOMPARE(requests.last().method, finalMethod);
+    if (finalMethod == "POST")
+        QCOMPARE(requests.last().body, EncodeFormBody(fields));
+    // Nothing ever reached the plain server.
+    QVERIFY(plain.requests().isEmpty());
 }
 
 void TestOnline::machineGuidIsAppSpecific_data()

@@ -13,6 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kMaxSecureRedirects = 5;
+
 void initCurlOnce()
 {
     // curl_global_init must run once before any handle exists; call_once makes that safe when the
@@ -81,7 +83,15 @@ void configure(Transfer &t, bool secure, int limitMs)
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t.answer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, keepStatusLine);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t.statusLine);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    if (secure) {
+        // Redirects are followed, a few at most, and only while they stay on https: a secure request
+        // never goes on in plain text or to another kind of address; such a redirect fails the attempt.
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(kMaxSecureRedirects));
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    } else {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(limitMs));
     // A backstop only: the response limit itself is enforced in runTransfer, counted from the moment
     // the connection stands, so an attempt is bounded by connection limit plus response limit.

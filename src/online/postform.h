@@ -35,8 +35,11 @@ QByteArray EncodeFormBody(const FormFields &fields);
 //   "Connection: close" and returns the body whatever the status code.
 // - Every other url takes the plain branch, which raises PostFormError on an HTTP status of 400 or
 //   more instead of returning.
+// - The secure branch follows up to 5 redirects as long as each goes to an https address (a POST
+//   answered with 301, 302 or 303 continues as a GET, with 307 or 308 as the same POST); a redirect
+//   to http or another scheme, or one too many, raises. The plain branch follows none.
 // Both branches: the connection (TCP and TLS handshake) must be made within limit_ms, and the answer
-// must be complete within a further limit_ms after that. Redirects are not followed. TLS certificates
+// must be complete within a further limit_ms after that (redirects included). TLS certificates
 // are always verified, against the system's store or, when caFile is not empty, against the
 // certificates in that file only (tests hand their own). Proxies come from the usual variables.
 // Any failure raises PostFormError with libcurl's message. Blocks the calling thread; re-entrant.
