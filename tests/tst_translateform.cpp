@@ -141,6 +141,32 @@ private slots:
         QCOMPARE(form->RichEdit1->toPlainText(), QString());
     }
 
+    // The item selected at opening is the one that equals the loaded language's name exactly; with
+    // no language loaded that name is empty, which an empty item (a file named ".lang.txt") equals.
+    void initialSelection_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("emptyItem");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("German loaded") << "German.lang.txt" << true << "German";
+        QTest::newRow("none loaded, an empty item") << "English.lang.txt" << true << "";
+        QTest::newRow("none loaded, no empty item") << "English.lang.txt" << false << "English";
+    }
+
+    void initialSelection()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, emptyItem);
+        QFETCH(QString, selected);
+        makeLanguages();
+        if (emptyItem)
+            writeFile(QStringLiteral(".lang.txt"), "{INFO:Translated By}Nobody\n");
+        LoadLanguage(setting, languages, 1033);
+        auto form = openChooser();
+        QCOMPARE(form->ComboBox1->currentText(), selected);
+        QCOMPARE(StartLanguage, selected);
+    }
+
     void creditLines_data()
     {
         QTest::addColumn<QByteArray>("content");

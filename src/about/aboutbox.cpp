@@ -6,6 +6,7 @@
 #include "platform/userfolders.h"
 #include "shell/appglobals.h"
 #include "shell/errorbox.h"
+#include "shell/screencentre.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -150,15 +152,23 @@ void TAboutBox::buildPanel()
         button->setPalette(QApplication::palette(button));
     }
 
+    // The whole strip is the link: a click anywhere on it opens the web site, and its presses are
+    // its own, so they never start dragging the window.
     Label5 = new QLabel(Panel1);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setGeometry(0, 250, kPanel1.width(), 22);
     Label5->setAlignment(Qt::AlignCenter);
-    Label5->setTextFormat(Qt::RichText);
+    Label5->setTextFormat(Qt::PlainText);
+    QPalette lime = Label5->palette();
+    lime.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
+    Label5->setPalette(lime);
+    QFont underlined = Label5->font();
+    underlined.setUnderline(true);
+    Label5->setFont(underlined);
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->setToolTip(homePageUrl());
-    Label5->setText(QStringLiteral("<a href=\"%1\" style=\"color:#00ff00; text-decoration:underline;\">%2</a>")
-                        .arg(homePageUrl().toHtmlEscaped(), QStringLiteral(ORVENDALE_WEBSITE_HOST)));
+    Label5->setText(QStringLiteral(ORVENDALE_WEBSITE_HOST));
+    Label5->installEventFilter(this);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -175,7 +185,6 @@ void TAboutBox::buildPanel()
     connect(Howtouninstall1, &QAction::triggered, this, [this] { runGuarded([this] { Howtouninstall1Click(); }); });
     connect(LicensePrivacyPolicy1, &QAction::triggered, this,
             [this] { runGuarded([this] { LicensePrivacyPolicy1Click(); }); });
-    connect(Label5, &QLabel::linkActivated, this, [this] { runGuarded([this] { Label5Click(); }); });
 }
 
 // ---- start-up ----
@@ -207,7 +216,13 @@ void TAboutBox::HighDPIImageYukle()
 
 void TAboutBox::showEvent(QShowEvent *event)
 {
+    // The dialog's usual place is over the main window; this one opens in the middle of the screen.
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(this);
+    // Only now does the window have its frame: the grid covers the outer size, frame included.
+    if (frameGeometry().size() != QSize(m_matrix.bitmapWidth(), m_matrix.bitmapHeight()))
+        InitMatrix();
     if (!m_watchingScreen && windowHandle()) {
         m_watchingScreen = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { HighDPIImageYukle(); });
@@ -304,6 +319,8 @@ void TAboutBox::ImageEggDblClick()
 
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Label5)
+        return linkStripEvent(event);
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (watched == Image1)
@@ -322,6 +339,24 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
         return false;
     default:
         return QDialog::eventFilter(watched, event);
+    }
+}
+
+bool TAboutBox::linkStripEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && Label5->rect().contains(mouse->position().toPoint()))
+            runGuarded([this] { Label5Click(); });
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

@@ -74,6 +74,7 @@ private:
     void InitMatrix();
     void SetupMatrix();
     void paintCells(const std::vector<MatrixCell> &cells);
+    bool linkStripEvent(QEvent *event);
     void FormMouseDown(const QMouseEvent *event);
     void FormMouseMove(const QMouseEvent *event);
     void FormMouseUp();

@@ -7,6 +7,7 @@
 #include "shell/buttonsdialog.h"
 #include "shell/dpi.h"
 #include "shell/errorbox.h"
+#include "shell/screencentre.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -147,11 +149,29 @@ void TTranslateForm::FormCreate()
     ComboBox1->clear();
     for (const QString &item : languageChooserItems(LanguageFileList))
         ComboBox1->addItem(QIcon(flagPicturePath(item)), item);
-    const int current = ComboBox1->findText(CurrentLanguageName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    const int english = ComboBox1->findText(QStringLiteral("English"), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ComboBox1->setCurrentIndex(!CurrentLanguageName.isEmpty() && current >= 0 ? current : english);
+    ComboBox1->setCurrentIndex(initialItem());
     ComboBox1Change();
     StartLanguage = ComboBox1->currentText();
+}
+
+// The first item, in sorted order, that equals the loaded language's name exactly; with no language
+// loaded that name is empty, so a file named only ".lang.txt" (an empty item) is the one chosen.
+// When no item matches, the selection stays on "English".
+int TTranslateForm::initialItem() const
+{
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (ComboBox1->itemText(i) == CurrentLanguageName)
+            return i;
+    }
+    return ComboBox1->findText(QStringLiteral("English"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void TTranslateForm::showEvent(QShowEvent *event)
+{
+    // The dialog's usual place is over the main window; this one opens in the middle of the screen.
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(this);
 }
 
 void TTranslateForm::ComboBox1Change()

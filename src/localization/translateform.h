@@ -39,8 +39,12 @@ public:
     // The translation page of the maker's web site (also the link's hint).
     static QString translationPageUrl();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildUi();
+    int initialItem() const;
     void restartInChosenLanguage();
 
     std::function<void(const QString &)> m_setLanguageFile;

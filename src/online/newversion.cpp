@@ -90,6 +90,8 @@ void TNewVer::buildUi()
     setAutoFillBackground(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The notice's size is its own (fixed, or animated from a single point): never the layout's minimum.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
 
     Panel1 = named(new QFrame(this), "Panel1");
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -156,19 +158,24 @@ void TNewVer::FormCreate()
                     + QLatin1Char(' ') + NewVersion);
 }
 
-QRect TNewVer::centreLine() const
+// The notice grows out of its centre point in both directions and shrinks back into it.
+QRect TNewVer::centrePoint() const
 {
-    const QRect full = m_fullGeometry;
-    return QRect(full.center().x(), full.top(), 1, full.height());
+    return QRect(m_fullGeometry.center(), QSize(1, 1));
+}
+
+void TNewVer::releaseFixedSize()
+{
+    // The fixed size would keep the animation from changing the size.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void TNewVer::animateGeometry(const QRect &from, const QRect &to, bool closeWhenDone)
 {
     if (m_animation)
         m_animation->stop();
-    // The fixed size would keep the animation from changing the width.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    releaseFixedSize();
     m_animation = new QPropertyAnimation(this, "geometry", this);
     m_animation->setDuration(kAnimationMs);
     m_animation->setStartValue(from);
@@ -187,9 +194,10 @@ void TNewVer::TimerStartTimer()
 {
     TimerStart->stop();
     m_fullGeometry = QRect(pos(), size());
-    setGeometry(centreLine());
+    releaseFixedSize();
+    setGeometry(centrePoint());
     show();
-    animateGeometry(centreLine(), m_fullGeometry, false);
+    animateGeometry(centrePoint(), m_fullGeometry, false);
     // The notice never keeps the focus: should the system have activated it, hand it back.
     handFocusBack();
 }
@@ -224,7 +232,7 @@ void TNewVer::TimerCloseTimer()
     if (!growing)
         m_fullGeometry = QRect(pos(), size()); // where the user may have dragged it
     if (isVisible())
-        animateGeometry(geometry(), centreLine(), true);
+        animateGeometry(geometry(), centrePoint(), true);
     else
         close();
 }

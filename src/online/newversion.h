@@ -64,7 +64,8 @@ protected:
 private:
     void buildUi();
     void animateGeometry(const QRect &from, const QRect &to, bool closeWhenDone);
-    QRect centreLine() const;
+    QRect centrePoint() const;
+    void releaseFixedSize();
     void handFocusBack();
 
     QPointer<QWidget> m_mainWindow;
