@@ -201,7 +201,7 @@ private Q_SLOTS:
             box->accept();
         });
         form.CheckBox4->click();
-        QCOMPARE(title, QStringLiteral("ZELMORA - Orvendale"));
+        QCOMPARE(title, QStringLiteral("Orvendale")); // the application title, not the caption
         QCOMPARE(text, QStringLiteral("Unable to write to ") + settingsPath());
         QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(form.CheckBox4->isChecked()); // the program goes on
