@@ -7,7 +7,7 @@
 #include "actions/listexport.h"
 #include "search/resultmodel.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QAction>
 #include <QApplication>

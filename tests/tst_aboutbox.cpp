@@ -1,6 +1,6 @@
 #include "testenv.h"
 #include "about/aboutbox.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QAction>
 #include <QApplication>

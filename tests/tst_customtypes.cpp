@@ -3,8 +3,8 @@
 
 #include "search/customfiletypesform.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
 #include "search/searchstate.h"

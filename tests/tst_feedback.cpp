@@ -8,7 +8,7 @@
 #include "online/feedbackform.h"
 #include "online/feedbacktext.h"
 #include "online/onlineconfig.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,7 +9,7 @@
 #include "platform/trash.h"
 #include "search/resultmodel.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "modalwatch.h"
 
 #include "shell/appform.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
 #include "search/searchstate.h"

@@ -1,6 +1,6 @@
 // The settings file store: reading rules, writing, two writers, bad files.
 #include "testenv.h"
-#include "shell/inifile.h"
+#include "common/inifile.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "online/newversion.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QFrame>
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "search/extensionlist.h"
 #include "search/ordering.h"
 #include "search/rowtexts.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,7 +4,7 @@
 #include "search/resultmodel.h"
 #include "search/searchstate.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

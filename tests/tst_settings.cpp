@@ -1,10 +1,10 @@
 // Where the settings live, how options and placement are read back, and the version block.
 #include "testenv.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
-#include "shell/placement.h"
-#include "shell/settings.h"
-#include "shell/versioninfo.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
+#include "common/placement.h"
+#include "common/settings.h"
+#include "common/versioninfo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "localization/languagechoice.h"
 #include "localization/translateform.h"
 #include "platform/restart.h"
-#include "shell/inifile.h"
+#include "common/inifile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 
 #include <QtTest>
 #include <stdexcept>

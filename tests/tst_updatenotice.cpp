@@ -8,8 +8,8 @@
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 
 #include <QAction>
 #include <QDesktopServices>

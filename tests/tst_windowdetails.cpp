@@ -10,9 +10,9 @@
 #include "online/newversion.h"
 #include "platform/userfolders.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
-#include "shell/dpi.h"
-#include "shell/errorbox.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
+#include "common/errorbox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "about/aboutbox.h"
-#include "shell/pictures.h"
+#include "common/pictures.h"
 #include "actions/popupunderbutton.h"
 #include "localization/catalogue.h"
 #include "platform/shellopen.h"
 #include "platform/userfolders.h"
-#include "shell/appglobals.h"
-#include "shell/errorbox.h"
-#include "shell/screencentre.h"
+#include "common/appglobals.h"
+#include "common/errorbox.h"
+#include "common/screencentre.h"
 
 #include <QAction>
 #include <QApplication>

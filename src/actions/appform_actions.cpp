@@ -14,9 +14,9 @@
 #include "platform/shellopen.h"
 #include "platform/trash.h"
 #include "search/resultmodel.h"
-#include "shell/appglobals.h"
-#include "shell/buttonsdialog.h"
-#include "shell/errorbox.h"
+#include "common/appglobals.h"
+#include "common/buttonsdialog.h"
+#include "common/errorbox.h"
 
 #include <QAction>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "localization/catalogue.h"
 #include "platform/fileops.h"
 #include "search/resultmodel.h"
-#include "shell/errorbox.h"
+#include "common/errorbox.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "localization/catalogue.h"
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
-#include "shell/asciicase.h"
+#include "common/asciicase.h"
 #include "platform/userfolders.h"
 
 #include <QDir>

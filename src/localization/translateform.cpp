@@ -1,13 +1,13 @@
 #include "localization/translateform.h"
-#include "shell/pictures.h"
+#include "common/pictures.h"
 #include "localization/catalogue.h"
 #include "localization/languagechoice.h"
 #include "platform/restart.h"
 #include "platform/shellopen.h"
-#include "shell/buttonsdialog.h"
-#include "shell/dpi.h"
-#include "shell/errorbox.h"
-#include "shell/screencentre.h"
+#include "common/buttonsdialog.h"
+#include "common/dpi.h"
+#include "common/errorbox.h"
+#include "common/screencentre.h"
 
 #include <QApplication>
 #include <QComboBox>

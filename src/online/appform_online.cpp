@@ -5,7 +5,7 @@
 #include "online/newversion.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
-#include "shell/errorbox.h"
+#include "common/errorbox.h"
 
 #include <QAction>
 #include <QTimer>

@@ -1,13 +1,13 @@
 #include "online/feedbackform.h"
-#include "shell/widgetnames.h"
-#include "shell/pictures.h"
+#include "common/widgetnames.h"
+#include "common/pictures.h"
 #include "localization/catalogue.h"
 #include "online/emailcheck.h"
 #include "online/feedbacktext.h"
 #include "online/onlineconfig.h"
 #include "online/postform.h"
-#include "shell/appglobals.h"
-#include "shell/dpi.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "online/newversion.h"
-#include "shell/widgetnames.h"
-#include "shell/pictures.h"
+#include "common/widgetnames.h"
+#include "common/pictures.h"
 #include "localization/catalogue.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
 #include "platform/shellopen.h"
-#include "shell/appglobals.h"
-#include "shell/dpi.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
 
 #include <QApplication>
 #include <QCursor>

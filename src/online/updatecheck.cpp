@@ -1,7 +1,7 @@
 #include "online/updatecheck.h"
 #include "online/extracttag.h"
 #include "online/updatestore.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QLocale>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "online/updatestore.h"
 #include "platform/userfolders.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/inifile.h"
+#include "common/inifile.h"
 
 #include <QString>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "search/rowtexts.h"
 #include "search/searchstate.h"
 #include "search/searchthreadowner.h"
-#include "shell/appglobals.h"
-#include "shell/dpi.h"
-#include "shell/errorbox.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
+#include "common/errorbox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "search/customfiletypesform.h"
-#include "shell/appglobals.h"
-#include "shell/dpi.h"
-#include "shell/errorbox.h"
-#include "shell/inifile.h"
-#include "shell/asciicase.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
+#include "common/errorbox.h"
+#include "common/inifile.h"
+#include "common/asciicase.h"
 #include "localization/catalogue.h"
 
 #include <QGuiApplication>

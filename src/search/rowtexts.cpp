@@ -1,7 +1,7 @@
 #include "search/rowtexts.h"
 #include "localization/catalogue.h"
-#include "shell/appglobals.h"
-#include "shell/settings.h"
+#include "common/appglobals.h"
+#include "common/settings.h"
 
 #include <QDateTime>
 #include <QFile>

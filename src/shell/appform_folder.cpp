@@ -1,8 +1,8 @@
 // The main window's folder choice: Browse, "Change Directory..." and dropped files and folders.
 #include "shell/appform.h"
-#include "shell/appglobals.h"
-#include "shell/errorbox.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/errorbox.h"
+#include "common/inifile.h"
 #include "localization/catalogue.h"
 
 #include <QAction>

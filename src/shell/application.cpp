@@ -1,5 +1,5 @@
 #include "shell/application.h"
-#include "shell/errorbox.h"
+#include "common/errorbox.h"
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)

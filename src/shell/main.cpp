@@ -2,7 +2,7 @@
 #include "shell/appform.h"
 #include "shell/application.h"
 #include "online/checker.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 
 #include <cstdio>
 #include <cstdlib>

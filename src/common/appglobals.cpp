@@ -1,5 +1,5 @@
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 
 QString AppCompanyName;
 QString AppProductName;

@@ -1,5 +1,5 @@
-#include "shell/errorbox.h"
-#include "shell/appglobals.h"
+#include "common/errorbox.h"
+#include "common/appglobals.h"
 
 #include <QApplication>
 #include <QMessageBox>

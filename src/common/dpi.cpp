@@ -1,4 +1,4 @@
-#include "shell/dpi.h"
+#include "common/dpi.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>

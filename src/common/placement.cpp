@@ -1,6 +1,6 @@
-#include "shell/placement.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/placement.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "shell/screencentre.h"
+#include "common/screencentre.h"
 
 #include <QApplication>
 #include <QScreen>

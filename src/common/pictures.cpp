@@ -1,4 +1,4 @@
-#include "shell/pictures.h"
+#include "common/pictures.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "shell/inifile.h"
+#include "common/inifile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "shell/settings.h"
-#include "shell/appglobals.h"
-#include "shell/inifile.h"
+#include "common/settings.h"
+#include "common/appglobals.h"
+#include "common/inifile.h"
 #include "platform/userfolders.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/buttonsdialog.h"
+#include "common/buttonsdialog.h"
 #include "localization/catalogue.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "shell/versioninfo.h"
+#include "common/versioninfo.h"
 
 #include <QFile>
 #include <QHash>
