@@ -36,7 +36,8 @@ QByteArray EncodeFormBody(const FormFields &fields);
 // - Every other url takes the plain branch, which raises PostFormError on an HTTP status of 400 or
 //   more instead of returning.
 // Both branches: the connection (TCP and TLS handshake) must be made within limit_ms, and the answer
-// must be complete within a further limit_ms after that. Redirects are not followed. TLS certificates
+// must be complete within a further limit_ms after that. An answer body longer than 64 KiB is no
+// valid answer: the transfer stops there and PostFormError is raised. Redirects are not followed. TLS certificates
 // are always verified, against the system's store or, when caFile is not empty, against the
 // certificates in that file only (tests hand their own). Proxies come from the usual variables.
 // Any failure raises PostFormError with libcurl's message. Blocks the calling thread; re-entrant.
