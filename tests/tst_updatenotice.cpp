@@ -292,14 +292,19 @@ private slots:
         m_fake->setAnswer(answer("1.7", "", "1", "<important>" + QByteArray(length, 'w') + "</important>"));
         auto form = runCheck(m_fake->host());
         QVERIFY(form);
+        QList<SeenBox> important;
+        for (const SeenBox &box : watch.seen) {
+            if (box.name == QStringLiteral("ImportantBox"))
+                important.append(box);
+        }
         if (shown < 0) {
-            QVERIFY(watch.seen.isEmpty());
+            QVERIFY(important.isEmpty());
             QVERIFY(!noticeOf(form.get()));
             return;
         }
-        QCOMPARE(watch.seen.size(), 1);
-        QCOMPARE(watch.seen.first().text.size(), shown);
-        QVERIFY(watch.seen.first().text.startsWith(QStringLiteral("wwww")));
+        QCOMPARE(important.size(), 1);
+        QCOMPARE(important.first().text.size(), shown);
+        QVERIFY(important.first().text.startsWith(QStringLiteral("wwww")));
     }
 
     void noticeLinkOpensPage_data()
