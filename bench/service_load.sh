@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Load and fault figures of orvendale-service, on loopback only (127.0.0.1):
-#   1. update checks with wrk, 64 connections: requests per second and p99 latency;
+#   1. update checks with wrk, 64 connections: requests per second and p50/p99 latency, then the
+#      same while 500 trickling and 500 idle sockets stay open (closed ones are opened again);
 #   2. 16 clients x 500 feedback posts: exactly 8,000 rows must be stored;
 #   3. the same load with the service killed by SIGKILL part-way, then restarted: every post that
 #      was answered "OK" must be in the database.
 # Usage: bash bench/service_load.sh [build-folder]     (default: build)
-# Needs wrk and sqlite3 (both installed by scripts/setup.sh).
+# Needs wrk, sqlite3 (both installed by scripts/setup.sh) and python3.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -101,12 +102,57 @@ wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 wrk.body = "cmd=check&appname=ZELMORA+-+Orvendale&version=1.6&os=Debian+GNU%2FLinux+12+%28bookworm%29+%28Version+6.1%2C+Build+0%2C+64-bit+Edition%29&local=en-US&guid=1278401a-b60f-4bf7-83b5-9b3f3e7c856d"
 LUA
 wrk -t2 -c64 -d"${CHECK_SECONDS}s" --latency -s "$WORK/check.lua" "http://127.0.0.1:$PORT/php/check2.php" | tee "$WORK/wrk.txt"
+
+# Sockets that hold connections without finishing a request: half send one header line every 2 s,
+# half send nothing. A socket the service closes is opened again, so the number stays the same.
+cat >"$WORK/hostile.py" <<'PY'
+import socket, sys, time
+port, count = int(sys.argv[1]), int(sys.argv[2])
+def opened(trickle):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.setblocking(False)
+    if trickle:
+        s.send(b"POST /php/check2.php HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+    return s
+socks = [(opened(i % 2 == 0), i % 2 == 0) for i in range(2 * count)]
+print("open", flush=True)
+line = 0
+while True:
+    time.sleep(2)
+    line += 1
+    for i, (s, trickle) in enumerate(socks):
+        try:
+            if s.recv(4096) == b"":
+                raise OSError
+        except BlockingIOError:
+            pass
+        except OSError:
+            s.close()
+            socks[i] = (opened(trickle), trickle)
+            continue
+        if trickle:
+            try:
+                s.send(b"X-Slow-%d: x\r\n" % line)
+            except OSError:
+                pass
+PY
+python3 "$WORK/hostile.py" "$PORT" 500 >"$WORK/hostile.txt" 2>&1 &
+HOSTILE_PID=$!
+for _ in $(seq 100); do grep -q open "$WORK/hostile.txt" && break; sleep 0.1; done
+echo "-- the same with 500 trickling and 500 idle sockets open"
+wrk -t2 -c64 -d"${CHECK_SECONDS}s" --latency -s "$WORK/check.lua" "http://127.0.0.1:$PORT/php/check2.php" | tee "$WORK/wrk-hostile.txt"
+kill "$HOSTILE_PID"; wait "$HOSTILE_PID" 2>/dev/null || true
 stop_service
-rps=$(awk '/^Requests\/sec:/ {print $2}' "$WORK/wrk.txt")
-p99=$(awk '$1 == "99%" {print $2}' "$WORK/wrk.txt")
-non2xx=$(awk '/Non-2xx/ {print $NF}' "$WORK/wrk.txt"); non2xx=${non2xx:-0}
 stored=$(sqlite3 "$WORK/check.db" "SELECT COUNT(*) FROM checks")
-echo "checks: ${rps} requests/s, p99 ${p99}, non-2xx answers ${non2xx}, checks stored ${stored}"
+for run in wrk wrk-hostile; do
+  rps=$(awk '/^Requests\/sec:/ {print $2}' "$WORK/$run.txt")
+  p50=$(awk '$1 == "50%" {print $2}' "$WORK/$run.txt")
+  p99=$(awk '$1 == "99%" {print $2}' "$WORK/$run.txt")
+  non2xx=$(awk '/Non-2xx/ {print $NF}' "$WORK/$run.txt"); non2xx=${non2xx:-0}
+  label=checks; [ "$run" = wrk-hostile ] && label="checks with 1000 hostile sockets"
+  echo "$label: ${rps} requests/s, p50 ${p50}, p99 ${p99}, non-2xx answers ${non2xx}"
+done
+echo "checks stored in both runs: ${stored}"
 
 echo "== 2. feedback: $CLIENTS clients x $POSTS posts"
 start_service "$WORK/feedback.db"

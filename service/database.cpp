@@ -3,8 +3,10 @@
 #include <chrono>
 #include <ctime>
 
-Database::Database(const std::string &path)
+Database::Database(const std::string &path) : m_path(path)
 {
+    if (path.empty() || path == ":memory:")
+        throw DatabaseError("the database must be a file: \"" + path + "\" names a temporary database that vanishes on exit");
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -43,13 +45,28 @@ void Database::execute(const char *sql)
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(m_db);
         sqlite3_free(error);
-        throw DatabaseError(message);
+        throw DatabaseError(m_path + ": " + message);
+    }
+}
+
+void Database::requireWritable()
+{
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        throw DatabaseError(m_path + ": the file can be read but not written");
+    // A real write, undone: it needs the file, its journal and the folder to take writes.
+    execute("BEGIN IMMEDIATE");
+    try {
+        execute("INSERT INTO checks (time, appname, version, os, guid) VALUES ('', '', '', '', '')");
+        execute("ROLLBACK");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
 void Database::fail(const std::string &what) const
 {
-    throw DatabaseError(what + ": " + sqlite3_errmsg(m_db));
+    throw DatabaseError(m_path + ": " + what + ": " + sqlite3_errmsg(m_db));
 }
 
 Statement::Statement(Database &db, const char *sql) : m_db(db)

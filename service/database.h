@@ -20,17 +20,25 @@ class Database
 public:
     // Opens (creating when missing) the service's database: WAL journal, full synchronous commits,
     // a busy time-out so the subcommands and the running service can share the file, and the tables.
+    // An empty path or ":memory:" is refused: SQLite would keep the rows in a database that vanishes
+    // when the program ends. Every error names the file.
     explicit Database(const std::string &path);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     sqlite3 *handle() const { return m_db; }
+    const std::string &path() const { return m_path; }
+    // Throws unless a row can be written and committed (without leaving one behind): a file the
+    // service may only read, or in a folder where the journal cannot be made, fails here rather
+    // than at every request.
+    void requireWritable();
     // For fixed statements without parameters (pragmas, schema, BEGIN/COMMIT).
     void execute(const char *sql);
     [[noreturn]] void fail(const std::string &what) const;
 
 private:
+    std::string m_path;
     sqlite3 *m_db = nullptr;
 };
 

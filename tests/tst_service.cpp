@@ -11,6 +11,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <poll.h>
+
 namespace {
 
 QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &body)
@@ -45,6 +47,93 @@ FormFields checkFields(const QString &version)
             QStringLiteral("guid=")};
 }
 
+// A raw connection to the service that sends and reads on the test's own schedule.
+class RawClient
+{
+public:
+    explicit RawClient(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(quint16(port));
+        m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { if (m_fd >= 0) ::close(m_fd); }
+    bool connected() const { return m_connected; }
+    bool send(const QByteArray &bytes)
+    {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+    // Sends what the socket takes within waitMs without blocking longer; false on an error.
+    bool offer(const QByteArray &bytes, int waitMs, qsizetype *sent)
+    {
+        pollfd p{m_fd, POLLOUT, 0};
+        *sent = 0;
+        if (::poll(&p, 1, waitMs) <= 0)
+            return true;
+        const ssize_t n = ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        *sent = n;
+        return true;
+    }
+    // Reads what has arrived within waitMs; false once the service closed the connection.
+    bool read(int waitMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            m_received.append(buffer, n);
+            waitMs = 0;
+        }
+        return true;
+    }
+    const QByteArray &received() const { return m_received; }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+    QByteArray m_received;
+};
+
+// Runs "serve" on the database and returns its exit code and everything it wrote to standard error.
+int serveOnce(const QString &database, QByteArray *errors)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ServiceRunner::program(), {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                       QStringLiteral("--db"), database});
+    const bool ended = p.waitForFinished(10000);
+    *errors = p.readAll();
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A file no one may write, not even root: read-only permissions, and for root the immutable flag.
+bool makeUnwritable(const QString &path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::geteuid() != 0)
+        return true;
+    return QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+}
+
 } // namespace
 
 class TestService : public QObject
@@ -65,6 +154,11 @@ private slots:
     void setReleaseRefusesWhatWouldBreakTheAnswer();
     void operatorReadsFeedbackAndCounts();
     void stalledClientNeitherBlocksNorHangs();
+    void endlessChunkedBodyAnsweredAtTheLimit();
+    void tricklingAndIdleClientsDoNotHoldTheService();
+    void tricklingClientIsCutOff();
+    void storageThatCannotTakeWritesRefusedAtStart_data();
+    void storageThatCannotTakeWritesRefusedAtStart();
 
 private:
     QTemporaryDir m_dir;
@@ -131,6 +225,19 @@ void TestService::badRequestsAnswerError_data()
                       "Connection: close\r\nContent-Length: ") + QByteArray::number(multipart.size()) + "\r\n\r\n" + multipart
         << 415;
     QTest::newRow("not HTTP") << QByteArray("hello there\r\n\r\n") << 400;
+    const QByteArray head = "POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n";
+    const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
+    QTest::newRow("chunked body over 128 KiB")
+        << head + "Transfer-Encoding: chunked\r\n\r\n" + chunk + chunk + chunk + "0\r\n\r\n" << 413;
+    QTest::newRow("101 header lines") << head + QByteArray("X-Filler: x\r\n").repeated(101) + "Content-Length: 0\r\n\r\n" << 431;
+    QTest::newRow("header section over 16 KiB") << head + "X-Filler: " + QByteArray(17000, 'x') + "\r\n\r\n" << 431;
+    QTest::newRow("Content-Length and Transfer-Encoding")
+        << head + "Content-Length: 20\r\nTransfer-Encoding: chunked\r\n\r\n14\r\ncmd=feedback&feedback\r\n0\r\n\r\n" << 400;
+    QTest::newRow("two different Content-Lengths")
+        << head + "Content-Length: 21\r\nContent-Length: 12\r\n\r\ncmd=feedback&feedback=x" << 400;
+    QTest::newRow("unknown Transfer-Encoding")
+        << head + "Transfer-Encoding: identity\r\n\r\ncmd=feedback&feedback=x" << 400;
 }
 
 void TestService::badRequestsAnswerError()
@@ -300,6 +407,104 @@ void TestService::stalledClientNeitherBlocksNorHangs()
     stalled.waitForFinished();
     QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(count(*m_service, "feedback"), QByteArray("1"));
+}
+
+void TestService::endlessChunkedBodyAnsweredAtTheLimit()
+{
+    // A chunked body that would go on for 500 MiB: the service answers as soon as it passes the
+    // limit, long before the client has sent 64 MiB.
+    RawClient client(m_service->port());
+    QVERIFY(client.connected());
+    QVERIFY(client.send("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    // The body is offered a piece at a time while the answer is looked for; at most 64 MiB.
+    const QByteArray body = ("4000\r\n" + QByteArray(0x4000, 'a') + "\r\n").repeated(16);
+    qsizetype total = 0;
+    qsizetype offset = 0;
+    for (int attempt = 0; attempt < 2000 && client.received().isEmpty() && total < 64 * 1024 * 1024; ++attempt) {
+        qsizetype sent = 0;
+        if (!client.offer(body.mid(offset), 50, &sent))
+            break;
+        total += sent;
+        offset = (offset + sent) % body.size();
+        client.read(0);
+    }
+    client.read(2000);
+    QVERIFY2(client.received().startsWith("HTTP/1.1 413 "), client.received().left(200).constData());
+    QVERIFY(bodyOf(client.received()).startsWith("ERROR"));
+    QCOMPARE(count(*m_service, "feedback"), QByteArray("0"));
+}
+
+void TestService::tricklingAndIdleClientsDoNotHoldTheService()
+{
+    // Four times as many trickling clients as the service has workers, and as many idle ones.
+    std::vector<std::unique_ptr<RawClient>> trickling;
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 16; ++i) {
+        trickling.push_back(std::make_unique<RawClient>(m_service->port()));
+        idle.push_back(std::make_unique<RawClient>(m_service->port()));
+        QVERIFY(trickling.back()->connected() && idle.back()->connected());
+        QVERIFY(trickling.back()->send("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    const QString url = QStringLiteral("http://%1/php/feedback.php").arg(m_service->host());
+    for (int round = 0; round < 3; ++round) {
+        for (auto &client : trickling)
+            QVERIFY(client->send("X-Slow: " + QByteArray::number(round) + "\r\n"));
+        // A normal request is answered within a second all the same.
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(PostForm(url, {QStringLiteral("cmd=feedback"), QStringLiteral("feedback=round %1").arg(round)}, 3000),
+                 QStringLiteral("OK"));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    }
+    QCOMPARE(count(*m_service, "feedback"), QByteArray("3"));
+}
+
+void TestService::tricklingClientIsCutOff()
+{
+    // One header line every half second would go on for 30 s; the service ends it at its deadline
+    // for a whole request, with a "408" refusal.
+    RawClient client(m_service->port());
+    QVERIFY(client.connected());
+    QVERIFY(client.send("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    bool open = true;
+    for (int line = 0; line < 60 && open; ++line)
+        open = client.send("X-Slow: " + QByteArray::number(line) + "\r\n") && client.read(500);
+    QVERIFY2(!open, "the connection was still open after 30 s");
+    QVERIFY2(client.received().startsWith("HTTP/1.1 408 "), client.received().constData());
+}
+
+void TestService::storageThatCannotTakeWritesRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("read-only file") << QStringLiteral("readonly.db") << true;
+    QTest::newRow("empty name: a temporary database") << QString() << false;
+    QTest::newRow("in memory") << QStringLiteral(":memory:") << false;
+}
+
+void TestService::storageThatCannotTakeWritesRefusedAtStart()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, unwritable);
+    QString path = name;
+    if (unwritable) {
+        // A real database of the service, which then may no longer be written.
+        path = m_dir.filePath(name);
+        ServiceRunner made(path);
+        QVERIFY(made.start());
+        made.stop();
+        if (!makeUnwritable(path))
+            QSKIP("the file cannot be made read-only here");
+    }
+    QByteArray errors;
+    const int code = serveOnce(path, &errors);
+    if (unwritable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    QCOMPARE(code, 1);
+    QVERIFY2(!errors.contains("listening on"), errors.constData());
+    // The message names the file.
+    QVERIFY2(errors.contains(("orvendale-service: " + path).toUtf8()) || errors.contains(("\"" + path + "\"").toUtf8()),
+             errors.constData());
 }
 
 ORVENDALE_TEST_MAIN(TestService)

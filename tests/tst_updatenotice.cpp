@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QtTest>
 #include <memory>
 
@@ -248,6 +249,62 @@ private slots:
         box->buttons().first()->click();
         QTRY_VERIFY_WITH_TIMEOUT(form.UpdateNotifications1->isEnabled(), kCheckTimeoutMs);
         QVERIFY(noticeOf(&form));
+    }
+
+    void importantMarkupShownAsText()
+    {
+        // The notice comes over the network: a link or markup in it is shown as text, never opened.
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        MessageBoxWatch watch(false);
+        const QByteArray notice = "Read <a href=\"file:///etc/passwd\">this</a> <b>now</b> &amp; <img src=\"file:///x\">";
+        m_fake->setAnswer(answer("1.7", "", "1", "<important>" + notice + "</important>"));
+        online::setServiceHost(m_fake->host());
+        TAppForm form;
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(MessageBoxWatch::openBox(QStringLiteral("ImportantBox")), kCheckTimeoutMs);
+        QMessageBox *box = MessageBoxWatch::openBox(QStringLiteral("ImportantBox"));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), QString::fromUtf8(notice));
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->fontMetrics().horizontalAdvance(QStringLiteral("Read th")), label->height() / 2));
+        box->buttons().first()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateNotifications1->isEnabled(), kCheckTimeoutMs);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    void longImportantText_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("shown"); // -1: no valid answer, nothing shown
+        QTest::newRow("a sentence") << 200 << 200;
+        QTest::newRow("10,000 characters, cut") << 10000 << 2001;
+        QTest::newRow("answer over 64 KiB") << 70000 << -1;
+    }
+    void longImportantText()
+    {
+        QFETCH(int, length);
+        QFETCH(int, shown);
+        MessageBoxWatch watch;
+        m_fake->setAnswer(answer("1.7", "", "1", "<important>" + QByteArray(length, 'w') + "</important>"));
+        auto form = runCheck(m_fake->host());
+        QVERIFY(form);
+        QList<SeenBox> important;
+        for (const SeenBox &box : watch.seen) {
+            if (box.name == QStringLiteral("ImportantBox"))
+                important.append(box);
+        }
+        if (shown < 0) {
+            QVERIFY(important.isEmpty());
+            QVERIFY(!noticeOf(form.get()));
+            return;
+        }
+        QCOMPARE(important.size(), 1);
+        QCOMPARE(important.first().text.size(), shown);
+        QVERIFY(important.first().text.startsWith(QStringLiteral("wwww")));
     }
 
     void noticeLinkOpensPage_data()

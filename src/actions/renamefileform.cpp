@@ -29,6 +29,7 @@ void TFormRenameFile::buildUi()
 {
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setMinimumWidth(360);
@@ -36,6 +37,7 @@ void TFormRenameFile::buildUi()
     Label2->setTextFormat(Qt::PlainText);
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->installEventFilter(this);

@@ -63,6 +63,7 @@ void TTranslateForm::buildUi()
     body->setVerticalSpacing(ScaleDimension(6));
     Label1 = new QLabel(QStringLiteral("User Interface Language:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setIconSize(QSize(ScaleDimension(kFlagSize), ScaleDimension(kFlagSize)));
@@ -70,6 +71,7 @@ void TTranslateForm::buildUi()
     ComboBox1->setMaxVisibleItems(16);
     Label2 = new QLabel(QStringLiteral("Translated by:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
     RichEdit1 = new QPlainTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);

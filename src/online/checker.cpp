@@ -32,11 +32,18 @@ online::UpdateCheckHooks checkerHooks()
     return hooks;
 }
 
+// A notice is a sentence or two; a longer text is cut so that no answer can make the box huge.
+constexpr qsizetype MaxNoticeCharacters = 2000;
+
 QMessageBox *newImportantBox(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, TranslateString(QStringLiteral("IMPORTANT")), text,
+    const QString shown = text.size() > MaxNoticeCharacters ? text.left(MaxNoticeCharacters) + QChar(0x2026) : text;
+    auto *box = new QMessageBox(QMessageBox::Warning, TranslateString(QStringLiteral("IMPORTANT")), QString(),
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("ImportantBox"));
+    // The text comes from the network: shown as it is, never as markup with links to open.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(shown);
     // Not modal: the main window stays usable, and the box alone never keeps the program running.
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_QuitOnClose, false);

@@ -88,6 +88,7 @@ TChoicePanel::TChoicePanel(QWidget *parent, const char *name, const char *imageN
     Image->setFixedSize(ScaleDimension(32), ScaleDimension(32));
     m_caption = new QLabel(this);
     m_caption->setObjectName(QLatin1String(name) + QStringLiteral("Caption"));
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setAlignment(Qt::AlignCenter);
     row->addWidget(Image);
     row->addWidget(m_caption, 1);
@@ -163,6 +164,8 @@ void TFeedbackForm::buildUi()
 
     Label1 = named(new QLabel(QStringLiteral("We would really appreciate your feedback."), this), "Label1");
     Label2 = named(new QLabel(QStringLiteral("What did you like or dislike?"), this), "Label2");
+    Label1->setTextFormat(Qt::PlainText);
+    Label2->setTextFormat(Qt::PlainText);
     QFont bold = Label2->font();
     bold.setBold(true);
     Label2->setFont(bold);
@@ -179,6 +182,7 @@ void TFeedbackForm::buildUi()
     auto *emailRow = new QHBoxLayout(Panel1);
     emailRow->setContentsMargins(0, 0, 0, 0);
     Label3 = named(new QLabel(QStringLiteral("Include my e-mail:"), Panel1), "Label3");
+    Label3->setTextFormat(Qt::PlainText);
     Edit1 = named(new QLineEdit(Panel1), "Edit1");
     Edit1->setMaxLength(EditMaxLength);
     emailRow->addWidget(Label3);

@@ -114,9 +114,11 @@ void TNewVer::buildUi()
     middle->setContentsMargins(0, ScaleDimension(3), 0, ScaleDimension(3));
     middle->setSpacing(0);
     Label1 = named(new QLabel(Panel2), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label1->setFont(tahoma(13, true, false));
     Label2 = named(new TLinkLabel(Panel2), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
     Label2->setFont(tahoma(13, false, true));

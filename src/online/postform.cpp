@@ -30,9 +30,16 @@ QByteArray encodeFormPart(const QString &text)
     return QUrl::toPercentEncoding(text).replace("%20", "+");
 }
 
+// The service's answers are a few hundred bytes; a longer one is no valid answer, and reading on
+// would let any peer fill the memory.
+constexpr qsizetype MaxAnswerBytes = 64 * 1024;
+
 size_t appendBody(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    auto *answer = static_cast<QByteArray *>(target);
+    if (qsizetype(size * count) > MaxAnswerBytes - answer->size())
+        return 0; // libcurl ends the transfer with CURLE_WRITE_ERROR
+    answer->append(data, qsizetype(size * count));
     return size * count;
 }
 
@@ -196,6 +203,8 @@ QString PostForm(const QString &url, const FormFields &fields, int limit_ms, con
     configure(t, secure, qMax(1, limit_ms));
 
     const CURLcode code = runTransfer(t, secure, qMax(1, limit_ms));
+    if (code == CURLE_WRITE_ERROR)
+        throw PostFormError("The answer is longer than 64 KiB", url);
     if (code != CURLE_OK)
         throw PostFormError(failureMessage(t, code), url);
 

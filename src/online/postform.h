@@ -39,7 +39,8 @@ QByteArray EncodeFormBody(const FormFields &fields);
 //   answered with 301, 302 or 303 continues as a GET, with 307 or 308 as the same POST); a redirect
 //   to http or another scheme, or one too many, raises. The plain branch follows none.
 // Both branches: the connection (TCP and TLS handshake) must be made within limit_ms, and the answer
-// must be complete within a further limit_ms after that (redirects included). TLS certificates
+// must be complete within a further limit_ms after that (redirects included). An answer body longer
+// than 64 KiB is no valid answer: the transfer stops there and PostFormError is raised. TLS certificates
 // are always verified, against the system's store or, when caFile is not empty, against the
 // certificates in that file only (tests hand their own). Proxies come from the usual variables.
 // Any failure raises PostFormError with libcurl's message. Blocks the calling thread; re-entrant.

@@ -87,6 +87,7 @@ void TAppForm::setupBusyIndicator()
     SearchBusyBar->setMaximumHeight(ScaleDimension(14));
     SearchBusyLabel = new QLabel(StatusBar1);
     SearchBusyLabel->setObjectName(QStringLiteral("SearchBusyLabel"));
+    SearchBusyLabel->setTextFormat(Qt::PlainText);
     StatusBar1->addPermanentWidget(SearchBusyLabel);
     StatusBar1->addPermanentWidget(SearchBusyBar);
     SearchBusyBar->hide();

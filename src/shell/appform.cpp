@@ -135,6 +135,8 @@ void TAppForm::buildUi()
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusPanel0 = named(new QLabel(StatusBar1), "StatusPanel0");
     StatusPanel1 = named(new QLabel(StatusBar1), "StatusPanel1");
+    StatusPanel0->setTextFormat(Qt::PlainText);
+    StatusPanel1->setTextFormat(Qt::PlainText);
     StatusPanel0->setMinimumWidth(ScaleDimension(250));
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
@@ -153,6 +155,7 @@ void TAppForm::buildFolderBar()
     auto *bar = new QHBoxLayout(Panel4);
     bar->setContentsMargins(2, 2, 2, 2);
     Label4 = named(new QLabel(QStringLiteral("Directory:"), Panel4), "Label4");
+    Label4->setTextFormat(Qt::PlainText);
     ButtonBrowse = named(new QPushButton(QStringLiteral("Browse..."), Panel4), "ButtonBrowse");
     ButtonBrowse->setIcon(QIcon(QStringLiteral(":/images/folder.svg")));
     Label3 = named(new QLabel(Panel4), "Label3");
