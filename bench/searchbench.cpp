@@ -49,10 +49,10 @@ public:
 
 private:
     bool prepareRun();
-    Figures runOurs(const char *kind, qint64 stopAtRows = 0);
+    Figures runOurs(const char *kind, qint64 stopAfterMs = 0);
     ProcessRun runFind(bool pdf);
     ProcessRun runFd(bool pdf);
-    Round runRound(int index, qint64 halfRows);
+    Round runRound(int index);
     void printRound(int index, const Round &round) const;
     void printSummary() const;
 
@@ -81,13 +81,13 @@ bool Bench::prepareRun()
     return m_dropError.isEmpty();
 }
 
-Figures Bench::runOurs(const char *kind, qint64 stopAtRows)
+Figures Bench::runOurs(const char *kind, qint64 stopAfterMs)
 {
     if (!prepareRun())
         return {};
     const ProcessRun run = runProcess(QCoreApplication::applicationFilePath(),
                                       {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_options.root,
-                                       QString::number(stopAtRows)},
+                                       QString::number(stopAfterMs)},
                                       true, true);
     Figures figures = parseFigures(run.output);
     if (run.exitStatus != 0 || figures.isEmpty())
@@ -119,7 +119,7 @@ ProcessRun Bench::runFd(bool pdf)
 }
 
 // Ours and find alternate who goes first, so neither always meets the other's left-overs.
-Round Bench::runRound(int index, qint64 halfRows)
+Round Bench::runRound(int index)
 {
     Round round;
     round.load = loadAverage();
@@ -136,8 +136,8 @@ Round Bench::runRound(int index, qint64 halfRows)
     if (!oursFirst)
         round.pdf = runOurs("pdf");
     round.fdPdf = runFd(true);
-    const qint64 half = halfRows > 0 ? halfRows : qint64(round.allFiles.value("rows")) / 2;
-    round.stop = runOurs("stop", std::max<qint64>(half, 1));
+    // Half-way: half the time this round's ALL FILES search took.
+    round.stop = runOurs("stop", std::max<qint64>(qint64(round.allFiles.value("search_seconds") * 500), 1));
     return round;
 }
 
@@ -162,8 +162,11 @@ void Bench::printRound(int index, const Round &r) const
                 p.value("search_seconds"), p.value("search_cpu"), r.findPdf.wallSeconds, r.findPdf.cpuSeconds,
                 ratio(p.value("search_seconds"), r.findPdf.wallSeconds), r.fdPdf.wallSeconds, p.value("rows"),
                 p.value("search_stall_ms"));
-    std::printf("  STOP at %.0f rows: controls and text back after %.1f ms, stall %.1f ms\n",
-                r.stop.value("stop_rows_at_request"), r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"));
+    if (r.stop.contains("stop_ms"))
+        std::printf("  STOP clicked at %.0f rows: walk ended, controls and text back %.1f ms after the click, stall %.1f ms\n",
+                    r.stop.value("stop_rows_at_request"), r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"));
+    else
+        std::printf("  STOP: the search ended before the click\n");
     std::fflush(stdout);
 }
 
@@ -221,7 +224,7 @@ void Bench::printSummary() const
         line("fd --extension pdf, for reference", "s", [](const Round &r) { return r.fdPdf.wallSeconds; });
     line("longest event-loop stall during the search", "ms", ours(&Round::pdf, "search_stall_ms"));
     std::printf(" STOP requested half-way through ALL FILES\n");
-    line("until walk ended, controls and text are back", "ms", ours(&Round::stop, "stop_ms"));
+    line("from the click until walk ended, controls and text are back", "ms", ours(&Round::stop, "stop_ms"));
     line("longest event-loop stall", "ms", ours(&Round::stop, "stop_stall_ms"));
     std::printf(" machine\n");
     line("load average (1 minute) at the start of a round", "", [](const Round &r) { return r.load; });
@@ -241,8 +244,8 @@ int Bench::run()
         std::fprintf(stderr, "--cold: %s; no cold figures without it\n", qPrintable(m_dropError));
         return 1;
     }
-    std::printf("tree %s, %d rounds, %s cache, %s, %u cores, platform %s\n", qPrintable(m_options.root),
-                m_options.runs, m_options.cold ? "cold (page cache dropped before each run)" : "warm",
+    std::printf("tree %s, %d rounds, %s, %s, %u cores, platform %s\n", qPrintable(m_options.root),
+                m_options.runs, m_options.cold ? "cold cache (page cache dropped before each run)" : "warm cache",
                 m_options.busy ? "one core kept busy by a spinning helper" : "no helper load",
                 std::thread::hardware_concurrency(), qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("ours: the main window at 1080 x 835 from the click on the category until \"Finished\" is shown\n");
@@ -262,11 +265,8 @@ int Bench::run()
         std::fprintf(stderr, "--busy: cannot start the spinning helper\n");
         return 1;
     }
-    qint64 halfRows = 0;
     for (int i = 0; i < m_options.runs; ++i) {
-        m_rounds.push_back(runRound(i, halfRows));
-        if (halfRows == 0)
-            halfRows = qint64(m_rounds.back().allFiles.value("rows")) / 2;
+        m_rounds.push_back(runRound(i));
         if (m_options.cold && !m_dropError.isEmpty()) {
             std::fprintf(stderr, "--cold: %s\n", qPrintable(m_dropError));
             return 1;
@@ -308,8 +308,8 @@ int main(int argc, char **argv)
         if (kind == kinds.end())
             return 2;
         const QString root = QString::fromLocal8Bit(argv[3]);
-        const qint64 stopAtRows = std::strtoll(argv[4], nullptr, 10);
-        return runInWindow(argc, argv, kind->second, root, stopAtRows);
+        const qint64 stopAfterMs = std::strtoll(argv[4], nullptr, 10);
+        return runInWindow(argc, argv, kind->second, root, stopAfterMs);
     }
     QCoreApplication app(argc, argv);
     Options options;

@@ -21,8 +21,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace bench {
 
@@ -219,41 +224,58 @@ int searchAndSort(TAppForm &form, int category)
     return 0;
 }
 
-int stopHalfWay(TAppForm &form, qint64 stopAtRows)
+int stopHalfWay(TAppForm &form, qint64 stopAfterMs)
 {
     const QString interrupted = statusPrefix("Interrupted by user (Elapsed Time: %s sec)");
     const QString finished = statusPrefix("Finished (Elapsed Time: %s sec)");
     QToolButton *button = categoryButton(form, kAllFiles);
     StallWatch watch;
+    // The user clicks STOP after `stopAfterMs`, whatever the window is busy with: the click waits
+    // for the event loop like a real one, and that wait belongs to the latency.
     QElapsedTimer sinceRequest;
-    qint64 rowsAtRequest = -1;
-    // The user clicks STOP at the first moment the window could take a click after half the rows.
-    watch.onTick = [&] {
-        if (rowsAtRequest < 0 && Searching && rowsListed(form) >= stopAtRows) {
-            rowsAtRequest = rowsListed(form);
-            sinceRequest.start();
+    std::atomic<bool> requested{false};
+    qint64 rowsAtClick = -1;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    std::thread user([&] {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::milliseconds(stopAfterMs), [&] { return over; }))
+            return;
+        sinceRequest.start();
+        requested.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(button, [&] {
+            if (!Searching)
+                return;
+            rowsAtClick = rowsListed(form);
             button->click();
-        }
-    };
+        }, Qt::QueuedConnection);
+    });
     print("load", loadAverage());
     watch.start();
     button->click();
     runUntil([&] {
-        return rowsAtRequest >= 0 ? searchEndShown(form, kAllFiles, interrupted) : searchEndShown(form, kAllFiles, finished);
+        return searchEndShown(form, kAllFiles, interrupted) || searchEndShown(form, kAllFiles, finished);
     });
-    const double stopMs = double(sinceRequest.nsecsElapsed()) / 1e6;
-    watch.onTick = nullptr;
+    const double stopMs = requested.load(std::memory_order_acquire) ? double(sinceRequest.nsecsElapsed()) / 1e6 : -1;
+    {
+        std::lock_guard lock(mutex);
+        over = true;
+    }
+    ended.notify_all();
+    user.join();
+    QCoreApplication::processEvents(); // a click posted just at the end finds the search over
     print("stop_stall_ms", watch.stop());
-    if (rowsAtRequest >= 0) // otherwise the search ended before half its rows were listed
+    if (form.StatusPanel1->text().startsWith(interrupted)) // otherwise the search ended before the click
         print("stop_ms", stopMs);
-    print("stop_rows_at_request", double(rowsAtRequest));
+    print("stop_rows_at_request", double(rowsAtClick));
     print("stop_rows", double(rowsListed(form)));
     return 0;
 }
 
 } // namespace
 
-int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root, qint64 stopAtRows)
+int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root, qint64 stopAfterMs)
 {
     testenv::isolateHome();
     quietPlatformNotes();
@@ -275,7 +297,7 @@ int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root,
     form.CheckBox2->setChecked(false);
     form.CheckBox6->setChecked(false);
     settle();
-    const int result = kind == WindowRunKind::StopHalfWay ? stopHalfWay(form, stopAtRows)
+    const int result = kind == WindowRunKind::StopHalfWay ? stopHalfWay(form, stopAfterMs)
                                                           : searchAndSort(form, kind == WindowRunKind::Pdf ? kPdf : kAllFiles);
     std::fflush(stdout);
     return result;

@@ -8,9 +8,9 @@ namespace bench {
 enum class WindowRunKind {
     AllFiles,    // ALL FILES, then a Filename sort
     Pdf,         // the PDF category
-    StopHalfWay, // ALL FILES, STOP once `stopAtRows` rows are listed
+    StopHalfWay, // ALL FILES, STOP clicked `stopAfterMs` after the start
 };
 
-int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root, qint64 stopAtRows);
+int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root, qint64 stopAfterMs);
 
 } // namespace bench
