@@ -83,9 +83,8 @@ QStringView fileNamePart(QStringView path)
 
 void NameFilter::clear()
 {
-    m_text.clear();
+    m_blocks.clear();
     m_starts.clear();
-    m_blockBases.clear();
     m_words.clear();
     m_coveredRows = 0;
     m_shown.clear();
@@ -126,31 +125,34 @@ void NameFilter::append(qsizetype count, const NameAt &nameAt)
 
 void NameFilter::appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths)
 {
-    size_t position = m_text.size();
-    m_text.append(folded);
+    size_t position = 0;
     for (const uint32_t length : lengths) {
-        const size_t row = m_starts.size();
-        if ((row & ((size_t(1) << BlockShift) - 1)) == 0)
-            m_blockBases.push_back(position);
-        const uint64_t relative = position - m_blockBases.back();
-        if (relative > std::numeric_limits<uint32_t>::max())
+        if (m_starts.size() % BlockRows == 0) {
+            if (!m_blocks.empty())
+                m_blocks.back().shrink_to_fit(); // full: no more names go there
+            m_blocks.emplace_back();
+        }
+        std::string &block = m_blocks.back();
+        if (block.size() + length > std::numeric_limits<uint32_t>::max())
             throw std::length_error("names too long for the name filter");
-        m_starts.push_back(uint32_t(relative));
+        m_starts.push_back(uint32_t(block.size()));
+        block.append(folded, position, length);
         position += length;
     }
 }
 
 void NameFilter::squeeze()
 {
-    m_text.shrink_to_fit();
+    if (!m_blocks.empty())
+        m_blocks.back().shrink_to_fit();
+    m_blocks.shrink_to_fit();
     m_starts.shrink_to_fit();
-    m_blockBases.shrink_to_fit();
 }
 
 std::string_view NameFilter::foldedName(qsizetype row) const
 {
     const size_t start = rowStart(size_t(row));
-    return std::string_view(m_text.data() + start, rowStart(size_t(row) + 1) - start - 1);
+    return std::string_view(m_blocks[size_t(row) >> BlockShift].data() + start, rowEnd(size_t(row)) - start - 1);
 }
 
 bool NameFilter::rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const
@@ -164,6 +166,15 @@ bool NameFilter::rowMatches(uint32_t row, const std::vector<FilterWord> &words, 
 
 void NameFilter::scanRows(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const
 {
+    while (first < end) {
+        const uint32_t blockEnd = std::min<uint32_t>(end, uint32_t((first / BlockRows + 1) * BlockRows));
+        scanBlock(first, blockEnd, words, out);
+        first = blockEnd;
+    }
+}
+
+void NameFilter::scanBlock(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const
+{
     const FilterWord *word = searchWord(words);
     if (!word) {
         for (uint32_t row = first; row < end; ++row)
@@ -171,10 +182,10 @@ void NameFilter::scanRows(uint32_t first, uint32_t end, const std::vector<Filter
                 out.push_back(row);
         return;
     }
-    // One search through the buffer finds the next row holding the required text, skipping the rows without
-    // it at memmem's speed; a hit cannot cross into the next name as words hold no '\0'.
-    const char *text = m_text.data();
-    const size_t limit = rowStart(end);
+    // One search through the block finds the next row holding the required text, skipping the rows
+    // without it at memmem's speed; a hit cannot cross into the next name as words hold no '\0'.
+    const char *text = m_blocks[first >> BlockShift].data();
+    const size_t limit = rowEnd(end - 1);
     size_t position = rowStart(first);
     uint32_t row = first;
     while (position < limit) {
@@ -182,11 +193,11 @@ void NameFilter::scanRows(uint32_t first, uint32_t end, const std::vector<Filter
         if (!hit)
             break;
         const size_t at = size_t(static_cast<const char *>(hit) - text);
-        while (rowStart(row + 1) <= at)
+        while (rowEnd(row) <= at)
             ++row;
         if (rowMatches(row, words, word->wildcard ? nullptr : word))
             out.push_back(row);
-        position = rowStart(++row);
+        position = rowEnd(row++);
     }
 }
 
@@ -246,6 +257,9 @@ size_t NameFilter::memoryBytes() const
     size_t words = 0;
     for (const FilterWord &word : m_words)
         words += sizeof word + word.folded.capacity();
-    return sizeof *this + m_text.capacity() + m_starts.capacity() * sizeof(uint32_t)
-           + m_blockBases.capacity() * sizeof(uint64_t) + m_shown.capacity() * sizeof(uint32_t) + words;
+    size_t names = m_blocks.capacity() * sizeof(std::string);
+    for (const std::string &block : m_blocks)
+        names += block.capacity();
+    return sizeof *this + names + m_starts.capacity() * sizeof(uint32_t) + m_shown.capacity() * sizeof(uint32_t)
+           + words;
 }

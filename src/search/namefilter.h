@@ -55,10 +55,16 @@ public:
     size_t memoryBytes() const;
 
 private:
-    size_t rowStart(size_t row) const
+    static constexpr size_t BlockShift = 12;
+    static constexpr size_t BlockRows = size_t(1) << BlockShift;
+    // Where a row's name starts in its block, and where the next row's would (past the '\0').
+    size_t rowStart(size_t row) const { return m_starts[row]; }
+    size_t rowEnd(size_t row) const
     {
-        return row == m_starts.size() ? m_text.size() : m_blockBases[row >> BlockShift] + m_starts[row];
+        return (row + 1) % BlockRows != 0 && row + 1 < m_starts.size() ? m_starts[row + 1]
+                                                                         : m_blocks[row >> BlockShift].size();
     }
+    void scanBlock(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
     void appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths);
     bool rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const;
     void scanRows(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
@@ -66,11 +72,10 @@ private:
     Rows scanAll(uint32_t first, uint32_t end, const std::vector<FilterWord> &words) const;
     Rows checkAll(const Rows &rows, const std::vector<FilterWord> &words) const;
 
-    // Offsets are relative to the base of their block of rows, so 4 bytes per row serve any buffer.
-    static constexpr int BlockShift = 12;
-    std::string m_text;                // every folded name followed by a '\0'
-    std::vector<uint32_t> m_starts;    // start of each row's name, relative to its block's base
-    std::vector<uint64_t> m_blockBases;
+    // The folded names of each block of BlockRows rows in one buffer, each followed by a '\0': rows
+    // arriving during a search never move the names before them, and 4 bytes per row locate a name.
+    std::vector<std::string> m_blocks;
+    std::vector<uint32_t> m_starts;    // start of each row's name in its block's buffer
     std::vector<FilterWord> m_words;   // of the last apply()
     uint32_t m_coveredRows = 0;        // rows the last result was computed for
     Rows m_shown;                      // the last result
