@@ -28,18 +28,22 @@ inline void makeFile(const QString &path, int size = 0)
 inline void runWalk(ResultModel &model, const QString &folder, const QString &extensions,
                     const SearchOptions &options = SearchOptions())
 {
-    StopRequested = false;
-    SearchStopwatch.start();
-    auto *searcher = new TFileSearcher(folder, extensions, options);
+    const auto run = std::make_shared<SearchRun>();
+    auto *searcher = new TFileSearcher(run, folder, extensions, options);
     QEventLoop loop;
-    QObject::connect(searcher, &TFileSearcher::rowsFound, &model,
-                     [&model](const QList<ResultRow> &rows, const QString &, qint64) { model.appendRows(rows); });
+    QObject::connect(searcher, &TFileSearcher::batchReady, &model, [&model, run] {
+        for (RowBatch &batch : run->takeBatches())
+            model.appendRows(std::move(batch.rows));
+    });
     QObject::connect(searcher, &TFileSearcher::walkFinished, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit); // never hang the test run
     searcher->start();
     loop.exec();
+    run->requestStop(); // lets a walk that outlived the time limit end
     searcher->wait();
     delete searcher;
+    for (RowBatch &batch : run->takeBatches())
+        model.appendRows(std::move(batch.rows));
 }
 
 // The captions of all rows, in list order.

@@ -5,9 +5,12 @@
 #include "search/extensionlist.h"
 #include "search/ordering.h"
 #include "search/rowtexts.h"
+#include "search/searchrun.h"
 #include "common/appglobals.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +43,12 @@ private slots:
     void captions();
     void sizeAndDateTexts();
     void elapsedText();
+    void dateTextHasNoZoneLabel_data();
+    void dateTextHasNoZoneLabel();
+    void timeFormatLosesOnlyTheZone_data();
+    void timeFormatLosesOnlyTheZone();
+    void handOffIsBounded();
+    void backgroundSortSwapsInTheOrder();
     void ordering_data();
     void ordering();
 
@@ -189,12 +199,114 @@ void TestSearchCore::sizeAndDateTexts()
     QVERIFY(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
     file.close();
     QCOMPARE(FileDateText(kilo), locale.toString(afternoon.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                                     + locale.toString(afternoon.time(), QLocale::LongFormat));
+                                     + locale.toString(afternoon.time(), timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))));
     // A link's date is its target's; its size is the link's own.
     const QString link = dir.filePath("link.bin");
     QVERIFY(QFile::link(kilo, link));
     QCOMPARE(FileDateText(link), FileDateText(kilo));
     QCOMPARE(QueryFileSize(link), qint64(kilo.toUtf8().size()));
+}
+
+// A time stamp shows the local time of its own moment (summer time in July, whatever today is) and
+// no zone label.
+void TestSearchCore::dateTextHasNoZoneLabel_data()
+{
+    QTest::addColumn<QDateTime>("utc");
+    QTest::addColumn<QString>("localTime");
+    QTest::newRow("summer") << QDateTime(QDate(2024, 7, 15), QTime(10, 30, 15), QTimeZone::utc()) << QStringLiteral("12:30:15");
+    QTest::newRow("winter") << QDateTime(QDate(2024, 1, 15), QTime(10, 30, 15), QTimeZone::utc()) << QStringLiteral("11:30:15");
+}
+
+void TestSearchCore::dateTextHasNoZoneLabel()
+{
+    QFETCH(QDateTime, utc);
+    QFETCH(QString, localTime);
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    ::tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", savedZone);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    });
+    const QString text = DateTextFormat().text(utc.toMSecsSinceEpoch());
+    QVERIFY2(text.startsWith(QLocale::system().toString(utc.date(), QLocale::ShortFormat) + QLatin1Char(' ')), qPrintable(text));
+    QVERIFY2(text.contains(localTime), qPrintable(text));
+    QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("CES?T|UTC|GMT|[+-]0[12]|Europe|Berlin"))), qPrintable(text));
+    QCOMPARE(dateText(utc.toMSecsSinceEpoch()), text);
+}
+
+void TestSearchCore::timeFormatLosesOnlyTheZone_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("zone behind") << "HH:mm:ss t" << "HH:mm:ss";
+    QTest::newRow("long zone behind") << "h:mm:ss AP tttt" << "h:mm:ss AP";
+    QTest::newRow("zone in front") << "t HH:mm:ss" << "HH:mm:ss";
+    QTest::newRow("quoted t kept") << "HH 'at' mm t" << "HH 'at' mm";
+    QTest::newRow("no zone") << "HH:mm:ss" << "HH:mm:ss";
+}
+
+void TestSearchCore::timeFormatLosesOnlyTheZone()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(timeFormatWithoutZone(format), expected);
+}
+
+// The worker takes a slot for each batch it hands over; the window gives the slots back when it
+// takes the batches. A stop lets a worker waiting for a slot go.
+void TestSearchCore::handOffIsBounded()
+{
+    SearchRun run;
+    for (int i = 0; i < SearchRun::kBatchSlots; ++i) {
+        QVERIFY(run.tryReserveSlot());
+        run.put(RowBatch{{textRow(QStringLiteral("r%1").arg(i))}, QStringLiteral("/f%1/").arg(i), i + 1});
+    }
+    QVERIFY(!run.tryReserveSlot());
+    std::deque<RowBatch> taken = run.takeBatches();
+    QCOMPARE(int(taken.size()), SearchRun::kBatchSlots);
+    QCOMPARE(taken.front().rows.front().caption(), QStringLiteral("r0"));
+    QCOMPARE(taken.back().found, qint64(SearchRun::kBatchSlots));
+    QVERIFY(run.takeBatches().empty());
+    for (int i = 0; i < SearchRun::kBatchSlots; ++i)
+        QVERIFY(run.tryReserveSlot());
+    QVERIFY(!run.tryReserveSlot());
+    QVERIFY(!run.stopRequested());
+    run.requestStop();
+    QVERIFY(run.stopRequested());
+    run.reserveSlot(); // returns at once: the search is stopping
+}
+
+// The order worked out on another thread is swapped in whole; a removal meanwhile keeps the row
+// numbers of the list as shown and the sort is worked out again.
+void TestSearchCore::backgroundSortSwapsInTheOrder()
+{
+    ResultModel model;
+    QList<ResultRow> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.append(textRow(QStringLiteral("n%1").arg((i * 7919) % 3000, 4, 10, QLatin1Char('0'))));
+    model.appendRows(rows);
+    QSignalSpy finished(&model, &ResultModel::sortFinished);
+    model.sortInBackground(0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY(!model.sortRunning());
+    QVERIFY(model.sortingMode());
+    QCOMPARE(model.caption(0), QStringLiteral("n0000"));
+    QCOMPARE(model.caption(2999), QStringLiteral("n2999"));
+
+    model.sortInBackground(0, true);
+    const QString first = model.caption(0); // still the ascending list until the swap
+    model.removeRowsAt({0});
+    QCOMPARE(first, QStringLiteral("n0000"));
+    QVERIFY(!captionsOf(model).contains(first));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+    QCOMPARE(model.rowCount(), 2999);
+    QCOMPARE(model.caption(0), QStringLiteral("n2999"));
+    QCOMPARE(model.caption(2998), QStringLiteral("n0001"));
 }
 
 void TestSearchCore::elapsedText()

@@ -24,7 +24,6 @@ namespace {
 constexpr qsizetype kBatchRows = 8192;
 constexpr qint64 kBatchMillis = 15;
 constexpr qint64 kProgressMillis = 100;
-constexpr int kMaxUnhandledBatches = 2;
 
 QMutex observerMutex;
 std::function<void(const QString &)> folderObserver;
@@ -79,10 +78,13 @@ WalkFolderPath subfolderPath(const WalkFolderPath &Folder, const char *name)
     return sub;
 }
 
-qint64 msecsOf(const struct timespec &t)
+qint64 msecsOf(const struct statx_timestamp &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+// What a row needs of a file: the type (to tell a link), the size and the last-write time.
+constexpr unsigned kRowFields = STATX_TYPE | STATX_SIZE | STATX_MTIME;
 
 // File systems the kernel makes up on the fly (processes, devices, kernel state): below the chosen
 // folder they hold no documents, and some of them hold endless or self-referring trees.
@@ -127,10 +129,11 @@ void readAllEntries(int fd, std::string &names, std::vector<std::pair<std::size_
 
 } // namespace
 
-TFileSearcher::TFileSearcher(const QString &folder, const QString &extensions, const SearchOptions &options,
-                             QObject *parent)
+TFileSearcher::TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
+                             const SearchOptions &options, QObject *parent)
     : QThread(parent)
     , NeGetireyim(extensions)
+    , m_run(std::move(run))
     , m_root(folder)
     , m_options(options)
     , m_matcher(extensions)
@@ -145,9 +148,7 @@ void TFileSearcher::setFolderObserver(std::function<void(const QString &)> obser
 
 void TFileSearcher::run()
 {
-    // Queued after every receiver connected before the start, so it runs once they took the batch.
-    connect(this, &TFileSearcher::rowsFound, this, [this] { --m_unhandledBatches; }, Qt::QueuedConnection);
-    Walking = true;
+    m_run->walking = true;
     m_sinceFlush.start();
     m_builder = std::make_unique<OrderedRowBuilder>(
         [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) { return buildRow(fd, folder, name, type); });
@@ -167,7 +168,7 @@ void TFileSearcher::run()
     }
     flushRows(true);
     m_builder.reset();
-    Walking = false;
+    m_run->walking = false;
     emit walkFinished();
 }
 
@@ -224,7 +225,7 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
 bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder)
 {
     // The entry in hand is not handled once a stop is requested; every level checks.
-    if (StopRequested.load(std::memory_order_relaxed)) {
+    if (m_run->stopRequested()) {
         noticeStop();
         return false;
     }
@@ -355,20 +356,20 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
     }
 
     // The size is that of the entry itself; the date follows a link to its target. For anything but
-    // a link both come from one query.
-    struct stat own {};
+    // a link both come from one query, which asks for the type, size and date only.
+    struct statx own {};
     const bool mayBeLink = type == DT_LNK || type == DT_UNKNOWN;
-    const bool ownRead = ::fstatat(folderFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool ownRead = ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRowFields, &own) == 0;
     row.sizeShown = m_options.calculateSize;
-    row.size = ownRead ? qint64(own.st_size) : -1;
-    if (ownRead && !(mayBeLink && S_ISLNK(own.st_mode))) {
-        row.hasDate = true;
-        row.mtime = msecsOf(own.st_mtim);
+    row.size = ownRead && (own.stx_mask & STATX_SIZE) ? qint64(own.stx_size) : -1;
+    if (ownRead && !(mayBeLink && S_ISLNK(own.stx_mode))) {
+        row.hasDate = (own.stx_mask & STATX_MTIME) != 0;
+        row.mtime = msecsOf(own.stx_mtime);
     } else {
-        struct stat target {};
-        if (::fstatat(folderFd, name, &target, 0) == 0) {
+        struct statx target {};
+        if (::statx(folderFd, name, AT_NO_AUTOMOUNT, kRowFields, &target) == 0 && (target.stx_mask & STATX_MTIME)) {
             row.hasDate = true;
-            row.mtime = msecsOf(target.st_mtim);
+            row.mtime = msecsOf(target.stx_mtime);
         }
     }
 
@@ -380,7 +381,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
 
 void TFileSearcher::noticeStop()
 {
-    const qint64 ns = SearchStopwatch.nsecsElapsed();
+    const qint64 ns = m_run->stopwatch.nsecsElapsed();
     Elapsed = ns / 100;
     ElapsedStr = elapsedSecondsText(ns);
     flushRows(true);
@@ -398,17 +399,17 @@ void TFileSearcher::flushRows(bool force)
                || since >= kProgressMillis;
     if (!due)
         return;
-    if (!force && m_unhandledBatches.load() >= kMaxUnhandledBatches) {
+    if (m_pending.isEmpty() && force)
+        return;
+    if (force) {
+        m_run->reserveSlot();
+    } else if (!m_run->tryReserveSlot()) {
+        // The window is behind: gather a larger batch, and only when it is full wait for a slot.
         if (m_pending.size() < std::max(m_options.maxBatchRows, batchRows))
             return;
-        // Far behind: wait for the user-interface thread rather than pile up memory.
-        while (m_unhandledBatches.load() >= kMaxUnhandledBatches && !StopRequested.load())
-            QThread::usleep(500);
+        m_run->reserveSlot();
     }
-    if (!m_pending.isEmpty() || !force) {
-        ++m_unhandledBatches;
-        emit rowsFound(m_pending, m_currentFolder, m_found);
-    }
-    m_pending = QList<ResultRow>();
+    m_run->put(RowBatch{std::exchange(m_pending, QList<ResultRow>()), m_currentFolder, m_found});
+    emit batchReady();
     m_sinceFlush.restart();
 }

@@ -4,6 +4,7 @@
 #include "search/extensionlist.h"
 #include "search/orderedrowbuilder.h"
 #include "search/resultmodel.h"
+#include "search/searchrun.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -36,8 +37,10 @@ struct SearchOptions {
 class TFileSearcher : public QThread {
     Q_OBJECT
 public:
-    TFileSearcher(const QString &folder, const QString &extensions, const SearchOptions &options,
-                  QObject *parent = nullptr);
+    // The search's state is shared with the controller that made it: the stop request, the walking
+    // flag, the stopwatch and the hand-off of the rows.
+    TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
+                  const SearchOptions &options, QObject *parent = nullptr);
 
     const QString NeGetireyim; // the extension list of this search
     qint64 Elapsed = 0;        // 100-nanosecond ticks, taken when the walk notices a stop request
@@ -48,11 +51,12 @@ public:
     static void setFolderObserver(std::function<void(const QString &)> observer);
 
 signals:
-    // A batch of rows in walk order, the folder being read and the number of rows found so far.
-    void rowsFound(const QList<ResultRow> &rows, const QString &folder, qint64 found);
+    // A batch of rows (in walk order, with the folder being read and the number found so far) was
+    // handed over: take it with SearchRun::takeBatches.
+    void batchReady();
     // The walk noticed a stop request at one of its levels; elapsed seconds as shown.
     void stopNoticed(const QString &elapsedText);
-    // The walk is over (Walking is already cleared).
+    // The walk is over (the run's walking flag is already cleared).
     void walkFinished();
 
 protected:
@@ -79,6 +83,7 @@ private:
     void noticeStop();
     void flushRows(bool force);
 
+    const std::shared_ptr<SearchRun> m_run;
     const QString m_root;
     const SearchOptions m_options;
     const ExtensionMatcher m_matcher;
@@ -97,7 +102,4 @@ private:
     qint64 m_found = 0;
     unsigned m_sinceClockCheck = 0;
     QElapsedTimer m_sinceFlush;
-    // Batches sent but not yet taken in by the user-interface thread. While it is behind, rows
-    // gather into larger batches instead of queueing up events it would handle in one long go.
-    std::atomic<int> m_unhandledBatches{0};
 };

@@ -6,6 +6,18 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
+
+#include <QScopeGuard>
+
+// A sort worked out on its own thread. It reads the rows through their stored addresses, which stay
+// valid because every change to the list waits for it first.
+struct ResultModel::PendingSort {
+    int column = 0;
+    bool descending = false;
+    std::vector<uint32_t> positions; // written by the thread, read after it was joined
+    std::thread thread;
+};
 
 ResultModel::ResultModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -13,6 +25,12 @@ ResultModel::ResultModel(QObject *parent)
     m_headers[0] = QStringLiteral("Filename");
     m_headers[1] = QStringLiteral("Size (bytes)");
     m_headers[2] = QStringLiteral("Date modified");
+}
+
+ResultModel::~ResultModel()
+{
+    if (m_pendingSort)
+        m_pendingSort->thread.join();
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
@@ -35,7 +53,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         switch (index.column()) {
         case 0: return r.caption();
         case 1: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
-        case 2: return r.hasDate ? ::dateText(r.mtime) : QStringLiteral("-");
+        case 2: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
         }
         break;
     case Qt::DecorationRole:
@@ -98,7 +116,7 @@ QString ResultModel::sizeText(int index) const
 QString ResultModel::dateText(int index) const
 {
     const ResultRow &r = row(index);
-    return r.hasDate ? ::dateText(r.mtime) : QStringLiteral("-");
+    return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
 }
 
 QString ResultModel::fullPath(int index) const
@@ -113,10 +131,12 @@ QByteArray ResultModel::pathBytes(int index) const
 
 void ResultModel::clear()
 {
+    finishPendingSort();
     beginResetModel();
     m_store.clear();
     m_order = QList<uint32_t>();
     m_droppedRows = 0;
+    m_dates = DateTextFormat();
     endResetModel();
 }
 
@@ -124,20 +144,27 @@ void ResultModel::clear()
 
 void ResultModel::appendRows(const QList<ResultRow> &rows)
 {
-    if (rows.isEmpty())
-        return;
-    if (m_sortingMode)
-        mergeSorted(rows);
-    else
-        appendInWalkOrder(rows);
+    appendRows(QList<ResultRow>(rows));
 }
 
-void ResultModel::appendInWalkOrder(const QList<ResultRow> &rows)
+void ResultModel::appendRows(QList<ResultRow> &&rows)
+{
+    if (rows.isEmpty())
+        return;
+    finishPendingSort();
+    if (m_sortingMode)
+        mergeSorted(std::move(rows));
+    else
+        appendInWalkOrder(std::move(rows));
+}
+
+// A shared list is copied row by row (the caller keeps its rows); an unshared one gives its rows up.
+void ResultModel::appendInWalkOrder(QList<ResultRow> &&rows)
 {
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    for (const ResultRow &row : rows)
-        m_order.push_back(m_store.append(row));
+    for (ResultRow &row : rows)
+        m_order.push_back(m_store.append(std::move(row)));
     endInsertRows();
 }
 
@@ -162,11 +189,11 @@ std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t co
 // the list in one pass from the back, which moves only the 4-byte order entries. For the views the
 // new rows are first inserted at the end and then moved to their places by one layout change, so
 // that each batch costs one insertion and one layout change, not one insertion per place.
-void ResultModel::mergeSorted(const QList<ResultRow> &rows)
+void ResultModel::mergeSorted(QList<ResultRow> &&rows)
 {
     const uint32_t firstStored = m_store.size();
-    for (const ResultRow &row : rows)
-        m_store.append(row);
+    for (ResultRow &row : rows)
+        m_store.append(std::move(row));
     const std::vector<uint32_t> batch = sortedBatch(firstStored, uint32_t(rows.size()));
 
     // The place of each new row among the old ones (equal rows: the old first). The places only grow,
@@ -229,6 +256,7 @@ void ResultModel::mergeSorted(const QList<ResultRow> &rows)
 
 void ResultModel::sortBy(int column, bool descending)
 {
+    finishPendingSort();
     m_sortingMode = true;
     m_sortedColumn = column;
     m_descending = descending;
@@ -237,9 +265,62 @@ void ResultModel::sortBy(int column, bool descending)
     std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = &m_store[m_order[i]];
-    const std::vector<uint32_t> positions = rowOrder(rows, column, descending);
-    rows = {};
+    applyOrder(rowOrder(rows, column, descending));
+}
 
+void ResultModel::sortInBackground(int column, bool descending)
+{
+    finishPendingSort();
+    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = &m_store[m_order[i]];
+    m_pendingSort = std::make_unique<PendingSort>();
+    PendingSort *job = m_pendingSort.get();
+    job->column = column;
+    job->descending = descending;
+    job->thread = std::thread([this, job, rows = std::move(rows)] {
+        job->positions = rowOrder(rows, job->column, job->descending);
+        // Delivered only while the model exists: its destructor joins this thread first.
+        QMetaObject::invokeMethod(this, [this, job] {
+            if (m_pendingSort.get() == job)
+                finishPendingSort();
+        }, Qt::QueuedConnection);
+    });
+}
+
+// Waits for a sort still being worked out, if any, and swaps its order in.
+void ResultModel::finishPendingSort()
+{
+    if (!m_pendingSort)
+        return;
+    const std::unique_ptr<PendingSort> job = std::move(m_pendingSort);
+    job->thread.join();
+    m_sortingMode = true;
+    m_sortedColumn = job->column;
+    m_descending = job->descending;
+    if (std::size_t(m_order.size()) == job->positions.size() && m_order.size() >= 2)
+        applyOrder(job->positions);
+    emit sortFinished();
+}
+
+// Waits for a sort still being worked out and hands it back without swapping it in.
+std::unique_ptr<ResultModel::PendingSort> ResultModel::waitForPendingSort()
+{
+    std::unique_ptr<PendingSort> job = std::move(m_pendingSort);
+    if (job)
+        job->thread.join();
+    return job;
+}
+
+void ResultModel::sortAgainLater(const std::unique_ptr<PendingSort> &job)
+{
+    if (job)
+        sortInBackground(job->column, job->descending);
+}
+
+// The list in the order of `positions` (the list rows, in their new order).
+void ResultModel::applyOrder(const std::vector<uint32_t> &positions)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<uint32_t> order(qsizetype(positions.size()));
     for (std::size_t n = 0; n < positions.size(); ++n)
@@ -261,6 +342,7 @@ void ResultModel::sortBy(int column, bool descending)
 
 void ResultModel::resetSortedColumn()
 {
+    finishPendingSort();
     m_sortedColumn = 0;
 }
 
@@ -292,6 +374,9 @@ void ResultModel::compactStore()
 
 void ResultModel::removeRowsAt(QList<int> rows)
 {
+    // The row numbers are those of the list as shown: a sort not yet swapped in is worked out again.
+    const std::unique_ptr<PendingSort> pending = waitForPendingSort();
+    const auto again = qScopeGuard([&] { sortAgainLater(pending); });
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     const int count = rowCount();
@@ -336,6 +421,8 @@ void ResultModel::removeRowsAt(QList<int> rows)
 
 int ResultModel::renameRow(int index, const QByteArray &newPath)
 {
+    const std::unique_ptr<PendingSort> pending = waitForPendingSort();
+    const auto again = qScopeGuard([&] { sortAgainLater(pending); });
     ResultRow renamed = row(index);
     renamed.setPathBytes(newPath);
     const uint32_t stored = m_order[index];

@@ -2,11 +2,13 @@
 // The result list's rows and model. The file actions work through exactly this interface.
 #include "search/resultrow.h"
 #include "search/rowstore.h"
+#include "search/rowtexts.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 
@@ -14,6 +16,7 @@ class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultModel(QObject *parent = nullptr);
+    ~ResultModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -28,9 +31,12 @@ public:
     QString fullPath(int index) const;   // the path as text, for showing
     QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
 
+    // Empties the list; the time zone and formats of the date texts are looked up again.
     void clear();
     // Appends rows in the given order (or inserts each at its sorted place in sorting mode).
     void appendRows(const QList<ResultRow> &rows);
+    // The same, moving the rows into the list instead of copying them.
+    void appendRows(QList<ResultRow> &&rows);
     // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
     void removeRowsAt(QList<int> rows);
     // The file of row `index` now has the full path `newPath` (the file system's bytes): the caption
@@ -49,15 +55,28 @@ public:
     bool descending() const { return m_descending; }
     // Switches the sorting mode on with this order and sorts the whole list at once.
     void sortBy(int column, bool descending);
+    // The same, with the ordering worked out on a thread of its own: the list keeps painting and
+    // answering meanwhile, and the new order is swapped in at once when it is ready (sortFinished).
+    // Any change to the list in between first waits for it and swaps it in.
+    void sortInBackground(int column, bool descending);
+    bool sortRunning() const { return bool(m_pendingSort); }
     // A new search orders its rows by caption again; the direction stays as last chosen.
     void resetSortedColumn();
     // The ordering function under the current sort state (negative, 0 or positive).
     int compare(const ResultRow &a, const ResultRow &b) const;
 
+signals:
+    void sortFinished();
+
 private:
+    struct PendingSort;
+    void finishPendingSort();
+    std::unique_ptr<PendingSort> waitForPendingSort();
+    void sortAgainLater(const std::unique_ptr<PendingSort> &job);
+    void applyOrder(const std::vector<uint32_t> &positions);
     const ResultRow &shown(int index) const { return m_store[m_order[index]]; }
-    void appendInWalkOrder(const QList<ResultRow> &rows);
-    void mergeSorted(const QList<ResultRow> &rows);
+    void appendInWalkOrder(QList<ResultRow> &&rows);
+    void mergeSorted(QList<ResultRow> &&rows);
     std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
     int sortedPlaceFor(const ResultRow &row) const;
     void dropStoredRow(uint32_t stored);
@@ -70,6 +89,8 @@ private:
     // moves a large table without copying it (and without touching fresh pages all at once).
     QList<uint32_t> m_order;
     uint32_t m_droppedRows = 0;    // store rows no longer in the list (freed by compactStore)
+    DateTextFormat m_dates;
+    std::unique_ptr<PendingSort> m_pendingSort;
     QString m_headers[3];
     int m_sortedColumn = 0;
     bool m_descending = false;

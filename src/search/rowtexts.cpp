@@ -77,13 +77,51 @@ QString FileSizeText(const QString &Path)
 
 QString dateText(qint64 msecsSinceEpoch)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, QTimeZone::systemTimeZone());
+    return DateTextFormat().text(msecsSinceEpoch);
+}
+
+DateTextFormat::DateTextFormat()
+    : m_zone(QTimeZone::systemTimeZone())
+    , m_locale(userLocale())
+    , m_dateFormat(m_locale.dateFormat(QLocale::ShortFormat))
+    , m_timeFormat(timeFormatWithoutZone(m_locale.timeFormat(QLocale::LongFormat)))
+{
+}
+
+QString DateTextFormat::text(qint64 msecsSinceEpoch) const
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, m_zone);
     if (!local.isValid())
         return QStringLiteral("-");
-    const QString date = userLocale().toString(local.date(), QLocale::ShortFormat);
+    const QString date = m_locale.toString(local.date(), m_dateFormat);
     if (local.time() == QTime(0, 0))
         return date;
-    return date + QLatin1Char(' ') + userLocale().toString(local.time(), QLocale::LongFormat);
+    return date + QLatin1Char(' ') + m_locale.toString(local.time(), m_timeFormat);
+}
+
+QString timeFormatWithoutZone(const QString &format)
+{
+    QString kept;
+    kept.reserve(format.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            // The zone and the blank in front of it go; a zone in front takes the blank behind it.
+            while (!kept.isEmpty() && kept.back().isSpace())
+                kept.chop(1);
+            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+                ++i;
+            if (kept.isEmpty())
+                while (i + 1 < format.size() && format.at(i + 1).isSpace())
+                    ++i;
+            continue;
+        }
+        kept.append(c);
+    }
+    return kept.trimmed();
 }
 
 QString FileDateText(const QString &Path)

@@ -1,6 +1,8 @@
 #pragma once
 // The texts of a result row and of the file count: sizes, dates, captions.
+#include <QLocale>
 #include <QString>
+#include <QTimeZone>
 #include <QtGlobal>
 
 struct ResultRow;
@@ -24,6 +26,24 @@ QString FileDateText(const QString &Path);
 // The texts of a size in bytes and of a last-write time (milliseconds since the epoch, UTC).
 QString sizeText(qint64 size);
 QString dateText(qint64 msecsSinceEpoch);
+
+// Last-write times as the user reads them: the short date and the long time without a zone label,
+// in the local time of that moment (a July file shows summer time in winter too). The time zone
+// and the formats are looked up when it is made, so a list makes one per search, not one per cell.
+class DateTextFormat {
+public:
+    DateTextFormat();
+    QString text(qint64 msecsSinceEpoch) const;
+
+private:
+    QTimeZone m_zone;
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};
+
+// A time format without its zone fields ("t", unquoted) and the blanks they leave behind.
+QString timeFormatWithoutZone(const QString &format);
 
 // A file name without its extension: cut in front of the last "." unless a "/" comes after it.
 QString nameWithoutExtension(const QString &Name);

@@ -6,7 +6,6 @@ std::atomic<bool> Searching{false};
 std::atomic<bool> StopRequested{false};
 std::atomic<bool> Walking{false};
 std::atomic<int> CurrentCategory{0};
-QElapsedTimer SearchStopwatch;
 
 QString elapsedSecondsText(qint64 nanoseconds)
 {

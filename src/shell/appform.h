@@ -17,8 +17,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class ResultModel;
-class SearchThreadOwner;
-struct ResultRow;
+class SearchController;
 struct SearchOptions;
 
 // The main window. Controls keep their designed names as member and object names, so other parts
@@ -142,7 +141,8 @@ private:
     // ---- search ----
 public:
     ResultModel *ListModel = nullptr;      // the rows behind ListView1, owned by the window
-    QProgressBar *SearchBusyBar = nullptr; // busy indicator in the status bar while a search runs
+    SearchController *Search = nullptr;    // starts, stops and finishes the searches
+    QProgressBar *SearchBusyBar = nullptr; // the search's busy indicator in the status bar
     QLabel *SearchBusyLabel = nullptr;     // rows found so far and the folder being read
     void Button1Click();
     void Button2Click();
@@ -159,13 +159,10 @@ public:
 private:
     QToolButton *buttonOfCategory(int category) const;
     void setupResultList();
-    void setupBusyIndicator();
     SearchOptions searchOptions() const;
-    void searchRowsFound(const QList<ResultRow> &rows, const QString &folder, qint64 found);
-    void searchStopNoticed(const QString &elapsedText);
-    void FinishSearch();
+    void searchStarted();
+    void searchFinished(bool interrupted, const QString &elapsedText);
     void setSearchInputsEnabled(bool enabled);
-    SearchThreadOwner *RunningSearch = nullptr; // stops and waits for a running walk when the window goes
 
     // ---- actions ----
 public:

@@ -1,0 +1,167 @@
+#include "search/searchcontroller.h"
+#include "search/resultmodel.h"
+#include "search/rowtexts.h"
+#include "search/searchstate.h"
+#include "common/dpi.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+constexpr int kFrameMillis = 16;
+constexpr qint64 kProgressMillis = 100;
+// Below this many rows a sort takes less than a frame and is done at once.
+constexpr int kBackgroundSortRows = 10000;
+// A list in sorting mode merges each batch into its place: smaller batches keep each merge short.
+constexpr qsizetype kSortedModeBatchRows = 4096;
+} // namespace
+
+SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+    setupBusyIndicator(statusBar);
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMillis);
+    connect(&m_frame, &QTimer::timeout, this, &SearchController::insertTakenRows);
+    connect(m_model, &ResultModel::sortFinished, this, [this] {
+        if (m_clickedDuringSort >= 0)
+            sortByColumn(std::exchange(m_clickedDuringSort, -1));
+    });
+}
+
+SearchController::~SearchController()
+{
+    if (m_worker) {
+        m_run->requestStop();
+        m_worker->wait();
+        delete m_worker.data();
+    }
+}
+
+void SearchController::setupBusyIndicator(QStatusBar *statusBar)
+{
+    m_busyBar = new QProgressBar(statusBar);
+    m_busyBar->setObjectName(QStringLiteral("SearchBusyBar"));
+    m_busyBar->setRange(0, 0); // no end known: the bar shows activity only
+    m_busyBar->setTextVisible(false);
+    m_busyBar->setMaximumWidth(ScaleDimension(60));
+    m_busyBar->setMaximumHeight(ScaleDimension(14));
+    m_busyLabel = new QLabel(statusBar);
+    m_busyLabel->setObjectName(QStringLiteral("SearchBusyLabel"));
+    m_busyLabel->setTextFormat(Qt::PlainText);
+    statusBar->addPermanentWidget(m_busyLabel);
+    statusBar->addPermanentWidget(m_busyBar);
+    m_busyBar->hide();
+    m_busyLabel->hide();
+}
+
+void SearchController::start(const QString &folder, const QString &extensions, SearchOptions options)
+{
+    if (m_searching)
+        return;
+    m_searching = true;
+    m_walking = true;
+    m_interrupted = false;
+    m_stopElapsedText.clear();
+    m_taken = QList<ResultRow>();
+    m_folder.clear();
+    m_found = 0;
+    m_model->clear();
+    m_model->resetSortedColumn();
+    m_busyLabel->setText(FormatThousands(0));
+    m_busyLabel->setToolTip(QString());
+    m_busyLabel->show();
+    m_busyBar->show();
+    emit started();
+
+    if (m_model->sortingMode())
+        options.maxBatchRows = kSortedModeBatchRows;
+    m_run = std::make_shared<SearchRun>();
+    auto *worker = new TFileSearcher(m_run, folder, extensions, options);
+    connect(worker, &TFileSearcher::batchReady, this, &SearchController::takeBatches, Qt::QueuedConnection);
+    connect(worker, &TFileSearcher::stopNoticed, this, &SearchController::noteStop, Qt::QueuedConnection);
+    connect(worker, &TFileSearcher::walkFinished, this, &SearchController::finish, Qt::QueuedConnection);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    m_sinceProgress.start();
+    worker->start();
+}
+
+void SearchController::stop()
+{
+    if (m_searching && m_run)
+        m_run->requestStop();
+}
+
+// The worker is given its slots back at once; the rows wait here for the next frame.
+void SearchController::takeBatches()
+{
+    if (!m_run)
+        return;
+    for (RowBatch &batch : m_run->takeBatches()) {
+        if (m_taken.isEmpty())
+            m_taken = std::move(batch.rows);
+        else
+            m_taken.append(std::move(batch.rows));
+        m_folder = std::move(batch.folder);
+        m_found = batch.found;
+    }
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void SearchController::insertTakenRows()
+{
+    if (!m_taken.isEmpty())
+        m_model->appendRows(std::exchange(m_taken, QList<ResultRow>()));
+    if (m_sinceProgress.elapsed() >= kProgressMillis) {
+        showProgress();
+        m_sinceProgress.restart();
+    }
+}
+
+void SearchController::showProgress()
+{
+    const QString shownFolder = m_busyLabel->fontMetrics().elidedText(m_folder, Qt::ElideMiddle, ScaleDimension(260));
+    m_busyLabel->setText(FormatThousands(m_found) + QStringLiteral("  ") + shownFolder);
+    m_busyLabel->setToolTip(m_folder);
+}
+
+void SearchController::noteStop(const QString &elapsedText)
+{
+    m_interrupted = true;
+    m_stopElapsedText = elapsedText;
+}
+
+// Every row the walk handed over goes into the list before the window hears of the end.
+void SearchController::finish()
+{
+    m_walking = false;
+    emit walkEnded();
+    takeBatches();
+    m_frame.stop();
+    insertTakenRows();
+    const QString elapsed = m_interrupted ? m_stopElapsedText : elapsedSecondsText(m_run->stopwatch.nsecsElapsed());
+    m_busyBar->hide();
+    m_busyLabel->hide();
+    m_searching = false;
+    emit finished(m_interrupted, elapsed);
+}
+
+void SearchController::sortByColumn(int column)
+{
+    if (m_walking)
+        return;
+    if (m_model->sortRunning()) {
+        m_clickedDuringSort = column;
+        return;
+    }
+    const bool descending = column == m_model->sortedColumn() ? !m_model->descending() : false;
+    if (m_model->rowCount() < kBackgroundSortRows)
+        m_model->sortBy(column, descending);
+    else
+        m_model->sortInBackground(column, descending);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The search as a part of the main window: starts a walk, takes its rows into the result list, shows
+// the busy indicator while it runs, stops it on request and finishes it. The window learns of the
+// start and the end through signals and enables or disables its own inputs then.
+//
+// The window thread stays quiet while a million rows arrive: the rows handed over by the worker are
+// moved into the list at most once per frame (rows added below the visible ones cost no painting),
+// and the busy label changes at most every 100 ms.
+#include "search/filesearcher.h"
+#include "search/searchrun.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class ResultModel;
+
+class SearchController : public QObject {
+    Q_OBJECT
+public:
+    // Puts the busy indicator into the status bar, hidden until a search runs.
+    SearchController(ResultModel *model, QStatusBar *statusBar, QObject *parent = nullptr);
+    // A walk still running is asked to stop and waited for: no worker outlives its window.
+    ~SearchController() override;
+
+    QProgressBar *busyBar() const { return m_busyBar; }
+    QLabel *busyLabel() const { return m_busyLabel; }
+    // From the start until the search is finished and its rows are all in the list.
+    bool isSearching() const { return m_searching; }
+    // From the start until the window learns that the walk has ended.
+    bool isWalking() const { return m_walking; }
+
+    // Starts a search of `folder` for the extension list (see ExtensionMatcher), unless one runs.
+    void start(const QString &folder, const QString &extensions, SearchOptions options);
+    // Asks the running search to stop; the rows found so far stay in the list.
+    void stop();
+    // A click on a column header: sorts by it (the second click on the same column turns the
+    // direction), but never while the walk still adds rows. Large lists are sorted off this thread;
+    // a click meanwhile is taken once that sort is in.
+    void sortByColumn(int column);
+
+signals:
+    void started();
+    // The walk has ended; the rows it handed over are about to be taken in.
+    void walkEnded();
+    // The search is over and all its rows are in the list. `interrupted`: it ended on a stop
+    // request; `elapsedText`: the seconds it took, as shown.
+    void finished(bool interrupted, const QString &elapsedText);
+
+private:
+    void setupBusyIndicator(QStatusBar *statusBar);
+    void takeBatches();
+    void insertTakenRows();
+    void showProgress();
+    void noteStop(const QString &elapsedText);
+    void finish();
+
+    ResultModel *const m_model;
+    QProgressBar *m_busyBar = nullptr;
+    QLabel *m_busyLabel = nullptr;
+    std::shared_ptr<SearchRun> m_run;
+    QPointer<TFileSearcher> m_worker;
+    bool m_searching = false;
+    bool m_walking = false;
+    QString m_stopElapsedText; // set when the walk noticed a stop request
+    bool m_interrupted = false;
+
+    QList<ResultRow> m_taken; // handed over, not yet in the list
+    QString m_folder;         // the folder being read, as last reported
+    qint64 m_found = 0;
+    QTimer m_frame;           // moves the taken rows into the list, once per frame
+    QElapsedTimer m_sinceProgress;
+    int m_clickedDuringSort = -1; // a column clicked while a sort was worked out: sorted next
+};

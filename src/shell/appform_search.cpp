@@ -1,0 +1,155 @@
+// The main window's side of the search: the category buttons start and stop it through the search
+// controller, and the window enables and disables its own inputs when a search starts and ends.
+// The mirrors in search/searchstate.h are written here, on this thread only.
+#include "shell/appform.h"
+#include "localization/catalogue.h"
+#include "search/categories.h"
+#include "search/customfiletypesform.h"
+#include "search/filesearcher.h"
+#include "search/resultmodel.h"
+#include "search/rowtexts.h"
+#include "search/searchcontroller.h"
+#include "search/searchstate.h"
+#include "common/appglobals.h"
+#include "common/dpi.h"
+#include "common/errorbox.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+void setBold(QWidget *widget, bool bold)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+} // namespace
+
+void TAppForm::connectSearch()
+{
+    setupResultList();
+    Search = new SearchController(ListModel, StatusBar1, this);
+    SearchBusyBar = Search->busyBar();
+    SearchBusyLabel = Search->busyLabel();
+    connect(Search, &SearchController::started, this, &TAppForm::searchStarted);
+    connect(Search, &SearchController::walkEnded, this, [] { Walking = false; });
+    connect(Search, &SearchController::finished, this, &TAppForm::searchFinished);
+    void (TAppForm::*handlers[])() = {&TAppForm::Button1Click, &TAppForm::Button2Click, &TAppForm::Button3Click,
+                                      &TAppForm::Button4Click, &TAppForm::Button5Click, &TAppForm::Button6Click};
+    for (int category = categories::kFirst; category <= categories::kLast; ++category) {
+        auto handler = handlers[category - 1];
+        connect(buttonOfCategory(category), &QToolButton::clicked, this,
+                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    }
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { runGuarded([this, column] { ListView1ColumnClick(column); }); });
+}
+
+void TAppForm::setupResultList()
+{
+    ListModel = new ResultModel(this);
+    ListModel->setObjectName(QStringLiteral("ListModel"));
+    ListView1->setModel(ListModel);
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setIconSize(QSize(16, 16));
+    ListView1->horizontalHeader()->setSectionsClickable(true);
+    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListView1->setColumnWidth(0, ScaleDimension(330));
+    ListView1->setColumnWidth(1, ScaleDimension(100));
+    ListView1->setColumnWidth(2, ScaleDimension(200));
+}
+
+QToolButton *TAppForm::buttonOfCategory(int category) const
+{
+    QToolButton *const buttons[] = {Button1, Button2, Button3, Button4, Button5, Button6};
+    return buttons[qBound(categories::kFirst, category, categories::kLast) - 1];
+}
+
+QString TAppForm::categoryCaption(int category) { return categories::caption(category); }
+
+// ---- the designed handlers ----
+
+void TAppForm::Button1Click() { CurrentCategory = 1; DosyalariGetir(categories::extensions(1)); }
+void TAppForm::Button2Click() { CurrentCategory = 2; DosyalariGetir(categories::extensions(2)); }
+void TAppForm::Button3Click() { CurrentCategory = 3; DosyalariGetir(categories::extensions(3)); }
+void TAppForm::Button4Click() { CurrentCategory = 4; DosyalariGetir(categories::extensions(4)); }
+void TAppForm::Button5Click() { CurrentCategory = 5; DosyalariGetir(categories::extensions(5)); }
+void TAppForm::Button6Click() { CurrentCategory = 6; DosyalariGetir(categories::extensions(6)); }
+void TAppForm::ListView1ColumnClick(int column) { Search->sortByColumn(column); }
+void TAppForm::Edit1Click() { (new TFormCustomFileTypes(this))->show(); }
+
+// While a search runs only its own button is enabled: this click is STOP.
+void TAppForm::DosyalariGetir(const QString &what)
+{
+    if (Search->isSearching()) {
+        StopRequested = true;
+        Search->stop();
+    } else {
+        Search->start(SearchFolder, what, searchOptions());
+    }
+}
+
+// ---- the window's inputs around a search ----
+
+SearchOptions TAppForm::searchOptions() const
+{
+    SearchOptions options;
+    options.includeSubfolders = CheckBox3->isChecked();
+    options.calculateSize = CheckBox1->isChecked();
+    options.showIcons = CheckBox4->isChecked();
+    options.hidePath = CheckBox2->isChecked();
+    options.hideExtension = CheckBox6->isChecked();
+    return options;
+}
+
+void TAppForm::setSearchInputsEnabled(bool enabled)
+{
+    for (QWidget *input : {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
+                           static_cast<QWidget *>(CheckBox3), static_cast<QWidget *>(CheckBox4),
+                           static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(ButtonBrowse)})
+        input->setEnabled(enabled);
+}
+
+void TAppForm::searchStarted()
+{
+    Searching = true;
+    Walking = true;
+    StopRequested = false;
+    for (int category = categories::kFirst; category <= categories::kLast; ++category)
+        buttonOfCategory(category)->setEnabled(false);
+    QToolButton *pressed = buttonOfCategory(CurrentCategory);
+    pressed->setEnabled(true);
+    pressed->setText(TranslateString(QStringLiteral("STOP")));
+    setBold(pressed, true);
+    setSearchInputsEnabled(false);
+    ButtonExport->setEnabled(false);
+    setStatusText(0, TranslateString(QStringLiteral("Searching...")));
+    setStatusText(1, QString());
+}
+
+// Everything is restored before Searching is cleared, so nothing sees a search that is over while
+// the controls are still being restored.
+void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
+{
+    for (int category = categories::kFirst; category <= categories::kLast; ++category) {
+        buttonOfCategory(category)->setEnabled(true);
+        setBold(buttonOfCategory(category), false);
+    }
+    buttonOfCategory(CurrentCategory)->setText(categoryCaption(CurrentCategory));
+    setSearchInputsEnabled(true);
+    ButtonExport->setEnabled(true);
+    setStatusText(0, FileCountText(ListModel->rowCount()));
+    const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
+                                     : QStringLiteral("Finished (Elapsed Time: %s sec)");
+    setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
+    Searching = false;
+}
