@@ -112,6 +112,7 @@ private:
     void buildMenus();
     void buildListPopup();
     void applySavedPlacement();
+    void applyOuterSize();
     void readOptions();
     void captionControls();
     void FormResize();
@@ -122,6 +123,9 @@ private:
     void connectSearch();
     void connectActions();
     void connectUpdateCheck();
+
+    // The stored outer size, applied once the window is shown and its frame can be measured.
+    QSize PendingOuterSize;
 
     // ---- folder choice ----
 public:
