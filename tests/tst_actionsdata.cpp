@@ -1,6 +1,7 @@
 // The data the file actions produce without a window: the file-drop block and its companion
 // formats, the name texts, CSV quoting and the exported bytes.
 #include "testenv.h"
+#include "bytefixtures.h"
 
 #include "actions/filedrop.h"
 #include "actions/listexport.h"
@@ -13,6 +14,11 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +67,9 @@ private slots:
     void exportReplacesWholeFile();
     void exportErrors_data();
     void exportErrors();
+    void exportThroughLink_data();
+    void exportThroughLink();
+    void exportInPlaceWhenFolderTakesNoNewFile();
 };
 
 void TestActionsData::fileDropBlockForOneFile()
@@ -164,7 +173,10 @@ void TestActionsData::csvQuote_data()
     QTest::newRow("semicolon name") << "/d/a;b.docx" << ";" << "\"/d/a;b.docx\"";
     QTest::newRow("double quote, no separator") << "say \"hi\".txt" << "," << "\"say \"\"hi\"\".txt\"";
     QTest::newRow("both") << "a,\"b" << "," << "\"a,\"\"b\"";
-    QTest::newRow("line break and blanks stay bare") << " a\nb " << "," << " a\nb ";
+    QTest::newRow("line feed") << " a\nb " << "," << "\" a\nb \"";
+    QTest::newRow("carriage return") << "a\rb" << ";" << "\"a\rb\"";
+    QTest::newRow("CR LF and a quote") << "a\r\n\"b" << "," << "\"a\r\n\"\"b\"";
+    QTest::newRow("blanks stay bare") << " a b " << "," << " a b ";
     QTest::newRow("empty") << "" << "," << "";
 }
 
@@ -187,6 +199,8 @@ void TestActionsData::exportBytes_data()
                                << QByteArray("\xEF\xBB\xBF/d/a.txt,\"12,345\"\r\n\"/d/a,b.docx\",-\r\n");
     QTest::newRow("csv semicolon") << QStringList{csvLine("/d/a.txt", "12,345", ";"), csvLine("q\"x", "1", ";")}
                                    << QByteArray("\xEF\xBB\xBF/d/a.txt;12,345\r\n\"q\"\"x\";1\r\n");
+    QTest::newRow("csv name with a line break") << QStringList{csvLine("/d/a\nb.txt", "1", ","), csvLine("/d/c.txt", "2", ",")}
+                                                << QByteArray("\xEF\xBB\xBF\"/d/a\nb.txt\",1\r\n/d/c.txt,2\r\n");
 }
 
 void TestActionsData::exportBytes()
@@ -237,6 +251,107 @@ void TestActionsData::exportErrors()
         QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Cannot create file \"%1\". %2").arg(target, systemText));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("folder")});
+}
+
+// The link is written through: it stays a link, the file it leads to gets the list and keeps its
+// permissions, and no temporary file is left in either folder.
+void TestActionsData::exportThroughLink_data()
+{
+    QTest::addColumn<QByteArray>("linkText");   // relative to the link's folder "links"
+    QTest::addColumn<QByteArray>("finalTarget"); // relative to the temporary folder
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("relative link") << QByteArray("../files/list.csv") << QByteArray("files/list.csv") << true;
+    QTest::newRow("absolute link") << QByteArray("<abs>/files/list.csv") << QByteArray("files/list.csv") << true;
+    QTest::newRow("chain of two links") << QByteArray("../files/step") << QByteArray("files/list.csv") << true;
+    QTest::newRow("link to a missing file") << QByteArray("../files/new.csv") << QByteArray("files/new.csv") << false;
+    QTest::newRow("link to a name that is not UTF-8") << QByteArray("../files/\xff.csv") << QByteArray("files/\xff.csv") << true;
+}
+
+void TestActionsData::exportThroughLink()
+{
+    QFETCH(QByteArray, linkText);
+    QFETCH(QByteArray, finalTarget);
+    QFETCH(bool, targetExists);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("links")) && QDir(dir.path()).mkdir(QStringLiteral("files")));
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray finalPath = root + '/' + finalTarget;
+    linkText.replace("<abs>", root);
+    if (targetExists) {
+        const int fd = ::open(finalPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "old contents, longer than the list", 34), ssize_t(34));
+        ::close(fd);
+        ::chmod(finalPath.constData(), 0640);
+    }
+    QVERIFY(::symlink("list.csv", (root + "/files/step").constData()) == 0);
+    const QByteArray link = root + "/links/list.csv";
+    QVERIFY(::symlink(linkText.constData(), link.constData()) == 0);
+
+    exportLines(QFile::decodeName(link), 1, [](qsizetype) { return QStringLiteral("a,1"); });
+
+    struct stat info {};
+    QVERIFY(::lstat(link.constData(), &info) == 0);
+    QVERIFY(S_ISLNK(info.st_mode));
+    QVERIFY(::lstat(finalPath.constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    if (targetExists)
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(bytefixture::readBytesFile(finalPath), QByteArray("\xEF\xBB\xBF" "a,1\r\n"));
+    QCOMPARE(bytefixture::listNames(root + "/links"), QList<QByteArray>{"list.csv"});
+    QList<QByteArray> files = bytefixture::listNames(root + "/files");
+    std::sort(files.begin(), files.end());
+    QList<QByteArray> expected{finalPath.mid(finalPath.lastIndexOf('/') + 1), "step"};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(files, expected); // no temporary file left
+    bytefixture::removeTree(dir.path());
+}
+
+// A file one may write inside a folder one may not add to is rewritten in place. Root may add to any
+// folder, so as root the export runs in a child process under the "nobody" account.
+void TestActionsData::exportInPlaceWhenFolderTakesNoNewFile()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/list.txt");
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray folderName = QFile::encodeName(folder);
+    auto exportOnce = [&] { exportLines(target, 1, [](qsizetype) { return QStringLiteral("a"); }); };
+    if (::geteuid() == 0) {
+        const uid_t nobody = 65534;
+        QVERIFY(::chown(targetName.constData(), nobody, nobody) == 0);
+        QVERIFY(::chmod(targetName.constData(), 0644) == 0);
+        QVERIFY(::chmod(folderName.constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+            try {
+                exportOnce();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    } else {
+        QVERIFY(::chmod(folderName.constData(), 0555) == 0);
+        exportOnce();
+        ::chmod(folderName.constData(), 0755);
+    }
+    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("list.txt")});
 }
 
 ORVENDALE_TEST_MAIN(TestActionsData)

@@ -11,6 +11,7 @@
 #include "common/inifile.h"
 #include "platform/restart.h"
 #include "platform/userfolders.h"
+#include "search/customfiletypesform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -27,6 +29,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestAppForm : public QObject {
     Q_OBJECT
@@ -349,6 +354,62 @@ private Q_SLOTS:
         TAppForm fresh;
         QVERIFY(!fresh.CheckBox4->isChecked());
         QCOMPARE(SearchFolder, platform::desktopFolder());
+    }
+
+    // A FIFO named settings.ini would hold the start until some writer came: it is not read, the
+    // window starts with every default, and the FIFO is left as it is.
+    void fifoSettingsFileStartsWithDefaults()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600) == 0);
+        {
+            TAppForm form;
+            QVERIFY(form.CheckBox3->isChecked());
+            QVERIFY(!form.CheckBox4->isChecked());
+            QCOMPARE(SearchFolder, platform::desktopFolder());
+        }
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(settingsPath()).constData(), &info) == 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
+
+    // When the start cannot finish (the version block cannot be read) there is no settings object:
+    // the handlers that store a setting still do their work without storing it, and Reset to
+    // Defaults removes no settings.ini of the working folder.
+    void noSettingsObject()
+    {
+        QTemporaryDir work;
+        const QString strayPath = work.filePath(QStringLiteral("settings.ini"));
+        {
+            QFile stray(strayPath);
+            QVERIFY(stray.open(QIODevice::WriteOnly));
+            stray.write("[Settings]\r\nShowIcons=ON\r\n");
+        }
+        const QString previousFolder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QTemporaryDir markerDir;
+        const QString marker = markerDir.filePath(QStringLiteral("restarted"));
+        platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
+        {
+            TAppForm form;
+            delete SettingsIni;
+            SettingsIni = nullptr;
+            SettingsFolder.clear();
+            form.AddMyFolder(QStringLiteral("/tmp/"));
+            QCOMPARE(form.Label3->text(), QStringLiteral("/tmp"));
+            form.SetLanguageFile(QStringLiteral("German.lang.txt"));
+            auto *editor = new TFormCustomFileTypes(&form); // closes itself for good
+            editor->Memo1->setPlainText(QStringLiteral("ABC;def"));
+            editor->Button1Click();
+            QCOMPARE(CustomFileTypes, QStringLiteral("abc;def"));
+            form.CheckBox4->click();
+            const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
+            form.ResettoDefaults1->trigger();
+        }
+        platform::setNewInstanceCommand({});
+        QVERIFY(QDir::setCurrent(previousFolder));
+        QTRY_VERIFY(QFile::exists(marker)); // the restart still happens
+        QVERIFY(QFile::exists(strayPath));
+        QVERIFY(!QFile::exists(settingsPath())); // and nothing was written anywhere else
     }
 
     void errorBoxForEscapedExceptions()

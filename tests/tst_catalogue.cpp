@@ -1,6 +1,7 @@
 // The translation catalogue: choosing and loading a language file, lookups, LanguageCodes.csv.
 #include "testenv.h"
 #include "localization/catalogue.h"
+#include "localization/languagechoice.h"
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestCatalogue : public QObject {
     Q_OBJECT
@@ -111,6 +115,42 @@ private Q_SLOTS:
         LoadLanguage(setting, folder, uint16_t(langId));
         QCOMPARE(CurrentLanguageName, language);
         QCOMPARE(TranslateString(QStringLiteral("Yes")), language.isEmpty() ? QStringLiteral("Yes") : QStringLiteral("Ja"));
+    }
+
+    // Only regular files are read: a FIFO would hold the start until some writer came, a device
+    // such as /dev/zero would never end. Such a file counts as missing.
+    void specialFilesAreNotRead_data()
+    {
+        QTest::addColumn<QString>("special");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO language file") << "German.lang.txt" << "fifo";
+        QTest::newRow("language file linked to a device") << "German.lang.txt" << "device";
+        QTest::newRow("FIFO LanguageCodes.csv") << "LanguageCodes.csv" << "fifo";
+        QTest::newRow("LanguageCodes.csv linked to a device") << "LanguageCodes.csv" << "device";
+    }
+    void specialFilesAreNotRead()
+    {
+        QFETCH(QString, special);
+        QFETCH(QString, kind);
+        write(QStringLiteral("German.lang.txt"), "{Yes}Ja\r\n{INFO:Translated By}Somebody\r\n");
+        write(QStringLiteral("LanguageCodes.csv"), "1031,German.lang.txt\r\n");
+        const QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + special);
+        QVERIFY(QFile::remove(QFile::decodeName(name)));
+        if (kind == QLatin1String("fifo"))
+            QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        else
+            QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
+
+        LoadLanguage(QString(), folder, 1031);
+        QCOMPARE(CurrentLanguageName, QString());
+        QCOMPARE(TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
+        QCOMPARE(languageFileForCode(folder + QStringLiteral("/LanguageCodes.csv"), QStringLiteral("1031")),
+                 special == QLatin1String("LanguageCodes.csv") ? QString() : QStringLiteral("German.lang.txt"));
+        if (special == QLatin1String("German.lang.txt")) {
+            LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
+            QCOMPARE(TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
+            QCOMPARE(translatorCreditLines(folder, QStringLiteral("German")), QStringList{});
+        }
     }
 
     void hugeFileLoads()

@@ -3,10 +3,14 @@
 #include "common/inifile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -162,6 +166,44 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Unable to write to ") + path());
         }
         QCOMPARE(readRaw(), QByteArray("[Settings]\r\nA=1\r\n"));
+    }
+
+    // The settings file may be a link into another folder: a write replaces the file it leads to,
+    // keeps that file's permissions and leaves the link in place.
+    void writeThroughLink()
+    {
+        QTemporaryDir elsewhere;
+        const QByteArray real = QFile::encodeName(elsewhere.filePath(QStringLiteral("real.ini")));
+        {
+            QFile file(QFile::decodeName(real));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Settings]\r\nA=1\r\n");
+        }
+        QVERIFY(::chmod(real.constData(), 0604) == 0);
+        QVERIFY(::symlink(real.constData(), QFile::encodeName(path()).constData()) == 0);
+        IniFile ini(path());
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("B"), QStringLiteral("2"));
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(path()).constData(), &info) == 0);
+        QVERIFY(S_ISLNK(info.st_mode));
+        QVERIFY(::stat(real.constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0604));
+        QCOMPARE(readRaw(), QByteArray("[Settings]\r\nA=1\r\nB=2\r\n"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("real.ini")});
+    }
+
+    // A FIFO under the settings name is neither read (which would wait for a writer for ever) nor
+    // replaced: reads give the defaults and a write raises.
+    void fifoIsNeitherReadNorReplaced()
+    {
+        QVERIFY(::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0);
+        IniFile ini(path());
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("d")), QStringLiteral("d"));
+        QVERIFY(!ini.valueExists(QStringLiteral("Settings"), QStringLiteral("A")));
+        QVERIFY_THROWS_EXCEPTION(IniWriteError, ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1")));
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(path()).constData(), &info) == 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
     }
 
     void missingFolderRaises()

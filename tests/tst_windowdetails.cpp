@@ -13,6 +13,7 @@
 #include "common/appglobals.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
+#include "common/inifile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,38 @@ private slots:
         QVERIFY(action);
         QVERIFY(!action->icon().isNull());
         QCOMPARE(picture(action->icon()), picture(QIcon(image)));
+    }
+
+    // The stored Width and Height are the outer size, frame included: the window opens exactly that
+    // large, stores the same size again, and a restart does not make it grow by the frame.
+    void savedSizeIsTheOuterSize_data()
+    {
+        QTest::addColumn<QByteArray>("placement");
+        QTest::addColumn<QRect>("outer");
+        QTest::newRow("stored position") << QByteArray("Left=100\r\nTop=50\r\n") << QRect(100, 50, 900, 600);
+        QTest::newRow("centred") << QByteArray() << QRect(QPoint(510, 240), QSize(900, 600));
+    }
+    void savedSizeIsTheOuterSize()
+    {
+        QFETCH(QByteArray, placement);
+        QFETCH(QRect, outer);
+        const QString path = platform::executableFolder() + QStringLiteral("settings.ini");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[Settings]\r\n" + placement + "Width=900\r\nHeight=600\r\n");
+        }
+        for (int start = 0; start < 2; ++start) {
+            TAppForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_COMPARE(form.frameGeometry(), outer);
+            QVERIFY(form.size() != outer.size()); // the frame is not part of the client area
+            const IniFile ini(path);
+            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Width"), QString()), QStringLiteral("900"));
+            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Height"), QString()), QStringLiteral("600"));
+        }
+        QFile::remove(path);
     }
 
     void browseButtonFitsItsCaption()

@@ -1,10 +1,12 @@
 #include "actions/atomicfile.h"
 #include "platform/fileops.h"
+#include "platform/linktarget.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,20 +37,39 @@ mode_t targetMode(const QByteArray &target)
 AtomicFile::AtomicFile(const QString &target)
     : m_target(target)
 {
-    const QByteArray name = QFile::encodeName(target);
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray() : name.left(slash + 1);
-    const QByteArray base = name.mid(slash + 1);
     struct stat info {};
-    if (target.isEmpty() || base.isEmpty() || (::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)))
+    if (target.isEmpty() || target.endsWith(QLatin1Char('/')))
         throw fileError("Cannot create file", target, EISDIR);
+    m_final = platform::finalLinkTarget(QFile::encodeName(target));
+    if (m_final.isEmpty())
+        throw fileError("Cannot create file", target, errno);
+    if (::stat(m_final.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw fileError("Cannot create file", target, EISDIR);
+    const qsizetype slash = m_final.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : m_final.left(slash + 1);
+    const QByteArray base = m_final.mid(slash + 1);
     // The temporary name must stay within the file system's name limit even for a long target name.
     QByteArray pattern = folder + '.' + base.left(200) + ".XXXXXX";
     m_fd = ::mkstemp(pattern.data());
-    if (m_fd < 0)
-        throw fileError("Cannot create file", target, errno);
+    if (m_fd < 0) {
+        const int error = errno;
+        if ((error == EACCES || error == EPERM || error == EROFS) && openInPlace())
+            return;
+        throw fileError("Cannot create file", target, error);
+    }
     m_temporary = pattern;
-    ::fchmod(m_fd, targetMode(name));
+    ::fchmod(m_fd, targetMode(m_final));
+}
+
+// A writable regular file in a folder that takes no new file (a shared folder of someone else, for
+// one) is truncated and written directly, as any editor would.
+bool AtomicFile::openInPlace()
+{
+    struct stat info {};
+    if (::stat(m_final.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    m_fd = ::open(m_final.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return m_fd >= 0;
 }
 
 AtomicFile::~AtomicFile()
@@ -63,7 +84,8 @@ void AtomicFile::failWrite(int error)
 {
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temporary.constData());
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
     m_temporary.clear();
     throw fileError("Cannot write file", m_target, error);
 }
@@ -91,7 +113,9 @@ void AtomicFile::commit()
         failWrite(errno);
     }
     m_fd = -1;
-    if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (m_temporary.isEmpty())
+        return; // written in place
+    if (::rename(m_temporary.constData(), m_final.constData()) != 0)
         failWrite(errno);
     m_temporary.clear();
 }

@@ -6,7 +6,9 @@ QString CsvQuote(const QString &F, const QString &S)
     const QChar quote(QLatin1Char('"'));
     const bool hasSeparator = !S.isEmpty() && F.contains(S);
     const bool hasQuote = F.contains(quote);
-    if (!hasSeparator && !hasQuote)
+    // A bare line break would end the record in the middle of the field.
+    const bool hasLineBreak = F.contains(QLatin1Char('\r')) || F.contains(QLatin1Char('\n'));
+    if (!hasSeparator && !hasQuote && !hasLineBreak)
         return F;
     QString field = F;
     if (hasQuote)

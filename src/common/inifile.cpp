@@ -1,10 +1,13 @@
 #include "common/inifile.h"
+#include "platform/linktarget.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +65,15 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// Only a regular file is replaced: a FIFO or a device under the name is someone else's business.
+bool isRegularOrMissing(const QByteArray &path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
 } // namespace
 
 IniWriteError::IniWriteError(const QString &path)
@@ -76,10 +88,9 @@ IniFile::IniFile(QString fileName)
 
 QStringList IniFile::readLines() const
 {
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(m_fileName, &bytes))
         return {};
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     return splitLines(QString::fromUtf8(bytes));
@@ -205,7 +216,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         lines.append(line);
     }
 
-    QSaveFile out(m_fileName);
+    // A settings file that is a link stays a link: the file it leads to is the one replaced.
+    const QByteArray finalPath = platform::finalLinkTarget(QFile::encodeName(m_fileName));
+    if (finalPath.isEmpty() || !isRegularOrMissing(finalPath))
+        throw IniWriteError(m_fileName);
+    QSaveFile out(QFile::decodeName(finalPath));
     if (!out.open(QIODevice::WriteOnly))
         throw IniWriteError(m_fileName);
     out.write(lines.join(QStringLiteral("\r\n")).toUtf8());

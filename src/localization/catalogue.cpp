@@ -2,10 +2,10 @@
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 #include "common/asciicase.h"
+#include "platform/regularfile.h"
 #include "platform/userfolders.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -129,10 +129,9 @@ void LoadLanguage(const QString &requestedName, const QString &languageFolder, u
     CurrentLanguageName = languageNameOf(requested);
     LanguageFilePath = path;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(path, &bytes))
         return; // an unreadable file leaves the catalogue empty: every text stays English
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     TranslationLines = splitTextLines(QString::fromUtf8(bytes));

@@ -1,7 +1,7 @@
 #include "localization/languagechoice.h"
 #include "localization/catalogue.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
 #include <QHash>
 #include <algorithm>
 
@@ -72,10 +72,9 @@ QStringList translatorCreditLines(const QString &languageFolder, const QString &
 {
     if (itemText == kEnglish)
         return {QStringLiteral("Zelmora")};
-    QFile file(languageFolder + QLatin1Char('/') + itemText + QStringLiteral(".lang.txt"));
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!platform::readRegularFile(languageFolder + QLatin1Char('/') + itemText + QStringLiteral(".lang.txt"), &bytes))
         return {};
-    QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QStringList lines = splitTextLines(QString::fromUtf8(bytes));

@@ -1,7 +1,7 @@
 #include "localization/languagecodes.h"
 #include "localization/catalogue.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace {
@@ -38,9 +38,9 @@ QString languageFileForCode(const QByteArray &csvBytes, const QString &langIdTex
 
 QString languageFileForCode(const QString &csvPath, const QString &langIdText)
 {
-    QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     // A code table is small; refuse to pull an absurd file into memory.
-    return languageFileForCode(file.read(16 * 1024 * 1024), langIdText);
+    QByteArray bytes;
+    if (!platform::readRegularFile(csvPath, &bytes, 16 * 1024 * 1024))
+        return {};
+    return languageFileForCode(bytes, langIdText);
 }

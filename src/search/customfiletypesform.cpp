@@ -90,7 +90,8 @@ void TFormCustomFileTypes::Button1Click()
     // Stored as typed; the settings file keeps one key per line, so a line break typed here is
     // stored as a blank (see IniFile::sanitizeValue) and the next start reads what the file holds.
     const QString text = Memo1->toPlainText();
-    SettingsIni->writeString(SettingsSection, QStringLiteral("Custom"), text);
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, QStringLiteral("Custom"), text);
     CustomFileTypes = asciiLower(text);
     close();
 }

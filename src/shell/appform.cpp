@@ -349,14 +349,16 @@ void TAppForm::applySavedPlacement()
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
     const SavedPlacement placement = readPlacement(*SettingsIni, screenSize);
 
-    // The stored sizes are outer sizes; take the frame off for the client area.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(placement.size - frame);
+    // The stored sizes are outer sizes, but the frame is known only once the window is shown:
+    // the client area gets the outer size for now and loses the frame at the first show.
+    resize(placement.size);
+    PendingOuterSize = placement.size;
     if (placement.hasPosition) {
         move(placement.position);
     } else {
         const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), screenSize);
-        move(area.center() - QPoint(placement.size.width() / 2, placement.size.height() / 2));
+        move(area.topLeft() + QPoint((area.width() - placement.size.width()) / 2,
+                                     (area.height() - placement.size.height()) / 2));
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -476,6 +478,25 @@ void TAppForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // The status bar always sits below every other area: QMainWindow keeps it at the bottom edge.
+    if (PendingOuterSize.isEmpty())
+        return;
+    applyOuterSize();
+    // Some window systems add the frame only after the window is mapped: measure once more then.
+    QMetaObject::invokeMethod(this, [this] {
+        applyOuterSize();
+        PendingOuterSize = QSize();
+    }, Qt::QueuedConnection);
+}
+
+// Gives the window the stored outer size, frame included, so that a restart opens it exactly as
+// large as it was left instead of growing by the frame each time.
+void TAppForm::applyOuterSize()
+{
+    if (PendingOuterSize.isEmpty() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (size() + frame != PendingOuterSize)
+        resize(PendingOuterSize - frame);
 }
 
 // ---- status bar ----
@@ -506,14 +527,18 @@ void TAppForm::CheckBox6Click() { writeOption(CheckBox6, QStringLiteral("HideFil
 
 void TAppForm::SetLanguageFile(const QString &Filename)
 {
-    SettingsIni->writeString(SettingsSection, QStringLiteral("LanguageFile"), Filename);
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, QStringLiteral("LanguageFile"), Filename);
 }
 
 void TAppForm::ResettoDefaults1Click()
 {
     if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
         return;
-    QFile::remove(SettingsFolder + QStringLiteral("settings.ini"));
+    // Without a settings object (the start could not finish) there is no settings file of ours to
+    // remove; the folder name would be empty and the name would reach the working folder's file.
+    if (SettingsIni)
+        QFile::remove(SettingsIni->fileName());
     QApplication::processEvents();
     platform::startNewInstance();
     QApplication::quit();

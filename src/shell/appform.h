@@ -111,6 +111,7 @@ private:
     void buildMenus();
     void buildListPopup();
     void applySavedPlacement();
+    void applyOuterSize();
     void readOptions();
     void captionControls();
     void FormResize();
@@ -121,6 +122,9 @@ private:
     void connectSearch();
     void connectActions();
     void connectUpdateCheck();
+
+    // The stored outer size, applied once the window is shown and its frame can be measured.
+    QSize PendingOuterSize;
 
     // ---- folder choice ----
 public:

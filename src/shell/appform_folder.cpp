@@ -88,7 +88,8 @@ void TAppForm::AddMyFolder(const QString &Str)
     // The root "/" keeps its only character.
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    SettingsIni->writeString(SettingsSection, QStringLiteral("LastFolder"), folder);
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, QStringLiteral("LastFolder"), folder);
     Label3->setText(folder);
     Label3->setToolTip(folder);
 }
