@@ -6,7 +6,7 @@
 #include "search/resultmodel.h"
 #include "search/searchstate.h"
 #include "shell/appform.h"
-#include "shell/appglobals.h"
+#include "common/appglobals.h"
 #include "shell/application.h"
 
 #include <QAbstractEventDispatcher>

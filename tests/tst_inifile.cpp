@@ -2,7 +2,7 @@
 #include "testenv.h"
 #include "common/inifile.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "online/updatecheck.h"
+#include "common/textlines.h"
 #include "online/extracttag.h"
 #include "online/updatestore.h"
 #include "common/appglobals.h"
@@ -44,21 +45,7 @@ int nextAnswerCount(const QString &lastDate, int count, const QString &today)
 
 QStringList splitAnswerLines(const QString &answer)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = answer.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = answer[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(answer.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && answer[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(answer.mid(start));
-    return lines;
+    return splitTextLines(answer);
 }
 
 bool answerIsError(const QStringList &lines)

@@ -2,7 +2,8 @@
 #include "common/widgetnames.h"
 #include "common/appglobals.h"
 #include "common/asciicase.h"
-#include "common/buttonsdialog.h"
+#include "common/categories.h"
+#include "common/connectguarded.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
 #include "common/inifile.h"
@@ -11,14 +12,10 @@
 #include "common/settings.h"
 #include "common/versioninfo.h"
 #include "localization/catalogue.h"
-#include "platform/restart.h"
-#include "platform/shellopen.h"
 #include "platform/userfolders.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -70,6 +67,8 @@ TAppForm::TAppForm(QWidget *parent)
     setObjectName(QStringLiteral("AppForm"));
     initPictures();
     buildUi();
+    connectOptions();
+    connectMenus();
     connectFolderChoice();
     connectSearch();
     connectActions();
@@ -187,12 +186,6 @@ void TAppForm::buildOptionBar()
     CheckBox2 = box("CheckBox2", QStringLiteral("Hide Initial Path"), false);
     CheckBox6 = box("CheckBox6", QStringLiteral("Hide File Extension"), false);
     bar->addStretch(1);
-    // Each box writes its key on every change of state, by the user or by the program.
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox1Click(); }); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox2Click(); }); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox3Click(); }); });
-    connect(CheckBox4, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox4Click(); }); });
-    connect(CheckBox6, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox6Click(); }); });
 }
 
 void TAppForm::buildCategoryButtons()
@@ -211,7 +204,7 @@ void TAppForm::buildCategoryButtons()
     Edit1 = newItem(PopupMenu3, "Edit1", QStringLiteral("Edit..."));
     Button5->setMenu(PopupMenu3);
     Button5->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(Edit1, &QAction::triggered, this, [this] { runGuarded([this] { Edit1Click(); }); });
+    connectGuarded(Edit1, &QAction::triggered, this, &TAppForm::Edit1Click);
     for (QToolButton *button : {Button1, Button2, Button3, Button4, Button6, Button5})
         column->addWidget(button);
 }
@@ -258,16 +251,6 @@ void TAppForm::buildMenus()
     Language1 = newItem(Help1, "Language1", QStringLiteral("Language..."));
     SendFeedback1 = newItem(Help1, "SendFeedback1", QStringLiteral("Send Feedback..."));
     About1 = newItem(Help1, "About1", QStringLiteral("About..."));
-
-    auto guarded = [this](QAction *action, void (TAppForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
-    };
-    guarded(Exit1, &TAppForm::Exit1Click);
-    guarded(ResettoDefaults1, &TAppForm::ResettoDefaults1Click);
-    guarded(Help2, &TAppForm::Help2Click);
-    guarded(Language1, &TAppForm::Language1Click);
-    guarded(SendFeedback1, &TAppForm::SendFeedback1Click);
-    guarded(About1, &TAppForm::About1Click);
 }
 
 void TAppForm::buildListPopup()
@@ -329,17 +312,17 @@ void TAppForm::FormCreate()
     PlacementLoaded = true;
 
     const QString s = SettingsSection;
-    SearchFolder = SettingsIni->valueExists(s, QStringLiteral("LastFolder"))
-                       ? SettingsIni->readString(s, QStringLiteral("LastFolder"), QString())
+    SearchFolder = SettingsIni->valueExists(s, settings::keys::LastFolder)
+                       ? SettingsIni->readString(s, settings::keys::LastFolder, QString())
                        : platform::desktopFolder();
     Label3->setText(SearchFolder);
 
-    CustomFileTypes = SettingsIni->valueExists(s, QStringLiteral("Custom"))
-                          ? asciiLower(SettingsIni->readString(s, QStringLiteral("Custom"), QString()))
+    CustomFileTypes = SettingsIni->valueExists(s, settings::keys::Custom)
+                          ? asciiLower(SettingsIni->readString(s, settings::keys::Custom, QString()))
                           : QStringLiteral("txt;csv;rtf");
 
     readOptions();
-    LoadLanguage(SettingsIni->readString(s, QStringLiteral("LanguageFile"), QString()));
+    LoadLanguage(SettingsIni->readString(s, settings::keys::LanguageFile, QString()));
     captionControls();
 }
 
@@ -360,21 +343,6 @@ void TAppForm::applySavedPlacement()
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TAppForm::readOptions()
-{
-    const IniFile &ini = *SettingsIni;
-    if (!settings::readOption(ini, QStringLiteral("IncludeSubfolders"), true))
-        CheckBox3->setChecked(false);
-    if (!settings::readOption(ini, QStringLiteral("CalculateFilesize"), true))
-        CheckBox1->setChecked(false);
-    if (settings::readOption(ini, QStringLiteral("ShowIcons"), false))
-        CheckBox4->setChecked(true);
-    if (settings::readOption(ini, QStringLiteral("HideInitialPath"), false))
-        CheckBox2->setChecked(true);
-    if (settings::readOption(ini, QStringLiteral("HideFileExtension"), false))
-        CheckBox6->setChecked(true);
 }
 
 void TAppForm::captionControls()
@@ -404,9 +372,12 @@ void TAppForm::captionControls()
         ResizeMyCheckBox(box);
     }
     if (ListView1->model()) {
-        const char *headers[] = {"Filename", "Size (bytes)", "Date modified"};
-        for (int column = 0; column < 3 && column < ListView1->model()->columnCount(); ++column)
-            ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(headers[column]));
+        const std::pair<ResultColumn, const char *> headers[] = {
+            {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
+        for (const auto &[column, text] : headers) {
+            if (column < ListView1->model()->columnCount())
+                ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(text));
+        }
     }
     SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
     SaveDialog2Filter = tr_("CSV File (*.csv)") + QStringLiteral("|*.csv");
@@ -436,106 +407,4 @@ void TAppForm::captionControls()
     DeletefromList1->setText(tr_("Remove from List"));
     SendtoRecycleBin1->setText(tr_("Send to Recycle Bin"));
     DeleteFile1->setText(tr_("Permanently Delete"));
-}
-
-// ---- placement ----
-
-void TAppForm::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void TAppForm::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        FormResize();
-}
-
-void TAppForm::FormResize()
-{
-    if (!PlacementLoaded || !SettingsIni)
-        return;
-    const QString s = SettingsSection;
-    if (windowState() & Qt::WindowMinimized)
-        return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Maximized"));
-        return;
-    }
-    const QRect outer = frameGeometry();
-    SettingsIni->writeInteger(s, QStringLiteral("Left"), outer.left());
-    SettingsIni->writeInteger(s, QStringLiteral("Top"), outer.top());
-    SettingsIni->writeInteger(s, QStringLiteral("Height"), outer.height());
-    SettingsIni->writeInteger(s, QStringLiteral("Width"), outer.width());
-    SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Normal"));
-}
-
-void TAppForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    // The status bar always sits below every other area: QMainWindow keeps it at the bottom edge.
-}
-
-// ---- status bar ----
-
-void TAppForm::setStatusText(int panel, const QString &text)
-{
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
-}
-
-QString TAppForm::statusText(int panel) const
-{
-    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
-}
-
-// ---- settings ----
-
-void TAppForm::writeOption(QCheckBox *box, const QString &key)
-{
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, key, box->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
-}
-
-void TAppForm::CheckBox1Click() { writeOption(CheckBox1, QStringLiteral("CalculateFilesize")); }
-void TAppForm::CheckBox2Click() { writeOption(CheckBox2, QStringLiteral("HideInitialPath")); }
-void TAppForm::CheckBox3Click() { writeOption(CheckBox3, QStringLiteral("IncludeSubfolders")); }
-void TAppForm::CheckBox4Click() { writeOption(CheckBox4, QStringLiteral("ShowIcons")); }
-void TAppForm::CheckBox6Click() { writeOption(CheckBox6, QStringLiteral("HideFileExtension")); }
-
-void TAppForm::SetLanguageFile(const QString &Filename)
-{
-    SettingsIni->writeString(SettingsSection, QStringLiteral("LanguageFile"), Filename);
-}
-
-void TAppForm::ResettoDefaults1Click()
-{
-    if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
-        return;
-    QFile::remove(SettingsFolder + QStringLiteral("settings.ini"));
-    QApplication::processEvents();
-    platform::startNewInstance();
-    QApplication::quit();
-}
-
-// ---- menus ----
-
-QString TAppForm::onlineHelpUrl(const QString &productName)
-{
-    QString path = asciiLower(productName);
-    path.replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QStringLiteral("http://%1/help/%2/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST), path);
-}
-
-void TAppForm::Help2Click()
-{
-    // Handing the address to the desktop may fail; that is ignored without a message.
-    platform::openUrl(QUrl(onlineHelpUrl(AppProductName)));
-}
-
-void TAppForm::Exit1Click()
-{
-    // Every setting was written when it changed; nothing to save on the way out.
-    QApplication::quit();
 }
