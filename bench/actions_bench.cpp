@@ -29,7 +29,6 @@ QList<ResultRow> makeRows(int count)
     for (int i = 0; i < count; ++i) {
         ResultRow row;
         row.path = QStringLiteral("/home/user/documents/project-%1/report-%2.docx").arg(i / 100).arg(i);
-        row.caption = row.path;
         row.size = 1000 + i;
         row.mtime = 1700000000000LL + i;
         row.hasDate = true;

@@ -81,8 +81,9 @@ private:
 inline ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
 {
     ResultRow row;
-    row.path = QStringLiteral("/x/") + caption;
-    row.caption = caption;
+    // A caption without "/" is the name of a file in /x shown without its folder.
+    row.hidePath = !caption.contains(QLatin1Char('/'));
+    row.path = row.hidePath ? QStringLiteral("/x/") + caption : caption;
     row.size = size;
     row.mtime = mtime;
     row.sizeShown = sizeShown;

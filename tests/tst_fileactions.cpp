@@ -6,6 +6,8 @@
 #include "actions/filedrop.h"
 #include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
+#include "bytefixtures.h"
+#include "platform/fileops.h"
 #include "platform/trash.h"
 #include "search/resultmodel.h"
 #include "shell/appform.h"
@@ -97,19 +99,10 @@ void chooseFile(QWidget *modal, const QString &path, Qt::ConnectionType connecti
     QMetaObject::invokeMethod(dialog, "accept", connection);
 }
 
-QString captionFor(const QString &path, bool hidePath, bool hideExtension)
-{
-    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (hideExtension && name.lastIndexOf(QLatin1Char('.')) >= 0)
-        name.truncate(name.lastIndexOf(QLatin1Char('.')));
-    return hidePath ? name : path.left(path.lastIndexOf(QLatin1Char('/')) + 1) + name;
-}
-
 ResultRow makeRow(const QString &path, bool hidePath = false, bool hideExtension = false)
 {
     ResultRow row;
     row.path = path;
-    row.caption = captionFor(path, hidePath, hideExtension);
     row.size = 12345;
     row.hidePath = hidePath;
     row.hideExtension = hideExtension;
@@ -166,6 +159,8 @@ private slots:
     void exportAsksBeforeReplacing();
     void exportErrorReachesErrorBox();
     void exportButtonSecondClickOnlyCloses();
+    void actionReachesOnlyTheListedBytes_data();
+    void actionReachesOnlyTheListedBytes();
 
 private:
     ResultModel *model() const;
@@ -372,7 +367,7 @@ void TestFileActions::removeFromListKeepsFilesAndOrder()
     QCOMPARE(paths(), (QStringList{files[1], files[4]}));
     for (const QString &file : files)
         QVERIFY(QFileInfo::exists(file));
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Number of Files: 7"));
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Number of Files: 2")); // the count follows the list
 }
 
 // ---- open and reveal ----
@@ -494,10 +489,22 @@ void TestFileActions::renameOntoTakenNameKeepsBoth()
     TFormRenameFile *dialog = openRenameDialog(m_form);
     QVERIFY(dialog);
     dialog->Edit1->setText(QStringLiteral("b.txt"));
-    dialog->Button1->click();
+    QString message;
+    const QStringList modals = answerModals({[&](QWidget *modal) {
+                                                message = qobject_cast<QMessageBox *>(modal)->text();
+                                                qobject_cast<QMessageBox *>(modal)->accept();
+                                            }},
+                                            [&] { dialog->Button1->click(); });
+    QCOMPARE(modals, QStringList{QStringLiteral("MessageBox")});
+    // The reason is shown and the dialog stays open with the typed name, to be corrected.
+    QVERIFY2(message.contains(folder + QStringLiteral("b.txt")) && message.contains(platform::systemErrorText(EEXIST)),
+             qPrintable(message));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("b.txt"));
     QCOMPARE(readAll(folder + QStringLiteral("a.txt")), QByteArray("a"));
     QCOMPARE(readAll(folder + QStringLiteral("b.txt")), QByteArray("b"));
     QCOMPARE(model()->fullPath(0), folder + QStringLiteral("a.txt"));
+    dialog->close();
 }
 
 void TestFileActions::renameWithTwoDialogsOpen()
@@ -582,20 +589,29 @@ void TestFileActions::removeFilesInListOrder()
     selectRows({3, 2, 1, 0});
     const QString question = recycle ? QStringLiteral("Are you sure you want to move selected files to Recycle Bin?")
                                      : QStringLiteral("Are you sure you want to permanently delete the selected files from disk?");
+    QString failures;
     const QStringList modals = answerModals({[&](QWidget *modal) {
                                                 auto *box = qobject_cast<QMessageBox *>(modal);
                                                 QVERIFY(box);
                                                 QCOMPARE(box->text(), question);
                                                 QCOMPARE(box->windowTitle(), QStringLiteral("Confirmation"));
                                                 clickButtonCaptioned(modal, QStringLiteral("Yes"));
-                                            }},
+                                            },
+                                             [&](QWidget *modal) {
+                                                 failures = qobject_cast<QMessageBox *>(modal)->text();
+                                                 qobject_cast<QMessageBox *>(modal)->accept();
+                                             }},
                                             [&] { (recycle ? m_form->SendtoRecycleBin1 : m_form->DeleteFile1)->trigger(); });
-    QCOMPARE(modals, QStringList{QStringLiteral("ButtonsDialog")}); // one question, no other message
+    // One question, then one message after the batch naming the file that was not removed and why.
+    QCOMPARE(modals, (QStringList{QStringLiteral("ButtonsDialog"), QStringLiteral("MessageBox")}));
+    QCOMPARE(failures, QStringLiteral("These files could not be removed:\n") + missing + QStringLiteral(": ")
+                           + platform::systemErrorText(ENOENT));
     QVERIFY(!QFileInfo::exists(x));
     QVERIFY(!QFileInfo::exists(y));
     QCOMPARE(readAll(kept), QByteArray("k"));
-    QCOMPARE(paths(), (QStringList{kept, x})); // unselected rows stay, even the one equal to x
-    QCOMPARE(m_form->statusText(0), QStringLiteral("Number of Files: 7"));
+    // The missing file's row stays; unselected rows stay, even the one equal to x.
+    QCOMPARE(paths(), (QStringList{missing, kept, x}));
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Number of Files: 3"));
     if (recycle) {
         // y comes first in the list, so it takes the plain name in the trash and x the next one.
         const QString files = platform::homeTrashFolder() + QStringLiteral("/files/");
@@ -830,3 +846,80 @@ void TestFileActions::exportButtonSecondClickOnlyCloses()
 
 ORVENDALE_TEST_MAIN(TestFileActions)
 #include "tst_fileactions.moc"
+
+// ---- names as bytes ----
+
+void TestFileActions::actionReachesOnlyTheListedBytes_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("depth"); // folders of 60 characters above the file: 70 make a path over 4,200 bytes
+    const QByteArray invalid("\xff\xfe.pdf");
+    const QByteArray latin1("caf\xe9.txt");
+    const QByteArray longName = QByteArray(246, 'n') + ".pdf";
+    for (const char *action : {"DeleteFile1", "SendtoRecycleBin1", "Rename1", "CopyFilesToClipboard1"}) {
+        QTest::addRow("%s, invalid UTF-8 beside its twin", action) << QString::fromLatin1(action) << invalid << 0;
+        QTest::addRow("%s, Latin-1 name", action) << QString::fromLatin1(action) << latin1 << 0;
+        QTest::addRow("%s, 4,200-byte path", action) << QString::fromLatin1(action) << invalid << 70;
+    }
+    QTest::addRow("SendtoRecycleBin1, 250-byte name") << QStringLiteral("SendtoRecycleBin1") << longName << 0;
+}
+
+// The listed file has a name that does not come back from its text (or a path too long to be taken
+// whole); beside it lies the file its text would name. Only the listed file is reached.
+void TestFileActions::actionReachesOnlyTheListedBytes()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, name);
+    QFETCH(int, depth);
+    QTemporaryDir dir;
+    const QByteArray folder = bytefixture::makeDeepFolder(QFile::encodeName(dir.path()), depth, 60);
+    const QByteArray listed = folder + name;
+    const QByteArray twin = folder + QFile::encodeName(QFile::decodeName(name));
+    QVERIFY(bytefixture::writeBytesFile(listed, "listed"));
+    if (twin != listed)
+        QVERIFY(bytefixture::writeBytesFile(twin, "twin"));
+    ResultRow row;
+    row.setPathBytes(listed);
+    fill({row});
+    selectRows({0});
+
+    QStringList modals;
+    const auto yes = [](QWidget *modal) { clickButtonCaptioned(modal, QStringLiteral("Yes")); };
+    if (action == QLatin1String("Rename1")) {
+        TFormRenameFile *dialog = openRenameDialog(m_form);
+        QVERIFY(dialog);
+        dialog->Edit1->setText(QStringLiteral("renamed.pdf"));
+        modals = answerModals({}, [&] { dialog->Button1->click(); });
+        QCOMPARE(bytefixture::readBytesFile(folder + "renamed.pdf"), QByteArray("listed"));
+        QVERIFY(bytefixture::readBytesFile(listed).isNull());
+        QCOMPARE(model()->pathBytes(0), folder + "renamed.pdf");
+    } else if (action == QLatin1String("CopyFilesToClipboard1")) {
+        modals = answerModals({}, [&] { m_form->CopyFilesToClipboard1->trigger(); });
+        const QByteArray uris = QGuiApplication::clipboard()->mimeData()->data(kUriListMime);
+        QCOMPARE(uris, "file://" + listed.toPercentEncoding("/") + "\r\n");
+        QCOMPARE(QUrl::fromEncoded(uris.trimmed()).toString(QUrl::FullyEncoded).toLatin1(), uris.trimmed());
+    } else {
+        modals = answerModals({yes}, [&] { m_form->findChild<QAction *>(action)->trigger(); });
+        QVERIFY(bytefixture::readBytesFile(listed).isNull());
+        QCOMPARE(model()->rowCount(), 0);
+        if (action == QLatin1String("SendtoRecycleBin1")) {
+            const QByteArray trash = QFile::encodeName(platform::homeTrashFolder());
+            const QList<QByteArray> entries = bytefixture::listNames(trash + "/info");
+            QCOMPARE(entries.size(), 1);
+            const QByteArray infoName = entries.first();
+            QVERIFY(infoName.size() <= 255);
+            const QByteArray entry = infoName.chopped(int(sizeof(".trashinfo") - 1));
+            QCOMPARE(bytefixture::readBytesFile(trash + "/files/" + entry), QByteArray("listed"));
+            // The whole original path, as percent-encoded bytes.
+            QVERIFY(bytefixture::readBytesFile(trash + "/info/" + infoName).contains("Path=" + listed.toPercentEncoding("/") + '\n'));
+            bytefixture::removeTree(platform::homeTrashFolder());
+        }
+    }
+    QCOMPARE(modals, action == QLatin1String("Rename1") || action.startsWith(QLatin1String("Copy")) ? QStringList()
+                                                                                                  : QStringList{QStringLiteral("ButtonsDialog")});
+    if (twin != listed)
+        QCOMPARE(bytefixture::readBytesFile(twin), QByteArray("twin"));
+    if (depth > 0)
+        bytefixture::removeTree(dir.path());
+}

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "bytefixtures.h"
 #include "searchtesttools.h"
 
 #include "search/extensionlist.h"
@@ -11,9 +12,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSet>
 #include <QTimeZone>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +46,10 @@ private slots:
     void customListWithEmptyElementGivesOneRowEach();
     void subfoldersOff();
     void linkCycleEnds();
-    void linkToFolderIsEntered();
+    void linkToFolderIsNotEntered();
+    void namesKeepTheirBytes();
+    void longPathIsListed();
+    void deepTreeUnderOpenFileLimit();
     void unreadableFolderSkipped();
     void missingFolderGivesNoRows();
     void rowsKeepFullPathUnderHideOptions();
@@ -291,18 +297,21 @@ void TestSearchCore::linkCycleEnds()
     QCOMPARE(captionsOf(model), QStringList{dir.filePath("a/b/file.doc")});
 }
 
-void TestSearchCore::linkToFolderIsEntered()
+void TestSearchCore::linkToFolderIsNotEntered()
 {
     QTemporaryDir dir, other;
     makeFile(other.filePath("x.pdf"), 5);
+    makeFile(dir.filePath("real/inside.pdf"));
     QVERIFY(QFile::link(other.path(), dir.filePath("elsewhere")));
+    QVERIFY(QFile::link(dir.filePath("real"), dir.filePath("alias")));
     QVERIFY(QFile::link(other.filePath("x.pdf"), dir.filePath("linked.pdf")));
     QVERIFY(QFile::link(dir.filePath("nothing-there"), dir.filePath("dangling.pdf")));
     ResultModel model;
     runWalk(model, dir.path(), QStringLiteral("pdf"));
     QStringList found = captionsOf(model);
     found.sort();
-    QCOMPARE(found, (QStringList{dir.filePath("dangling.pdf"), dir.filePath("elsewhere/x.pdf"), dir.filePath("linked.pdf")}));
+    // Links to folders are neither entered nor listed: every file once, under its own folder.
+    QCOMPARE(found, (QStringList{dir.filePath("dangling.pdf"), dir.filePath("linked.pdf"), dir.filePath("real/inside.pdf")}));
     for (int i = 0; i < model.rowCount(); ++i) {
         const ResultRow &row = model.row(i);
         if (row.path.endsWith(QLatin1String("dangling.pdf"))) {
@@ -312,6 +321,71 @@ void TestSearchCore::linkToFolderIsEntered()
             QCOMPARE(row.size, qint64(other.filePath("x.pdf").toUtf8().size())); // the link's own size
         }
     }
+    // The chosen folder itself may be a link.
+    ResultModel throughLink;
+    runWalk(throughLink, dir.filePath("elsewhere"), QStringLiteral("pdf"));
+    QCOMPARE(captionsOf(throughLink), QStringList{dir.filePath("elsewhere/x.pdf")});
+}
+
+// Two names show the same text; each row keeps the bytes of its own file.
+void TestSearchCore::namesKeepTheirBytes()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    for (const QByteArray &name : {QByteArray("\xff\xfe.pdf"), bytefixture::kTwinName, QByteArray("caf\xe9.pdf")})
+        QVERIFY(bytefixture::writeBytesFile(folder + name, name));
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("pdf"));
+    QCOMPARE(model.rowCount(), 3);
+    QSet<QByteArray> bytes;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        bytes.insert(model.pathBytes(i));
+        QCOMPARE(bytefixture::readBytesFile(model.pathBytes(i)), model.pathBytes(i).mid(folder.size()));
+    }
+    QCOMPARE(bytes.size(), 3);
+    QVERIFY(bytes.contains(folder + "\xff\xfe.pdf"));
+    QVERIFY(bytes.contains(folder + "caf\xe9.pdf"));
+}
+
+void TestSearchCore::longPathIsListed()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = bytefixture::makeDeepFolder(QFile::encodeName(dir.path()), 70, 60);
+    QVERIFY(folder.size() > 4200);
+    QVERIFY(bytefixture::writeBytesFile(folder + "deep.pdf", "deep"));
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("pdf"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.pathBytes(0), folder + "deep.pdf");
+    bytefixture::removeTree(dir.path());
+}
+
+// A tree far deeper than the open-file limit is walked whole.
+void TestSearchCore::deepTreeUnderOpenFileLimit()
+{
+    rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    QTemporaryDir dir;
+    QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 1500 && fd >= 0; ++level) {
+        const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT, 0600);
+        ::close(file);
+        ::mkdirat(fd, "d", 0700);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    ResultModel model;
+    runWalk(model, dir.path(), QStringLiteral("txt"));
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    QCOMPARE(model.rowCount(), 1500);
+    bytefixture::removeTree(dir.path());
 }
 
 void TestSearchCore::unreadableFolderSkipped()
@@ -425,13 +499,13 @@ void TestSearchCore::removeAndRename()
     hidden.hidePath = true;
     hidden.hideExtension = true;
     model.appendRows({hidden});
-    QCOMPARE(model.renameRow(3, QStringLiteral("/data/b.txt")), 3); // no sorting: stays
+    QCOMPARE(model.renameRow(3, QByteArrayLiteral("/data/b.txt")), 3); // no sorting: stays
     QCOMPARE(model.caption(3), QStringLiteral("b"));
     QCOMPARE(model.fullPath(3), QStringLiteral("/data/b.txt"));
 
     model.sortBy(0, false); // a b c e
     QCOMPARE(captionsOf(model), (QStringList{"a", "b", "c", "e"}));
-    QCOMPARE(model.renameRow(1, QStringLiteral("/data/z.txt")), 3);
+    QCOMPARE(model.renameRow(1, QByteArrayLiteral("/data/z.txt")), 3);
     QCOMPARE(captionsOf(model), (QStringList{"a", "c", "e", "z"}));
     QCOMPARE(model.fullPath(3), QStringLiteral("/data/z.txt"));
 }

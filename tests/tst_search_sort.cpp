@@ -169,7 +169,7 @@ void TestSearchSort::numericOrder()
         pointers.push_back(&row);
     QStringList sorted;
     for (uint32_t i : rowOrder(pointers, column, descending))
-        sorted << rows[i].caption;
+        sorted << rows[i].caption();
     QCOMPARE(sorted, expected);
     ResultModel model;
     model.appendRows(QList<ResultRow>(std::begin(rows), std::end(rows)));
@@ -220,8 +220,8 @@ void TestSearchSort::sortKeepsSelection()
     const QPersistentModelIndex first = model.index(0, 0);
     const QPersistentModelIndex last = model.index(499, 2);
     model.sortBy(0, false);
-    QCOMPARE(model.caption(first.row()), rows.first().caption);
-    QCOMPARE(model.caption(last.row()), rows.last().caption);
+    QCOMPARE(model.caption(first.row()), rows.first().caption());
+    QCOMPARE(model.caption(last.row()), rows.last().caption());
     QCOMPARE(model.caption(0), QStringLiteral("f000"));
     model.sortBy(1, true);
     QCOMPARE(first.row(), 499); // size 0, the smallest, comes last
@@ -260,15 +260,14 @@ void TestSearchSort::renameInSortingMode()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (const char *name : {"/d/a", "/d/c", "/d/e", "/d/g"}) {
         ResultRow row = searchtest::textRow(QString::fromLatin1(name));
-        row.path = row.caption;
         model.appendRows({row});
     }
     model.sortBy(0, true); // g e c a
     const QPersistentModelIndex renamed = model.index(3, 0);
-    QCOMPARE(model.renameRow(3, QStringLiteral("/d/f")), 1);
+    QCOMPARE(model.renameRow(3, QByteArrayLiteral("/d/f")), 1);
     QCOMPARE(captionsOf(model), (QStringList{"/d/g", "/d/f", "/d/e", "/d/c"}));
     QCOMPARE(renamed.row(), 1);
-    QCOMPARE(model.renameRow(0, QStringLiteral("/d/b")), 3);
+    QCOMPARE(model.renameRow(0, QByteArrayLiteral("/d/b")), 3);
     QCOMPARE(captionsOf(model), (QStringList{"/d/f", "/d/e", "/d/c", "/d/b"}));
     QCOMPARE(model.fullPath(3), QStringLiteral("/d/b"));
 }

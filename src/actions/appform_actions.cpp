@@ -14,18 +14,22 @@
 #include "platform/shellopen.h"
 #include "platform/trash.h"
 #include "search/resultmodel.h"
+#include "search/rowtexts.h"
+#include "search/searchstate.h"
 #include "common/appglobals.h"
 #include "common/buttonsdialog.h"
 #include "common/errorbox.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 
 #include <cxxabi.h>
@@ -64,15 +68,28 @@ private:
     TAppForm *m_form;
 };
 
-// The file is sent to the trash; false when it is missing or cannot be trashed.
-bool RecycleFile(const QString &path)
+// The file is sent to the trash; false (with the reason) when it is missing or cannot be trashed.
+bool RecycleFile(const QByteArray &path, int *error)
 {
-    return platform::isExistingFile(path) && platform::moveToTrash(path);
+    return platform::moveToTrash(path, nullptr, error);
 }
 
-bool DeleteFileNow(const QString &path)
+bool DeleteFileNow(const QByteArray &path, int *error)
 {
-    return platform::deleteFileOnly(path);
+    return platform::deleteFileOnly(path, error);
+}
+
+// At most this many files are named in the message after a batch; the rest are counted.
+constexpr qsizetype kNamedFailures = 20;
+
+QString failuresText(const QStringList &failures)
+{
+    QString text = TranslateString(QStringLiteral("These files could not be removed:"));
+    for (qsizetype i = 0; i < failures.size() && i < kNamedFailures; ++i)
+        text += QLatin1Char('\n') + failures.at(i);
+    if (failures.size() > kNamedFailures)
+        text += QStringLiteral("\n... (%1)").arg(failures.size() - kNamedFailures);
+    return text;
 }
 
 QString exceptionClassName(const std::exception &error)
@@ -227,8 +244,16 @@ void TAppForm::RemovefromList1Click()
     const QList<int> rows = selectedRowsInOrder();
     if (!model || rows.isEmpty())
         return;
-    // One batch: the files on disk and the status bar's file count are not touched.
+    // One batch: the files on disk are not touched.
     model->removeRowsAt(rows);
+    showFileCount();
+}
+
+// The status bar's count follows the list; during a search it shows "Searching..." instead.
+void TAppForm::showFileCount()
+{
+    if (!Searching && resultModel())
+        setStatusText(0, FileCountText(resultModel()->rowCount()));
 }
 
 void TAppForm::SelectAll2Click() { SelectAll1->trigger(); }
@@ -249,7 +274,7 @@ void TAppForm::Open1Click()
 {
     const ResultModel *model = resultModel();
     for (int row : selectedRowsInOrder()) {
-        const QString path = model->fullPath(row);
+        const QByteArray path = model->pathBytes(row);
         // A folder opens in the file manager, a file in the application for its type; a row whose
         // file is gone is skipped in silence. The result of the hand-over is not examined.
         if (platform::isExistingFolder(path) || platform::isExistingFile(path))
@@ -261,7 +286,7 @@ void TAppForm::ShowInExplorer1Click()
 {
     const ResultModel *model = resultModel();
     for (int row : selectedRowsInOrder())
-        platform::showInFileManager(model->fullPath(row));
+        platform::showInFileManager(model->pathBytes(row));
 }
 
 void TAppForm::Rename1Click()
@@ -270,12 +295,12 @@ void TAppForm::Rename1Click()
     const QList<int> rows = selectedRowsInOrder();
     if (!model || rows.isEmpty())
         return;
-    const QString path = model->fullPath(rows.first());
+    const QByteArray path = model->pathBytes(rows.first());
     auto *dialog = new TFormRenameFile(this, model);
     dialog->setFilePath(path);
     dialog->show();
     // The name before the extension is selected, the extension is not.
-    dialog->Edit1->setSelection(0, int(splitRenamePath(path).baseLength));
+    dialog->Edit1->setSelection(0, int(splitRenamePath(QFile::decodeName(path)).baseLength));
 }
 
 // ---- trash and delete ----
@@ -291,47 +316,60 @@ void TAppForm::DeleteFile1Click()
                         &DeleteFileNow);
 }
 
-// One question, then each file in list order: the operation when the file exists, then its selected
-// rows leave the list whatever happened (missing, refused or done). Equal rows are the same file, so
-// the second one finds it gone; rows that are not selected stay.
-void TAppForm::removeSelectedFiles(const QString &question, bool (*operation)(const QString &))
+// One question, then each file in list order, once: the rows of a file that was removed leave the
+// list; a file that could not be removed (gone, refused, name too long) keeps its rows, and one
+// message after the batch names those files and why. Rows that are not selected stay.
+void TAppForm::removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *))
 {
     ResultModel *model = resultModel();
     const QList<int> selected = selectedRowsInOrder();
     if (!model || selected.isEmpty())
         return;
-    QStringList work;
+    QList<QByteArray> work;
     for (int row : selected)
-        work.append(model->fullPath(row));
+        work.append(model->pathBytes(row));
     if (!confirmYesNo(question)) // shown as it stands, untranslated
         return;
 
-    // The rows of each path, gathered once (not one scan of the list per file); gathered again
+    // The rows of each file, gathered once (not one scan of the list per file); gathered again
     // after a message box, during which a running search may have added rows.
     auto selectedRowsByPath = [this, model] {
-        QHash<QString, QList<int>> byPath;
+        QHash<QByteArray, QList<int>> byPath;
         for (int row : selectedRowsInOrder())
-            byPath[model->fullPath(row)].append(row);
+            byPath[model->pathBytes(row)].append(row);
         return byPath;
     };
-    QHash<QString, QList<int>> byPath = selectedRowsByPath();
+    QHash<QByteArray, QList<int>> byPath = selectedRowsByPath();
     QList<int> leaving;
-    for (const QString &path : work) {
-        if (platform::isExistingFile(path)) {
-            try {
-                operation(path); // a refusal is not reported
-            } catch (const std::exception &error) {
-                model->removeRowsAt(leaving);
-                leaving.clear();
-                ShowMessageBox(exceptionClassName(error) + QStringLiteral(" error raised, with message : ")
-                            + exceptionMessage(error));
-                byPath = selectedRowsByPath();
-            }
+    QStringList failures;
+    QSet<QByteArray> handled;
+    for (const QByteArray &path : work) {
+        if (handled.contains(path))
+            continue; // equal rows are the same file
+        handled.insert(path);
+        int error = 0;
+        bool removed = false;
+        try {
+            removed = operation(path, &error);
+        } catch (const std::exception &exception) {
+            model->removeRowsAt(leaving);
+            leaving.clear();
+            ShowMessageBox(exceptionClassName(exception) + QStringLiteral(" error raised, with message : ")
+                        + exceptionMessage(exception));
+            byPath = selectedRowsByPath();
+            error = 0;
         }
-        leaving += byPath.take(path);
+        if (removed)
+            leaving += byPath.take(path);
+        else
+            failures.append(QFile::decodeName(path) + QStringLiteral(": ")
+                            + platform::systemErrorText(error ? error : EIO));
     }
     if (!leaving.isEmpty())
         model->removeRowsAt(leaving);
+    showFileCount();
+    if (!failures.isEmpty())
+        ShowMessageBox(failuresText(failures));
 }
 
 // ---- clipboard ----
@@ -340,11 +378,14 @@ void TAppForm::CopyFilesToClipboard1Click()
 {
     const ResultModel *model = resultModel();
     QStringList paths;
-    for (int row : selectedRowsInOrder())
+    QList<QByteArray> pathBytes;
+    for (int row : selectedRowsInOrder()) {
         paths.append(model->fullPath(row));
+        pathBytes.append(model->pathBytes(row));
+    }
     if (paths.isEmpty())
         return; // the clipboard keeps its content
-    CopyFileDropToClipboard(makeFileDropTable(paths));
+    CopyFileDropToClipboard(makeFileDropTable(paths), pathBytes);
 }
 
 void TAppForm::CopytoClipboard2Click()

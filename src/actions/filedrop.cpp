@@ -1,4 +1,5 @@
 #include "actions/filedrop.h"
+#include "platform/shellopen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,12 +73,14 @@ QByteArray makeFileDropBlock(const QString &fileList)
 
 namespace {
 
-// The file URLs of the readable entries, made once for both URL formats.
-QList<QByteArray> fileUrls(const FileDropTable &table)
+// The file URLs of the readable entries, made once for both URL formats; from the paths' bytes where
+// they are given.
+QList<QByteArray> fileUrls(const FileDropTable &table, const QList<QByteArray> &pathBytes)
 {
     QList<QByteArray> urls;
-    for (const QString &path : readableEntries(table))
-        urls.append(QUrl::fromLocalFile(path).toEncoded());
+    const QStringList entries = readableEntries(table);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        urls.append(i < pathBytes.size() ? platform::fileUrl(pathBytes.at(i)) : QUrl::fromLocalFile(entries.at(i)).toEncoded());
     return urls;
 }
 
@@ -99,14 +102,14 @@ QByteArray gnomeCopiedFilesOf(const QList<QByteArray> &urls)
 
 } // namespace
 
-QByteArray makeUriList(const FileDropTable &table)
+QByteArray makeUriList(const FileDropTable &table, const QList<QByteArray> &pathBytes)
 {
-    return uriListOf(fileUrls(table));
+    return uriListOf(fileUrls(table, pathBytes));
 }
 
-QByteArray makeGnomeCopiedFiles(const FileDropTable &table)
+QByteArray makeGnomeCopiedFiles(const FileDropTable &table, const QList<QByteArray> &pathBytes)
 {
-    return gnomeCopiedFilesOf(fileUrls(table));
+    return gnomeCopiedFilesOf(fileUrls(table, pathBytes));
 }
 
 void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype size,
@@ -129,10 +132,10 @@ void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype 
     clipboard->setMimeData(data); // the clipboard owns the data from here on
 }
 
-void CopyFileDropToClipboard(const FileDropTable &table)
+void CopyFileDropToClipboard(const FileDropTable &table, const QList<QByteArray> &pathBytes)
 {
     const QByteArray block = makeFileDropBlock(MakeFileDropList(table));
-    const QList<QByteArray> urls = fileUrls(table);
+    const QList<QByteArray> urls = fileUrls(table, pathBytes);
     CopyBufferToClipboard(kFileDropMime, block.constData(), block.size(),
                           {{kUriListMime, uriListOf(urls)}, {kGnomeCopiedFilesMime, gnomeCopiedFilesOf(urls)}});
 }

@@ -30,8 +30,12 @@ QByteArray makeFileDropBlock(const QString &fileList);
 
 // text/uri-list (one file URL per line, CR LF) and x-special/gnome-copied-files ("copy", then one
 // URL per line) for the filled slots, up to the first empty one, as a reader of the block sees them.
-QByteArray makeUriList(const FileDropTable &table);
-QByteArray makeGnomeCopiedFiles(const FileDropTable &table);
+// `pathBytes`, where given, are the file system's bytes of the table's paths in the same order: the
+// URLs are made from them, so a name that is not valid UTF-8 still reaches its file. The block itself
+// is UTF-16 by its layout and can carry such a name only as its shown text.
+QByteArray makeUriList(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
+QByteArray makeGnomeCopiedFiles(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
+
 
 // Places an exact copy of the buffer on the clipboard under `format`, together with `companions`
 // (the same content in other formats); the clipboard then holds these and nothing else.
@@ -40,4 +44,4 @@ void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype 
                            const QList<std::pair<QString, QByteArray>> &companions = {});
 
 // Builds the file list and the block for the table and places it, with the URL list formats.
-void CopyFileDropToClipboard(const FileDropTable &table);
+void CopyFileDropToClipboard(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});

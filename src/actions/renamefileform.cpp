@@ -5,12 +5,14 @@
 #include "search/resultmodel.h"
 #include "common/errorbox.h"
 
+#include <QFile>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -79,7 +81,14 @@ void TFormRenameFile::FormCreate()
 
 void TFormRenameFile::setFilePath(const QString &path)
 {
-    const RenamePath parts = splitRenamePath(path);
+    setFilePath(QFile::encodeName(path));
+}
+
+void TFormRenameFile::setFilePath(const QByteArray &path)
+{
+    m_oldPath = path;
+    m_directory = path.left(path.lastIndexOf('/') + 1);
+    const RenamePath parts = splitRenamePath(QFile::decodeName(path));
     Label2->setText(parts.directory);
     Label2->setToolTip(parts.directory); // a folder too long for the line can still be read
     Edit1->setText(parts.fileName);
@@ -112,23 +121,39 @@ void TFormRenameFile::FormShow()
 
 void TFormRenameFile::Button1Click()
 {
-    const QString oldPath = OldDirectory + OldFileName;
-    // Exactly as typed: not trimmed; a "/" in the text names a path below the folder.
-    const QString newPath = OldDirectory + Edit1->text();
+    // Exactly as typed: not trimmed; a "/" in the text names a path below the folder. The folder
+    // keeps its bytes, whatever its text shows; only the typed name is encoded.
+    const QByteArray newPath = m_directory + QFile::encodeName(Edit1->text());
     // Only while a row still names the old file: a row removed or replaced by a new search since
     // the dialog opened means nothing is renamed.
     if (m_model) {
         for (int i = 0; i < m_model->rowCount(); ++i) {
-            if (m_model->fullPath(i) != oldPath)
+            if (m_model->pathBytes(i) != m_oldPath)
                 continue;
             // A second row with the same file could only fail the same way: the old file is gone
             // after a success, and the new name is still taken after a failure.
-            if (platform::renameNoReplace(oldPath, newPath))
-                m_model->renameRow(i, newPath);
+            int error = 0;
+            if (!platform::renameNoReplace(m_oldPath, newPath, &error)) {
+                // The dialog stays open with the typed name, so it can be corrected.
+                showRenameFailure(QFile::decodeName(newPath), error);
+                return;
+            }
+            m_model->renameRow(i, newPath);
             break;
         }
     }
     close();
+}
+
+void TFormRenameFile::showRenameFailure(const QString &newPath, int error)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    TranslateString(QStringLiteral("The file could not be renamed:")) + QLatin1Char('\n') + newPath
+                        + QLatin1Char('\n') + platform::systemErrorText(error),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.exec();
+    Edit1->setFocus();
 }
 
 void TFormRenameFile::Button2Click()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <QByteArray>
 #include <QString>
 
 class QLabel;
@@ -18,6 +19,8 @@ public:
     TFormRenameFile(QWidget *parent, ResultModel *model);
 
     // Fills the directory line (text and hint) and the edit from the file's full path.
+    // The path is the file system's bytes: the folder's bytes are kept, only the typed name is encoded.
+    void setFilePath(const QByteArray &path);
     void setFilePath(const QString &path);
 
     QLabel *Label1 = nullptr;
@@ -45,6 +48,10 @@ private:
     void buildUi();
     void placeAtScreenCentre();
 
+    void showRenameFailure(const QString &newPath, int error);
+
     QPointer<ResultModel> m_model;
+    QByteArray m_oldPath;   // the file's full path as the file system names it
+    QByteArray m_directory; // its folder, ending in "/"
     bool m_shownOnce = false;
 };

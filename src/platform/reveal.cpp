@@ -2,6 +2,7 @@
 #include "platform/shellopen.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,9 +16,11 @@ namespace {
 
 constexpr int kFileManagerTimeoutMs = 5000;
 
-void openFolderOf(const QString &path)
+void openFolderOf(const QByteArray &path)
 {
-    openLocalPath(containingFolder(path));
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash >= 0)
+        openLocalPath(slash == 0 ? QByteArray("/") : path.left(slash));
 }
 
 } // namespace
@@ -32,6 +35,11 @@ QString containingFolder(const QString &path)
 
 void showInFileManager(const QString &path)
 {
+    showInFileManager(QFile::encodeName(path));
+}
+
+void showInFileManager(const QByteArray &path)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolderOf(path);
@@ -40,7 +48,7 @@ void showInFileManager(const QString &path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    call << QStringList{QString::fromLatin1(fileUrl(path))} << QString();
     // Asynchronous, so a slow or missing file manager never freezes the window; a file manager that
     // is installed but not running is started by the bus.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), QCoreApplication::instance());

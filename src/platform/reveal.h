@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // Showing a file in the desktop's file manager with the file selected.
@@ -8,6 +9,8 @@ namespace platform {
 // selected. The call does not block: where no file manager answers, the containing folder is opened
 // with the desktop's default application instead. The path is not tested for existence.
 void showInFileManager(const QString &path);
+// The same for a path as the file system's bytes.
+void showInFileManager(const QByteArray &path);
 
 // The folder part of a full path ("/" for a file in the root folder).
 QString containingFolder(const QString &path);

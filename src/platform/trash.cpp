@@ -1,4 +1,5 @@
 #include "platform/trash.h"
+#include "platform/fileops.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -113,10 +114,23 @@ QByteArray trashInfoText(const QByteArray &recordedPath)
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
 
-// "name", "name.2", "name.3" ...: the first free entry name in the trash.
+// The longest entry name whose info file ("<entry>.trashinfo") still fits the 255-byte name limit.
+constexpr qsizetype kMaxEntryName = 255 - qsizetype(sizeof(".trashinfo") - 1);
+
+// "name", "name.2", "name.3" ...: the candidates for the first free entry name in the trash. A name
+// too long for its info file is shortened (keeping a short extension, and never cutting a UTF-8
+// character in two); the recorded path keeps the whole original name.
 QByteArray candidateName(const QByteArray &name, int attempt)
 {
-    return attempt == 1 ? name : name + '.' + QByteArray::number(attempt);
+    const QByteArray suffix = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    if (name.size() + suffix.size() <= kMaxEntryName)
+        return name + suffix;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QByteArray();
+    qsizetype keep = kMaxEntryName - suffix.size() - extension.size();
+    while (keep > 0 && (static_cast<unsigned char>(name.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return name.left(keep) + suffix + extension;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -135,10 +149,12 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 // Reserves the info file with O_EXCL (so two programs never take the same name), writes it, then
 // moves the file in without replacing anything. On any failure the info file is taken back.
-bool moveIntoTrash(const QByteArray &file, const TrashTarget &target, QByteArray &trashed)
+bool moveIntoTrash(const QByteArray &file, const ParentFolder &parent, const TrashTarget &target, QByteArray &trashed,
+                   int &error)
 {
     const QByteArray files = target.folder + "/files";
     const QByteArray infos = target.folder + "/info";
+    error = EACCES;
     if (!makePrivateFolder(files) || !makePrivateFolder(infos))
         return false;
     const QByteArray name = file.mid(file.lastIndexOf('/') + 1);
@@ -151,24 +167,28 @@ bool moveIntoTrash(const QByteArray &file, const TrashTarget &target, QByteArray
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            error = errno;
             return false;
         }
         const bool written = writeAll(fd, trashInfoText(recorded));
         const bool closed = ::close(fd) == 0;
         if (!written || !closed) {
+            error = errno ? errno : EIO;
             ::unlink(info.constData());
             return false;
         }
         const QByteArray destination = files + '/' + entry;
-        if (::renameat2(AT_FDCWD, file.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
+        // From the opened folder: the file's own path may be longer than the system takes whole.
+        if (::renameat2(parent.fd(), parent.name().constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
             trashed = destination;
             return true;
         }
-        const int error = errno;
+        error = errno;
         ::unlink(info.constData());
         if (error != EEXIST)
             return false;
     }
+    error = EEXIST;
     return false;
 }
 
@@ -186,18 +206,42 @@ QString homeTrashFolder()
     return QDir::cleanPath(data) + QStringLiteral("/Trash");
 }
 
-bool moveToTrash(const QString &path, QString *trashedAs)
+bool moveToTrash(const QByteArray &file, QByteArray *trashedAs, int *error)
 {
+    int failure = 0;
+    const auto fail = [error](int value) {
+        if (error)
+            *error = value;
+        return false;
+    };
     // Only full paths: a bare name would be resolved against the working folder.
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        return false;
-    const QByteArray file = QFile::encodeName(path);
+    if (!file.startsWith('/'))
+        return fail(ENOENT);
+    const ParentFolder parent(file);
+    if (!parent.isOpen())
+        return fail(parent.error());
     struct stat info {};
-    if (!lstatBytes(file, info) || S_ISDIR(info.st_mode))
-        return false;
+    if (::fstatat(parent.fd(), parent.name().constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno);
+    if (S_ISDIR(info.st_mode))
+        return fail(EISDIR);
     TrashTarget target;
     QByteArray trashed;
-    if (!chooseTrash(file, info, target) || !moveIntoTrash(file, target, trashed))
+    if (!chooseTrash(file, info, target))
+        return fail(EACCES);
+    if (!moveIntoTrash(file, parent, target, trashed, failure))
+        return fail(failure);
+    if (trashedAs)
+        *trashedAs = trashed;
+    return true;
+}
+
+bool moveToTrash(const QString &path, QString *trashedAs)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    QByteArray trashed;
+    if (!moveToTrash(QFile::encodeName(path), &trashed))
         return false;
     if (trashedAs)
         *trashedAs = QFile::decodeName(trashed);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // The desktop's trash, after the freedesktop trash specification: the file moves into files/ of a
@@ -14,6 +15,10 @@ QString homeTrashFolder();
 // or $topdir/.Trash-$uid), because a trash never copies across file systems. Returns false and
 // changes nothing when the file cannot be trashed. `trashedAs` receives the file's path inside the
 // trash.
+// The path is the file system's bytes; a path longer than the system takes whole is reached from its
+// opened folder. `error` receives the system error number of a failure.
+bool moveToTrash(const QByteArray &path, QByteArray *trashedAs = nullptr, int *error = nullptr);
+// The same for a path given as text.
 bool moveToTrash(const QString &path, QString *trashedAs = nullptr);
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include "search/rowtexts.h"
 #include "search/searchstate.h"
 
+#include "platform/fileops.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -10,7 +12,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +39,14 @@ QString withTrailingSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+QByteArray withTrailingSlash(const QByteArray &folder)
+{
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
 // Folder followed by a name from the file system, in one allocation for the usual ASCII names.
-QString joinedPath(const QString &Folder, const char *name, qsizetype length, bool slash)
+// `lossy` tells whether the name's text does not encode back to its bytes.
+QString joinedPath(const QString &Folder, const char *name, qsizetype length, bool slash, bool &lossy)
 {
     QString path;
     path.reserve(Folder.size() + length + (slash ? 1 : 0));
@@ -44,18 +54,75 @@ QString joinedPath(const QString &Folder, const char *name, qsizetype length, bo
     bool ascii = true;
     for (qsizetype i = 0; i < length && ascii; ++i)
         ascii = static_cast<unsigned char>(name[i]) < 0x80;
-    if (ascii)
+    lossy = false;
+    if (ascii) {
         path.append(QLatin1StringView(name, length));
-    else
-        path.append(QString::fromUtf8(name, length));
+    } else {
+        const DecodedPath decoded = decodePath(name, length);
+        path.append(decoded.text);
+        lossy = !decoded.lossy.isNull();
+    }
     if (slash)
         path.append(QLatin1Char('/'));
     return path;
 }
 
+WalkFolderPath subfolderPath(const WalkFolderPath &Folder, const char *name)
+{
+    const qsizetype length = qsizetype(std::strlen(name));
+    WalkFolderPath sub;
+    bool lossy = false;
+    sub.text = joinedPath(Folder.text, name, length, true, lossy);
+    sub.bytes.reserve(Folder.bytes.size() + length + 1);
+    sub.bytes.append(Folder.bytes).append(name, length).append('/');
+    sub.lossy = Folder.lossy || lossy;
+    return sub;
+}
+
 qint64 msecsOf(const struct timespec &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// File systems the kernel makes up on the fly (processes, devices, kernel state): below the chosen
+// folder they hold no documents, and some of them hold endless or self-referring trees.
+bool isVirtualFileSystemType(decltype(std::declval<struct statfs>().f_type) type)
+{
+    switch (static_cast<unsigned long>(type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x19800202: // mqueue
+    case HUGETLBFS_MAGIC:
+        return true;
+    }
+    return false;
+}
+
+// Reads a folder's entries whole (without "." and ".."); takes over the descriptor.
+void readAllEntries(int fd, std::string &names, std::vector<std::pair<std::size_t, unsigned char>> &entries)
+{
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(listing)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        entries.emplace_back(names.size(), entry->d_type);
+        names.append(entry->d_name).push_back('\0');
+    }
+    ::closedir(listing);
 }
 
 } // namespace
@@ -83,95 +150,209 @@ void TFileSearcher::run()
     Walking = true;
     m_sinceFlush.start();
     m_builder = std::make_unique<OrderedRowBuilder>(
-        [this](int fd, const QString &folder, const char *name, unsigned char type) { return buildRow(fd, folder, name, type); });
-    const QString root = withTrailingSlash(m_root);
-    const int fd = m_root.isEmpty() ? -1 : ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        WalkFolder(fd, root);
+        [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) { return buildRow(fd, folder, name, type); });
+    noteDeviceFileSystem();
+    // The chosen folder itself may be a link; it is always searched, whatever its file system.
+    const QByteArray rootBytes = QFile::encodeName(m_root);
+    const int fd = m_root.isEmpty() ? -1 : platform::openFolder(rootBytes);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray()});
+        WalkFolder(WalkFolderPath{withTrailingSlash(m_root), withTrailingSlash(rootBytes), false});
+        if (m_levels.back().fd >= 0)
+            ::close(m_levels.back().fd);
+        m_levels.clear();
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
     flushRows(true);
     m_builder.reset();
     Walking = false;
     emit walkFinished();
 }
 
-// Lists one folder depth-first, in the order the file system gives its entries. Takes over folderFd.
-void TFileSearcher::WalkFolder(int folderFd, const QString &Folder)
+// The device file system has the same type number as a memory file system, so it is known by the
+// device of /dev instead.
+void TFileSearcher::noteDeviceFileSystem()
 {
-    DIR *listing = ::fdopendir(folderFd);
-    if (!listing) {
-        ::close(folderFd);
-        return;
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs("/dev", &fs) == 0 && static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC && ::stat("/dev", &st) == 0) {
+        m_devFolderDevice = st.st_dev;
+        m_haveDevFolderDevice = true;
     }
+}
+
+// Lists the folder on top of m_levels depth-first, in the order the file system gives its entries.
+// The caller closes the folder's handle, unless the listing took it over.
+void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
+{
     {
         QMutexLocker lock(&observerMutex);
         if (folderObserver)
-            folderObserver(Folder);
+            folderObserver(Folder.text);
     }
-    m_currentFolder = Folder;
-    struct stat self {};
-    ::fstat(folderFd, &self);
-    m_pathStack.emplace_back(self.st_dev, self.st_ino);
-
-    while (const dirent *entry = ::readdir(listing)) {
-        // The entry in hand is not handled once a stop is requested; every level checks.
-        if (StopRequested.load(std::memory_order_relaxed)) {
-            noticeStop();
+    m_currentFolder = Folder.text;
+    const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
+    if (index < kStreamedLevels) {
+        // The listing owns the handle; a folder this near the top keeps it while the walk is below
+        // it, so the folder is read as the walk goes.
+        DIR *listing = ::fdopendir(m_levels[index].fd);
+        if (!listing)
+            return;
+        while (const dirent *entry = ::readdir(listing)) {
+            if (!handleEntry(m_levels[index].fd, entry->d_name, entry->d_type, Folder))
+                break;
+        }
+        m_builder->endFolder();
+        ::closedir(listing);
+        m_levels[index].fd = -1;
+        return;
+    }
+    std::string names;
+    std::vector<std::pair<std::size_t, unsigned char>> entries;
+    readAllEntries(::dup(m_levels[index].fd), names, entries);
+    for (const auto &[offset, type] : entries) {
+        const int fd = m_levels[index].fd; // reopened after a subfolder when it had to be closed
+        if (fd < 0 || !handleEntry(fd, names.data() + offset, type, Folder))
             break;
-        }
-        const char *name = entry->d_name;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // A link to a folder counts as a folder; the listing does not say where a link points.
-            struct stat target {};
-            isFolder = ::fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-        }
-        if (isFolder) {
-            if (isDotOrDotDot(name) || !m_options.includeSubfolders)
-                continue;
-            m_builder->endFolder();
-            if (enterSubfolder(folderFd, name, Folder))
-                m_currentFolder = Folder;
-            continue;
-        }
-        if (m_matcher.matches(std::string_view(name)))
-            m_builder->add(folderFd, Folder, name, entry->d_type);
-        if (++m_sinceClockCheck >= 64) {
-            m_sinceClockCheck = 0;
-            flushRows(false);
-        }
     }
     m_builder->endFolder();
-    m_pathStack.pop_back();
-    ::closedir(listing);
 }
 
-// Walks a subfolder unless it cannot be opened (skipped silently) or it is already on the current
-// path, which a link back to an enclosing folder would make an endless loop.
-bool TFileSearcher::enterSubfolder(int parentFd, const char *name, const QString &Folder)
+// One entry of the folder open as folderFd. False once the walk is to stop.
+bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder)
 {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    // The entry in hand is not handled once a stop is requested; every level checks.
+    if (StopRequested.load(std::memory_order_relaxed)) {
+        noticeStop();
         return false;
     }
-    for (const auto &[dev, ino] : m_pathStack) {
-        if (dev == st.st_dev && ino == st.st_ino) {
-            ::close(fd);
-            return false;
-        }
+    if (isDotOrDotDot(name))
+        return true;
+    if (type == DT_UNKNOWN) {
+        struct stat own {};
+        if (::fstatat(folderFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0)
+            type = IFTODT(own.st_mode);
     }
-    WalkFolder(fd, joinedPath(Folder, name, qsizetype(std::strlen(name)), true));
+    if (type == DT_LNK) {
+        // A link to a folder is neither entered nor listed: every file is listed once, under its
+        // own folder, and link loops cannot arise. A link to a file is listed as a file.
+        struct stat target {};
+        if (::fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+            return true;
+    }
+    if (type == DT_DIR) {
+        if (!m_options.includeSubfolders)
+            return true;
+        m_builder->endFolder();
+        enterSubfolder(name, Folder);
+        m_currentFolder = Folder.text;
+        return true;
+    }
+    if (m_matcher.matches(std::string_view(name)))
+        m_builder->add(folderFd, Folder, name, type);
+    if (++m_sinceClockCheck >= 64) {
+        m_sinceClockCheck = 0;
+        flushRows(false);
+    }
     return true;
 }
 
+// Walks a subfolder of the folder on top of m_levels, unless it cannot be opened (skipped), it is
+// already on the current path (a bind mount can bring a folder back), or it holds a virtual file
+// system.
+void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folder)
+{
+    const std::size_t parent = m_levels.size() - 1;
+    makeRoomForHandle();
+    const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    bool enter = ::fstat(fd, &st) == 0;
+    for (std::size_t i = 0; enter && i < m_levels.size(); ++i)
+        enter = !(m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino);
+    if (enter && st.st_dev != m_levels[parent].dev)
+        enter = !isVirtualFileSystem(fd, st);
+    if (!enter) {
+        ::close(fd);
+        return;
+    }
+    m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray(name)});
+    WalkFolder(subfolderPath(Folder, name));
+    if (m_levels[parent].fd < 0)
+        reopenLevel(parent);
+    if (m_levels.back().fd >= 0)
+        ::close(m_levels.back().fd);
+    m_levels.pop_back();
+    m_closedBelow = std::max(kStreamedLevels, std::min(m_closedBelow, m_levels.size()));
+}
+// Deeper folders keep at most kDeepHandles handles open: the one nearest the top goes first. The open
+// deep folders are always the run from m_closedBelow to the current one.
+void TFileSearcher::makeRoomForHandle()
+{
+    const std::size_t top = m_levels.size();
+    if (top < m_closedBelow + kDeepHandles)
+        return;
+    ::close(m_levels[m_closedBelow].fd);
+    m_levels[m_closedBelow].fd = -1;
+    ++m_closedBelow;
+}
+
+// Opens a closed folder again on the way back up: through ".." of the open folder below it, and
+// checked to be the same folder; should it have moved meanwhile, by its names from the nearest
+// folder above that is open. When neither works, the rest of that folder is skipped.
+void TFileSearcher::reopenLevel(std::size_t index)
+{
+    Level &level = m_levels[index];
+    const auto sameFolder = [&level](int fd) {
+        struct stat st {};
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == level.dev && st.st_ino == level.ino;
+    };
+    int fd = ::openat(m_levels[index + 1].fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!sameFolder(fd)) {
+        if (fd >= 0)
+            ::close(fd);
+        std::size_t open = index;
+        while (open > 0 && m_levels[open].fd < 0)
+            --open;
+        fd = ::dup(m_levels[open].fd);
+        for (std::size_t i = open + 1; i <= index && fd >= 0; ++i) {
+            const int next = ::openat(fd, m_levels[i].name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::close(fd);
+            fd = next;
+        }
+        if (!sameFolder(fd)) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    level.fd = fd;
+    if (fd >= 0)
+        m_closedBelow = index;
+}
+
+bool TFileSearcher::isVirtualFileSystem(int fd, const struct stat &st) const
+{
+    if (m_haveDevFolderDevice && st.st_dev == m_devFolderDevice)
+        return true;
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && isVirtualFileSystemType(fs.f_type);
+}
+
 // Runs on the walk's thread and on the row builder's helper: reads only the search's options.
-ResultRow TFileSearcher::buildRow(int folderFd, const QString &Folder, const char *name, unsigned char type) const
+ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, const char *name, unsigned char type) const
 {
     ResultRow row;
-    row.path = joinedPath(Folder, name, qsizetype(std::strlen(name)), false);
+    const qsizetype length = qsizetype(std::strlen(name));
+    bool lossyName = false;
+    row.path = joinedPath(Folder.text, name, length, false, lossyName);
+    if (Folder.lossy || lossyName) {
+        row.lossyPath.reserve(Folder.bytes.size() + length);
+        row.lossyPath.append(Folder.bytes).append(name, length);
+    }
 
     // The size is that of the entry itself; the date follows a link to its target. For anything but
     // a link both come from one query.
@@ -193,11 +374,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const QString &Folder, const cha
 
     row.hidePath = m_options.hidePath;
     row.hideExtension = m_options.hideExtension;
-    if (row.hidePath || row.hideExtension)
-        row.caption = rowCaption(Folder, row.path.mid(Folder.size()), row.hidePath, row.hideExtension);
-    else
-        row.caption = row.path; // shared, not copied
-    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.size())) : filetypeicons::BlankIcon;
+    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.text.size())) : filetypeicons::BlankIcon;
     return row;
 }
 

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -56,16 +59,38 @@ protected:
     void run() override;
 
 private:
-    void WalkFolder(int folderFd, const QString &Folder);
-    bool enterSubfolder(int parentFd, const char *name, const QString &Folder);
-    ResultRow buildRow(int folderFd, const QString &Folder, const char *name, unsigned char type) const;
+    // One folder on the current path. Near the top a folder is read as the walk goes; deeper down
+    // its entries are read whole first, so its handle may be closed while the walk is further down
+    // and opened again on the way back: a tree of any depth is walked under the open-file limit.
+    struct Level {
+        int fd = -1;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        QByteArray name; // within the folder above
+    };
+    void WalkFolder(const WalkFolderPath &Folder);
+    bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
+    void enterSubfolder(const char *name, const WalkFolderPath &Folder);
+    void noteDeviceFileSystem();
+    bool isVirtualFileSystem(int fd, const struct stat &st) const;
+    void makeRoomForHandle();
+    void reopenLevel(std::size_t index);
+    ResultRow buildRow(int folderFd, const WalkFolderPath &Folder, const char *name, unsigned char type) const;
     void noticeStop();
     void flushRows(bool force);
 
     const QString m_root;
     const SearchOptions m_options;
     const ExtensionMatcher m_matcher;
-    std::vector<std::pair<dev_t, ino_t>> m_pathStack; // folders on the current path
+    std::vector<Level> m_levels; // folders on the current path, the chosen one first
+    // Folders this near the top keep their handle while the walk is below them; deeper ones are read
+    // whole first and keep at most kDeepHandles handles open, so any depth stays far below the usual
+    // open-file limit of 1024 (the row builder holds a few more).
+    static constexpr std::size_t kStreamedLevels = 64;
+    static constexpr std::size_t kDeepHandles = 64;
+    std::size_t m_closedBelow = kStreamedLevels; // deeper folders from here on hold their handle
+    dev_t m_devFolderDevice = 0; // the device file system mounted on /dev, when there is one
+    bool m_haveDevFolderDevice = false;
     std::unique_ptr<OrderedRowBuilder> m_builder;
     QList<ResultRow> m_pending;
     QString m_currentFolder;

@@ -11,7 +11,7 @@ constexpr std::size_t kMaxInFlight = 32;   // chunks dispatched but not yet take
 // A folder's own descriptor, kept open while any of its chunks waits.
 struct OrderedRowBuilder::Folder {
     int fd = -1;
-    QString path;
+    WalkFolderPath path;
     ~Folder()
     {
         if (fd >= 0)
@@ -43,7 +43,7 @@ OrderedRowBuilder::~OrderedRowBuilder()
     m_helper.join();
 }
 
-void OrderedRowBuilder::add(int folderFd, const QString &folder, const char *name, unsigned char type)
+void OrderedRowBuilder::add(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type)
 {
     if (!m_folder) {
         m_folder = std::make_shared<Folder>();

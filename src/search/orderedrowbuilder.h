@@ -3,6 +3,7 @@
 // back in walk order. Querying sizes and dates is most of a search's time; sharing it between the
 // cores while the walk goes on listing folders makes the search faster than one thread could be.
 #include "search/resultmodel.h"
+#include "search/walkfolder.h"
 
 #include <condition_variable>
 #include <deque>
@@ -15,9 +16,9 @@
 
 class OrderedRowBuilder {
 public:
-    // Builds one row from the folder's open descriptor, the folder path (ending in "/"), the name
+    // Builds one row from the folder's open descriptor, the folder's path (ending in "/"), the name
     // and the entry type from the listing. Called on both threads at once.
-    using BuildRow = std::function<ResultRow(int folderFd, const QString &folder, const char *name, unsigned char type)>;
+    using BuildRow = std::function<ResultRow(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type)>;
 
     explicit OrderedRowBuilder(BuildRow build);
     ~OrderedRowBuilder();
@@ -26,7 +27,7 @@ public:
 
     // A matching file of the folder being listed. endFolder must come between the files of two
     // folders; the folder's descriptor is duplicated, so the walk may close its own at once.
-    void add(int folderFd, const QString &folder, const char *name, unsigned char type);
+    void add(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type);
     // The walk leaves the folder (or enters a subfolder): the files gathered so far go to work.
     void endFolder();
     // Appends the rows that are ready, in walk order; with waitAll every row added so far.

@@ -69,7 +69,7 @@ int ListView1Compare(const ResultRow &Item1, const ResultRow &Item2, int SortedC
         result = compareOptional(Item1.hasDate, shownSeconds(Item1.mtime), Item2.hasDate, shownSeconds(Item2.mtime));
         break;
     default:
-        result = compareCaptions(Item1.caption, Item2.caption);
+        result = compareCaptions(Item1.captionView(), Item2.captionView());
         break;
     }
     return Descending ? -result : result;

@@ -33,7 +33,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return r.caption;
+        case 0: return r.caption();
         case 1: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
         case 2: return r.hasDate ? ::dateText(r.mtime) : QStringLiteral("-");
         }
@@ -86,7 +86,7 @@ const ResultRow &ResultModel::row(int index) const
 
 QString ResultModel::caption(int index) const
 {
-    return row(index).caption;
+    return row(index).caption();
 }
 
 QString ResultModel::sizeText(int index) const
@@ -104,6 +104,11 @@ QString ResultModel::dateText(int index) const
 QString ResultModel::fullPath(int index) const
 {
     return row(index).path;
+}
+
+QByteArray ResultModel::pathBytes(int index) const
+{
+    return row(index).pathBytes();
 }
 
 void ResultModel::clear()
@@ -329,11 +334,10 @@ void ResultModel::removeRowsAt(QList<int> rows)
         compactStore();
 }
 
-int ResultModel::renameRow(int index, const QString &newPath)
+int ResultModel::renameRow(int index, const QByteArray &newPath)
 {
     ResultRow renamed = row(index);
-    renamed.path = newPath;
-    renamed.caption = captionOfPath(newPath, renamed.hidePath, renamed.hideExtension);
+    renamed.setPathBytes(newPath);
     const uint32_t stored = m_order[index];
     if (!m_sortingMode) {
         m_store[stored] = std::move(renamed);

@@ -25,16 +25,18 @@ public:
     QString caption(int index) const;
     QString sizeText(int index) const;   // grouped digits, "-" when not calculated
     QString dateText(int index) const;   // short date + long time, "-" when unreadable
-    QString fullPath(int index) const;
+    QString fullPath(int index) const;   // the path as text, for showing
+    QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
 
     void clear();
     // Appends rows in the given order (or inserts each at its sorted place in sorting mode).
     void appendRows(const QList<ResultRow> &rows);
     // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
     void removeRowsAt(QList<int> rows);
-    // The file of row `index` now has the full path `newPath`: redo the caption with the row's own
-    // hide options and, in sorting mode, move the row to its sorted place. Returns the row's new index.
-    int renameRow(int index, const QString &newPath);
+    // The file of row `index` now has the full path `newPath` (the file system's bytes): the caption
+    // follows with the row's own hide options and, in sorting mode, the row moves to its sorted place.
+    // Returns the row's new index.
+    int renameRow(int index, const QByteArray &newPath);
 
     // The file's full path, for views and delegates.
     static constexpr int PathRole = Qt::UserRole;

@@ -60,6 +60,6 @@ std::vector<uint32_t> rowOrder(const std::vector<const ResultRow *> &rows, int c
         return numericOrder(rows, column, descending);
     std::vector<QStringView> captions(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        captions[i] = rows[i]->caption;
+        captions[i] = rows[i]->captionView();
     return captionOrder(captions, descending);
 }

@@ -234,7 +234,8 @@ public:
 private:
     class ResultModel *resultModel() const;
     QList<int> selectedRowsInOrder() const;
-    void removeSelectedFiles(const QString &question, bool (*operation)(const QString &));
+    void removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *));
+    void showFileCount();
     QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     // ---- update check ----

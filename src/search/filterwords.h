@@ -1,0 +1,41 @@
+#pragma once
+// The words of the name filter and how one word matches a folded name.
+//
+// The typed text is split at blanks; a name is shown when every word matches it. A word without
+// "*" or "?" matches when it occurs anywhere in the name. A word with them is a pattern for the whole
+// name ("*" any run of characters, "?" exactly one character), so "*.pdf" keeps the names that end in
+// ".pdf" and "report*" the names that begin with "report"; "*report*" finds it anywhere.
+// Words and names are compared after full case folding, as UTF-8.
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FilterWord {
+    std::string folded;    // the word, case folded, UTF-8
+    bool wildcard = false; // contains "*" or "?"
+    // What a matching name surely holds, for quick looks before the full match: the word itself, or
+    // a pattern's longest literal run; a pattern's literal start and end (the name starts and ends
+    // with them); whether a pattern is stars only and so matches every name.
+    std::string required;
+    std::string head, tail;
+    bool anything = false;
+
+    bool operator==(const FilterWord &) const = default;
+};
+
+// The words of a typed text, in the order typed, without empty ones. Tabs and other white space
+// separate words too.
+std::vector<FilterWord> parseFilterWords(QStringView text);
+
+// Whether word matches a folded name (UTF-8).
+bool wordMatches(const FilterWord &word, std::string_view foldedName);
+// Whether pattern (with "*" and "?") matches all of name; "?" takes one whole UTF-8 character.
+bool wildcardMatches(std::string_view pattern, std::string_view name);
+
+// Whether every name that narrower matches is also matched by wider, so that a new text can be
+// applied to the rows the old one showed instead of to all rows.
+bool wordImplies(const FilterWord &narrower, const FilterWord &wider);
+// Whether every name matching all of newWords matches all of oldWords.
+bool wordsNarrow(const std::vector<FilterWord> &newWords, const std::vector<FilterWord> &oldWords);
