@@ -1,4 +1,5 @@
 #include "localization/catalogue.h"
+#include "common/logging.h"
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 #include "common/asciicase.h"
@@ -114,8 +115,11 @@ void LoadLanguage(const QString &requestedName, const QString &languageFolder, u
     LanguageFilePath = path;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // an unreadable file leaves the catalogue empty: every text stays English
+    if (!file.open(QIODevice::ReadOnly)) {
+        // An unreadable file leaves the catalogue empty: every text stays English.
+        qCDebug(lcLocalization) << "language file not readable:" << path;
+        return;
+    }
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

@@ -1,4 +1,5 @@
 #include "online/updatecheck.h"
+#include "common/logging.h"
 #include "common/textlines.h"
 #include "online/extracttag.h"
 #include "online/updatestore.h"
@@ -134,7 +135,8 @@ void countAnswer(const QString &today, int count)
             UpdateStoreObject->writeLastUpdateCheck(today);
             UpdateStoreObject->writeLastUpdateCheckCount(count);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCDebug(lcOnline) << "update check: the answer was not counted:" << error.what();
     }
 }
 
@@ -211,8 +213,9 @@ void runUpdateCheck(const UpdateCheckHooks &hooks)
             if (requestAnswer(hooks, guid, &checkFailed, &lines))
                 useAnswer(hooks, lines, stored, today);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // An unexpected failure ends the run quietly, like every other failure of the check.
+        qCDebug(lcOnline) << "update check ended by a failure:" << error.what();
     }
 
     // Last step: everything above becomes visible to the reader that sees this flag set.

@@ -1,4 +1,5 @@
 #include "shell/appform.h"
+#include "actions/resultlist.h"
 #include "common/widgetnames.h"
 #include "common/appglobals.h"
 #include "common/asciicase.h"
@@ -39,13 +40,6 @@ constexpr int kClientWidth = 805;
 constexpr int kClientHeight = 541;
 constexpr int kCategoryIconSize = 40;
 
-QAction *newItem(QMenu *menu, const char *name, const QString &text)
-{
-    QAction *action = named(new QAction(text, menu), name);
-    menu->addAction(action);
-    return action;
-}
-
 QToolButton *categoryButton(QWidget *parent, const char *name, const QString &text, const QString &icon)
 {
     auto *button = named(new QToolButton(parent), name);
@@ -63,6 +57,11 @@ QToolButton *categoryButton(QWidget *parent, const char *name, const QString &te
 
 TAppForm::TAppForm(QWidget *parent)
     : QMainWindow(parent)
+    , m_resultList(new ResultList(this, nullptr)) // its widgets join the layout in buildUi
+    , SaveDialog1Filter(m_resultList->SaveDialog1Filter)
+    , SaveDialog2Filter(m_resultList->SaveDialog2Filter)
+    , SaveDialog1FileName(m_resultList->SaveDialog1FileName)
+    , SaveDialog2FileName(m_resultList->SaveDialog2FileName)
 {
     setObjectName(QStringLiteral("AppForm"));
     initPictures();
@@ -106,26 +105,11 @@ void TAppForm::buildUi()
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
-    ListView1 = named(new QTableView(central), "ListView1");
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->setWordWrap(false);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->horizontalHeader()->setStretchLastSection(true);
+    takeResultListNames();
     listColumn->addWidget(ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
     exportRow->addStretch(1);
-    ButtonExport = named(new QPushButton(central), "ButtonExport");
-    ButtonExport->setText(QStringLiteral("Export to File..."));
-    ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
-    ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
     exportRow->addWidget(ButtonExport);
     listColumn->addLayout(exportRow);
     body->addLayout(listColumn, 1);
@@ -145,7 +129,29 @@ void TAppForm::buildUi()
     TimerChecker->setInterval(1000);
 
     buildMenus();
-    buildListPopup();
+}
+
+void TAppForm::takeResultListNames()
+{
+    ListView1 = m_resultList->ListView1;
+    ButtonExport = m_resultList->ButtonExport;
+    PopupMenu1 = m_resultList->PopupMenu1;
+    Open1 = m_resultList->Open1;
+    Rename1 = m_resultList->Rename1;
+    ShowInExplorer1 = m_resultList->ShowInExplorer1;
+    CopyFilesToClipboard1 = m_resultList->CopyFilesToClipboard1;
+    FileNames1 = m_resultList->FileNames1;
+    CopytoClipboard2 = m_resultList->CopytoClipboard2;
+    CopytoClipboardIncludePaths1 = m_resultList->CopytoClipboardIncludePaths1;
+    SelectAll2 = m_resultList->SelectAll2;
+    SelectNone2 = m_resultList->SelectNone2;
+    InvertSelection2 = m_resultList->InvertSelection2;
+    DeletefromList1 = m_resultList->DeletefromList1;
+    SendtoRecycleBin1 = m_resultList->SendtoRecycleBin1;
+    DeleteFile1 = m_resultList->DeleteFile1;
+    PopupMenu2 = m_resultList->PopupMenu2;
+    ExporttoTXT2 = m_resultList->ExporttoTXT2;
+    ExporttoCSV2 = m_resultList->ExporttoCSV2;
 }
 
 void TAppForm::buildFolderBar()
@@ -251,39 +257,6 @@ void TAppForm::buildMenus()
     Language1 = newItem(Help1, "Language1", QStringLiteral("Language..."));
     SendFeedback1 = newItem(Help1, "SendFeedback1", QStringLiteral("Send Feedback..."));
     About1 = newItem(Help1, "About1", QStringLiteral("About..."));
-}
-
-void TAppForm::buildListPopup()
-{
-    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    Open1 = newItem(PopupMenu1, "Open1", QStringLiteral("Open File"));
-    PopupMenu1->setDefaultAction(Open1); // drawn in bold
-    Rename1 = newItem(PopupMenu1, "Rename1", QStringLiteral("Rename"));
-    Rename1->setShortcut(QKeySequence(Qt::Key_F2));
-    Rename1->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(Rename1); // F2 works while the list has the focus
-    ShowInExplorer1 = newItem(PopupMenu1, "ShowInExplorer1", QStringLiteral("Show in Explorer"));
-    PopupMenu1->addSeparator();
-    CopyFilesToClipboard1 = newItem(PopupMenu1, "CopyFilesToClipboard1", QStringLiteral("Copy Files to Clipboard"));
-    FileNames1 = named(PopupMenu1->addMenu(QStringLiteral("File Names")), "FileNames1");
-    CopytoClipboard2 = newItem(FileNames1, "CopytoClipboard2", QStringLiteral("Copy to Clipboard"));
-    CopytoClipboardIncludePaths1 = newItem(FileNames1, "CopytoClipboardIncludePaths1",
-                                             QStringLiteral("Copy to Clipboard (Include Paths)"));
-    PopupMenu1->addSeparator();
-    SelectAll2 = newItem(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
-    SelectNone2 = newItem(PopupMenu1, "SelectNone2", QStringLiteral("Select None"));
-    InvertSelection2 = newItem(PopupMenu1, "InvertSelection2", QStringLiteral("Invert Selection"));
-    PopupMenu1->addSeparator();
-    DeletefromList1 = newItem(PopupMenu1, "DeletefromList1", QStringLiteral("Remove from List"));
-    SendtoRecycleBin1 = newItem(PopupMenu1, "SendtoRecycleBin1", QStringLiteral("Send to Recycle Bin"));
-    DeleteFile1 = newItem(PopupMenu1, "DeleteFile1", QStringLiteral("Permanently Delete"));
-    DeleteFile1->setIcon(QIcon(QStringLiteral(":/images/delete.svg")));
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-
-    PopupMenu2 = named(new QMenu(this), "PopupMenu2");
-    ExporttoTXT2 = newItem(PopupMenu2, "ExporttoTXT2", QStringLiteral("Export to TXT..."));
-    ExporttoCSV2 = newItem(PopupMenu2, "ExporttoCSV2", QStringLiteral("Export to CSV..."));
 }
 
 // ---- start-up ----

@@ -16,6 +16,7 @@ class QStatusBar;
 class QTableView;
 class QTimer;
 class QToolButton;
+class ResultList;
 class ResultModel;
 class SearchThreadOwner;
 struct ResultRow;
@@ -26,6 +27,9 @@ struct SearchOptions;
 // designed handler; the handlers' work lives in the parts it owns and in the areas' own units.
 class TAppForm : public QMainWindow {
     Q_OBJECT
+    // The parts the window owns; created first, so that the designed names below can refer to them.
+    ResultList *const m_resultList; // the result list, its menus, the export button and its actions
+
 public:
     explicit TAppForm(QWidget *parent = nullptr);
     ~TAppForm() override;
@@ -102,9 +106,9 @@ public:
     QMenu *PopupMenu2 = nullptr;     // the export button's menu
     QAction *ExporttoTXT2 = nullptr; // "Export to TXT..."
     QAction *ExporttoCSV2 = nullptr; // "Export to CSV..."
-    // Filters of the two save dialogs ("description|pattern").
-    QString SaveDialog1Filter; // the TXT export's save dialog
-    QString SaveDialog2Filter; // the CSV export's save dialog
+    // Filters of the two save dialogs ("description|pattern"), kept by the result list.
+    QString &SaveDialog1Filter; // the TXT export's save dialog
+    QString &SaveDialog2Filter; // the CSV export's save dialog
 
     // Status bar panels 0 and 1.
     void setStatusText(int panel, const QString &text);
@@ -139,7 +143,7 @@ private:
     void buildOptionBar();
     void buildCategoryButtons();
     void buildMenus();
-    void buildListPopup();
+    void takeResultListNames();
     void applySavedPlacement();
     void readOptions();
     void captionControls();
@@ -229,14 +233,11 @@ public:
     void ExporttoTXT1Click();
     void ExporttoCSV1Click();
     // The file name each save dialog starts with: the one chosen at its previous use.
-    QString SaveDialog1FileName, SaveDialog2FileName;
+    QString &SaveDialog1FileName;
+    QString &SaveDialog2FileName;
 
 private:
-    class ResultModel *resultModel() const;
-    QList<int> selectedRowsInOrder() const;
-    void removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *));
     void showFileCount();
-    QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     // ---- update check ----
 public:
