@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6svg6 libgl-dev libxkbcommon-dev
   libpcre2-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev sqlite3
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
-  dpkg-dev file
+  dpkg-dev file clang-format
   fonts-dejavu-core
 )
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up, builds from scratch, runs every test and checks the Debian packages
-# (built, installed with apt, the installed service asked for an update check, purged).
+# Sets everything up, builds from scratch, runs every test, checks the formatting and checks the
+# Debian packages (built, installed with apt, the installed service asked for an update check, purged).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 (cd "${BUILD_DIR:-build}" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2)
+bash scripts/format.sh --check
 bash scripts/check-packages.sh

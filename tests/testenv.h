@@ -28,12 +28,21 @@ inline void isolateHome()
 
 } // namespace testenv
 
+// The tests of code without windows link no widgets and run under a QGuiApplication.
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
+
 // QTEST_MAIN with the isolated home: use instead of QTEST_MAIN in every test program.
 #define ORVENDALE_TEST_MAIN(TestObject)                                                                \
     int main(int argc, char *argv[])                                                                   \
     {                                                                                                  \
         testenv::isolateHome();                                                                        \
-        QApplication app(argc, argv);                                                                  \
+        TestApplication app(argc, argv);                                                               \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                       \
         TestObject tc;                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                     \

@@ -7,7 +7,7 @@
 #include "actions/listexport.h"
 #include "actions/nametexts.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "shell/appform.h"
 #include "common/appglobals.h"
 #include "common/buttonsdialog.h"
+#include "common/dialogs.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
 #include "common/inifile.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
         QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile::remove(settingsPath());
         QDir(languagesPath()).removeRecursively();
+        dialogs::clearAnswers();
     }
     void cleanupTestCase() { init(); }
 
@@ -195,20 +197,13 @@ private Q_SLOTS:
         writeSettings("ShowIcons=OFF\r\n");
         QFile::setPermissions(settingsPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         TAppForm form;
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        const ModalWatch watch([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            box->accept();
-        });
+        dialogs::setNextAnswer(QMessageBox::Ok);
         form.CheckBox4->click();
-        QCOMPARE(title, QStringLiteral("Orvendale")); // the application title, not the caption
-        QCOMPARE(text, QStringLiteral("Unable to write to ") + settingsPath());
-        QCOMPARE(icon, QMessageBox::Critical);
+        const QList<dialogs::Request> asked = dialogs::takeAnswered();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].title, QStringLiteral("Orvendale")); // the application title, not the caption
+        QCOMPARE(asked[0].text, QStringLiteral("Unable to write to ") + settingsPath());
+        QCOMPARE(asked[0].icon, QMessageBox::Critical);
         QVERIFY(form.CheckBox4->isChecked()); // the program goes on
         QCOMPARE(stored(QStringLiteral("ShowIcons")), QStringLiteral("OFF"));
     }
@@ -331,8 +326,9 @@ private Q_SLOTS:
     {
         writeSettings("ShowIcons=ON\r\n");
         TAppForm form;
-        const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); });
+        dialogs::setNextAnswer(QMessageBox::No);
         form.ResettoDefaults1->trigger();
+        QCOMPARE(dialogs::takeAnswered().size(), 1);
         QCOMPARE(stored(QStringLiteral("ShowIcons")), QStringLiteral("ON"));
     }
 
@@ -344,8 +340,9 @@ private Q_SLOTS:
         platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
         {
             TAppForm form;
-            const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
+            dialogs::setNextAnswer(QMessageBox::Yes);
             form.ResettoDefaults1->trigger();
+            QCOMPARE(dialogs::takeAnswered().size(), 1);
         }
         platform::setNewInstanceCommand({});
         QVERIFY(!QFile::exists(settingsPath()));
@@ -415,19 +412,14 @@ private Q_SLOTS:
     void errorBoxForEscapedExceptions()
     {
         TAppForm form;
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        const ModalWatch watch([&](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            box->accept();
-        });
+        dialogs::setNextAnswer(QMessageBox::Ok);
         runGuarded([] { throw std::runtime_error("Something broke"); });
-        QCOMPARE(title, QStringLiteral("Orvendale")); // the application title, not the caption
-        QCOMPARE(text, QStringLiteral("Something broke"));
-        QCOMPARE(icon, QMessageBox::Critical);
+        const QList<dialogs::Request> asked = dialogs::takeAnswered();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].name, QStringLiteral("ErrorBox"));
+        QCOMPARE(asked[0].title, QStringLiteral("Orvendale")); // the application title, not the caption
+        QCOMPARE(asked[0].text, QStringLiteral("Something broke"));
+        QCOMPARE(asked[0].icon, QMessageBox::Critical);
     }
 
     void scaleDimension_data()

@@ -5,7 +5,7 @@
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -12,6 +12,7 @@
 #include "search/resultmodel.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
+#include "common/dialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,6 +205,7 @@ void TestFileActions::cleanup()
     delete m_form;
     m_form = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialogs::clearAnswers();
 }
 
 ResultModel *TestFileActions::model() const
@@ -630,9 +632,9 @@ void TestFileActions::answeringNoChangesNothing()
     fill({makeRow(file)});
     for (QAction *action : {m_form->SendtoRecycleBin1, m_form->DeleteFile1}) {
         selectRows({0});
-        const QStringList modals = answerModals({[](QWidget *modal) { clickButtonCaptioned(modal, QStringLiteral("No")); }},
-                                                [&] { action->trigger(); });
-        QCOMPARE(modals.size(), 1);
+        dialogs::setNextAnswer(QMessageBox::No);
+        action->trigger();
+        QCOMPARE(dialogs::takeAnswered().size(), 1);
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(paths(), QStringList{file});
     }
@@ -661,8 +663,8 @@ void TestFileActions::hiddenPathRowsReachTheListedFile()
     fill({makeRow(listed, true, false), makeRow(listed, false, true)});
     QCOMPARE(model()->caption(0), QStringLiteral("report.txt"));
     selectRows({0});
-    answerModals({[](QWidget *modal) { clickButtonCaptioned(modal, QStringLiteral("Yes")); }},
-                 [&] { m_form->findChild<QAction *>(action)->trigger(); });
+    dialogs::setNextAnswer(QMessageBox::Yes); // asked by delete and recycle only
+    m_form->findChild<QAction *>(action)->trigger();
     QCOMPARE(readAll(decoy), QByteArray("decoy"));
     QCOMPARE(readAll(extensionless), QByteArray("other"));
     if (action == QLatin1String("Open1"))

@@ -8,7 +8,7 @@
 #include "platform/reveal.h"
 #include "platform/trash.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>

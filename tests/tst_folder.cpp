@@ -3,6 +3,7 @@
 
 #include "shell/appform.h"
 #include "common/appglobals.h"
+#include "common/dialogs.h"
 #include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
@@ -41,6 +42,7 @@ private slots:
 
     void browseDialogTextsAndOptions();
     void browseCancelChangesNothing();
+    void browseThroughTheRealDialog();
     void browseChoice_data();
     void browseChoice();
     void changeDirectoryOnlyWhileBrowseEnabled_data();
@@ -100,6 +102,7 @@ void TestFolder::cleanup()
 {
     m_form.reset();
     m_dir.reset();
+    dialogs::clearAnswers();
     QFile::remove(settingsPath());
 }
 
@@ -137,18 +140,31 @@ void TestFolder::browseDialogTextsAndOptions()
 void TestFolder::browseCancelChangesNothing()
 {
     const QString before = SearchFolder;
-    ModalWatch watch([&](QWidget *widget) {
-        auto *dialog = qobject_cast<QFileDialog *>(widget);
-        if (dialog)
-            dialog->setDirectory(m_dir->filePath(QStringLiteral("one")));
-        widget->close();
-    });
+    dialogs::setNextFileName(QString()); // cancelled
     m_form->ButtonBrowse->click();
-    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(dialogs::takeAnswered().size(), 1);
     QCOMPARE(SearchFolder, before);
     QCOMPARE(m_form->Label3->text(), before);
     QVERIFY(m_form->Label3->toolTip().isEmpty());
     QVERIFY(!lastFolderStored());
+}
+
+void TestFolder::browseThroughTheRealDialog()
+{
+    // The one test that drives the folder dialog itself, as a user would.
+    ModalWatch watch([&](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog) {
+            widget->close();
+            return;
+        }
+        dialog->setDirectory(m_dir->filePath(QStringLiteral("two/deeper")));
+        confirm(dialog);
+    });
+    m_form->ButtonBrowse->click();
+    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("two/deeper")));
+    QCOMPARE(storedLastFolder(), m_dir->filePath(QStringLiteral("two/deeper")));
 }
 
 void TestFolder::browseChoice_data()
@@ -167,17 +183,12 @@ void TestFolder::browseChoice()
     QFETCH(QString, shown);
     auto absolute = [this](const QString &p) { return p.startsWith(QLatin1Char('/')) ? p : m_dir->filePath(p); };
 
-    ModalWatch watch([&](QWidget *widget) {
-        auto *dialog = qobject_cast<QFileDialog *>(widget);
-        if (!dialog) {
-            widget->close();
-            return;
-        }
-        dialog->setDirectory(absolute(chosen));
-        confirm(dialog);
-    });
+    dialogs::setNextFileName(absolute(chosen));
     m_form->ButtonBrowse->click();
-    QCOMPARE(watch.seen(), 1);
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().kind, dialogs::Kind::Folder);
+    QCOMPARE(asked.first().fileName, m_dir->filePath(QStringLiteral("start"))); // opens in the search folder
     QCOMPARE(SearchFolder, absolute(chosen));
     QCOMPARE(m_form->Label3->text(), absolute(shown));
     QCOMPARE(m_form->Label3->toolTip(), absolute(shown));
@@ -201,17 +212,10 @@ void TestFolder::changeDirectoryOnlyWhileBrowseEnabled()
     const QString before = SearchFolder;
     // A running search disables Browse; the menu item stays enabled.
     m_form->ButtonBrowse->setEnabled(browseEnabled);
-    ModalWatch watch([&](QWidget *widget) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
-            dialog->setDirectory(m_dir->filePath(QStringLiteral("one")));
-            confirm(dialog);
-        } else {
-            widget->close();
-        }
-    });
+    dialogs::setNextFileName(m_dir->filePath(QStringLiteral("one")));
     QVERIFY(m_form->ChangeDirectory1->isEnabled());
     m_form->ChangeDirectory1->trigger();
-    QCOMPARE(watch.seen(), browseEnabled ? 1 : 0);
+    QCOMPARE(dialogs::takeAnswered().size(), browseEnabled ? 1 : 0);
     QCOMPARE(SearchFolder, browseEnabled ? m_dir->filePath(QStringLiteral("one")) : before);
     QCOMPARE(lastFolderStored(), browseEnabled);
 }
@@ -366,26 +370,18 @@ void TestFolder::dialogTranslatedDropErrorNot()
     file.close();
     LoadLanguage(QStringLiteral("German.lang.txt"), m_dir->path(), 1031);
 
-    QString title, accept, dropText, dropCaption;
-    ModalWatch watch([&](QWidget *widget) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
-            title = dialog->windowTitle();
-            accept = dialog->labelText(QFileDialog::Accept);
-        } else if (auto *box = qobject_cast<QMessageBox *>(widget)) {
-            dropText = box->text();
-            dropCaption = box->windowTitle();
-        }
-        widget->close();
-    });
+    dialogs::setNextFileName(QString());
+    dialogs::setNextAnswer(QMessageBox::Ok);
     m_form->ButtonBrowse->click();
     dropUrls({QUrl::fromLocalFile(QStringLiteral("/no/such/file"))});
     LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
 
-    QCOMPARE(watch.seen(), 2);
-    QCOMPARE(title, QString::fromUtf8("Ordner w\xC3\xA4hlen:"));
-    QCOMPARE(accept, QString::fromUtf8("Ausw\xC3\xA4hlen"));
-    QCOMPARE(dropText, QStringLiteral("Not a valid file: /no/such/file"));
-    QCOMPARE(dropCaption, QStringLiteral("Error"));
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].title, QString::fromUtf8("Ordner w\xC3\xA4hlen:"));
+    QCOMPARE(asked[0].acceptText, QString::fromUtf8("Ausw\xC3\xA4hlen"));
+    QCOMPARE(asked[1].text, QStringLiteral("Not a valid file: /no/such/file"));
+    QCOMPARE(asked[1].title, QStringLiteral("Error"));
 }
 
 QStringList TestFolder::listedPaths() const
@@ -399,14 +395,7 @@ QStringList TestFolder::listedPaths() const
 
 void TestFolder::searchWalksTheChosenRoot()
 {
-    ModalWatch watch([&](QWidget *widget) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(widget)) {
-            dialog->setDirectory(QStringLiteral("/"));
-            confirm(dialog);
-        } else {
-            widget->close();
-        }
-    });
+    dialogs::setNextFileName(QStringLiteral("/"));
     m_form->ButtonBrowse->click();
     QCOMPARE(SearchFolder, QStringLiteral("/"));
     QCOMPARE(m_form->Label3->text(), QStringLiteral("/"));
@@ -432,9 +421,9 @@ void TestFolder::changeDirectoryDuringSearchDoesNothing()
     QVERIFY(Searching);
     QVERIFY(!m_form->ButtonBrowse->isEnabled());
     QVERIFY(m_form->ChangeDirectory1->isEnabled());
-    ModalWatch watch([](QWidget *widget) { widget->close(); });
+    dialogs::setNextFileName(m_dir->filePath(QStringLiteral("one")));
     m_form->ChangeDirectory1->trigger();
-    QCOMPARE(watch.seen(), 0);
+    QVERIFY(dialogs::takeAnswered().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
     QVERIFY(m_form->ButtonBrowse->isEnabled());
     QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("start")));

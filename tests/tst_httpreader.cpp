@@ -6,7 +6,7 @@
 #include "httpreader.h"
 #include "requests.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QtTest>
 
 namespace {

@@ -2,8 +2,8 @@
 #include "testenv.h"
 #include "common/inifile.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "about/aboutbox.h"
+#include "common/website.h"
 #include "common/pictures.h"
 #include "actions/popupunderbutton.h"
 #include "localization/catalogue.h"
@@ -39,11 +40,6 @@ constexpr int kSlideStep = 5;
 QString tr_(const char *text)
 {
     return TranslateString(QString::fromUtf8(text));
-}
-
-QString website(const char *scheme, const char *path)
-{
-    return QStringLiteral("%1://%2%3").arg(QLatin1String(scheme), QStringLiteral(ORVENDALE_WEBSITE_HOST), QLatin1String(path));
 }
 
 QLabel *pictureLabel(QWidget *parent, const char *name, const QRect &geometry)
@@ -168,7 +164,7 @@ void TAboutBox::buildPanel()
     Label5->setFont(underlined);
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->setToolTip(homePageUrl());
-    Label5->setText(QStringLiteral(ORVENDALE_WEBSITE_HOST));
+    Label5->setText(website::host());
     Label5->installEventFilter(this);
 
     PopupMenu1 = new QMenu(this);
@@ -402,9 +398,9 @@ void TAboutBox::BitBtn2Click()
     PopupUnderButton(BitBtn2, PopupMenu1);
 }
 
-QString TAboutBox::homePageUrl() { return website("http", "/"); }
-QString TAboutBox::creditsUrl() { return website("https", "/blog/credits-and-acknowledgements/"); }
-QString TAboutBox::uninstallUrl() { return website("http", "/blog/how-to-uninstall-zelmora-software/"); }
+QString TAboutBox::homePageUrl() { return website::url(QStringLiteral("http"), QStringLiteral("/")); }
+QString TAboutBox::creditsUrl() { return website::url(QStringLiteral("https"), QStringLiteral("/blog/credits-and-acknowledgements/")); }
+QString TAboutBox::uninstallUrl() { return website::url(QStringLiteral("http"), QStringLiteral("/blog/how-to-uninstall-zelmora-software/")); }
 
 QString TAboutBox::licensePath()
 {

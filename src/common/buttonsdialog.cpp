@@ -1,9 +1,6 @@
 #include "common/buttonsdialog.h"
-#include "localization/catalogue.h"
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QPushButton>
+#include "common/dialogs.h"
+#include "common/uitext.h"
 
 namespace {
 
@@ -25,35 +22,28 @@ const ButtonKind kButtonOrder[] = {
 int ShowButtonsDialog(const QString &Msg, QMessageBox::Icon DlgType, QMessageBox::StandardButtons Buttons,
                       const QString &Caption, const QStringList &Captions)
 {
-    QMessageBox box(DlgType, Caption, Msg, QMessageBox::NoButton, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("ButtonsDialog"));
-    QList<std::pair<QAbstractButton *, int>> buttons;
-    qsizetype k = 0;
+    QList<QMessageBox::StandardButton> shown;
+    QList<int> results;
     for (const ButtonKind &kind : kButtonOrder) {
-        if (!(Buttons & kind.button))
+        if (!(Buttons & kind.button) || shown.contains(kind.button))
             continue;
-        if (std::any_of(buttons.begin(), buttons.end(),
-                        [&](const auto &b) { return box.standardButton(b.first) == kind.button; }))
-            continue;
-        QAbstractButton *button = box.addButton(kind.button);
-        if (k < Captions.size())
-            button->setText(Captions[k]);
-        ++k;
-        buttons.append({button, kind.result});
+        shown.append(kind.button);
+        results.append(kind.result);
     }
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton *>(buttons.first().first));
-    box.exec();
-    for (const auto &[button, result] : buttons)
-        if (box.clickedButton() == button)
-            return result;
-    return mrCancel;
+    dialogs::Request request;
+    request.name = QStringLiteral("ButtonsDialog");
+    request.title = Caption;
+    request.text = Msg;
+    request.icon = DlgType;
+    request.buttons = Captions.mid(0, shown.size());
+    const qsizetype pressed = shown.indexOf(dialogs::message(request, shown));
+    return pressed < 0 ? mrCancel : results[pressed];
 }
 
 bool confirmYesNo(const QString &message)
 {
     return ShowButtonsDialog(message, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                             TranslateString(QStringLiteral("Confirmation")),
-                             {TranslateString(QStringLiteral("Yes")), TranslateString(QStringLiteral("No"))})
+                             uiText(QStringLiteral("Confirmation")),
+                             {uiText(QStringLiteral("Yes")), uiText(QStringLiteral("No"))})
         == mrYes;
 }

@@ -1,21 +1,29 @@
 #include "common/errorbox.h"
 #include "common/appglobals.h"
+#include "common/dialogs.h"
 
-#include <QApplication>
-#include <QMessageBox>
+namespace {
+
+void showOkBox(const char *name, QMessageBox::Icon icon, const QString &text)
+{
+    dialogs::Request request;
+    request.name = QLatin1String(name);
+    request.title = ApplicationTitle;
+    request.text = text;
+    request.icon = icon;
+    dialogs::message(request, {QMessageBox::Ok});
+}
+
+} // namespace
 
 void ShowErrorBox(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, message, QMessageBox::Ok, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.exec();
+    showOkBox("ErrorBox", QMessageBox::Critical, message);
 }
 
 void ShowMessageBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, text, QMessageBox::Ok, QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    showOkBox("MessageBox", QMessageBox::NoIcon, text);
 }
 
 QString exceptionMessage(const std::exception &error)

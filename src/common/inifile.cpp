@@ -1,6 +1,7 @@
 #include "common/inifile.h"
 #include "platform/linktarget.h"
 #include "platform/regularfile.h"
+#include "common/textlines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,24 +48,6 @@ bool keyOfLine(QStringView line, QStringView *key, QStringView *value)
     return true;
 }
 
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 // Only a regular file is replaced: a FIFO or a device under the name is someone else's business.
 bool isRegularOrMissing(const QByteArray &path)
 {
@@ -93,7 +76,7 @@ QStringList IniFile::readLines() const
         return {};
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return splitLines(QString::fromUtf8(bytes));
+    return splitTextLines(QString::fromUtf8(bytes));
 }
 
 bool IniFile::lookup(const QStringList &lines, const QString &section, const QString &key, QString *value) const
@@ -176,19 +159,18 @@ QString IniFile::sanitizeValue(const QString &value)
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    writeValues(section, {{key, value}});
+}
+
+namespace {
+
+// Sets key=value in the section of `lines`: replaces the key's first line, or adds it at the end of
+// the section (before its trailing blank lines), or adds the section at the end of the file.
+void setValueLine(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
     // A key name is sanitized too: it must not carry "=" or a bracket that starts a section.
-    const QString cleanKey = sanitizeValue(key).remove(QLatin1Char('='));
-    const QString line = cleanKey + QLatin1Char('=') + sanitizeValue(value);
-
-    QLockFile lock(m_fileName + QStringLiteral(".lock"));
-    lock.setStaleLockTime(10000);
-    if (!lock.tryLock(5000))
-        throw IniWriteError(m_fileName);
-
-    if (isReadOnly())
-        throw IniWriteError(m_fileName);
-
-    QStringList lines = readLines();
+    const QString cleanKey = IniFile::sanitizeValue(key).remove(QLatin1Char('='));
+    const QString line = cleanKey + QLatin1Char('=') + IniFile::sanitizeValue(value);
     qsizetype sectionAt = -1, keyAt = -1, sectionEnd = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView name = sectionName(lines[i]);
@@ -215,6 +197,23 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         lines.append(line);
     }
+}
+
+} // namespace
+
+void IniFile::writeValues(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    QLockFile lock(m_fileName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(5000))
+        throw IniWriteError(m_fileName);
+
+    if (isReadOnly())
+        throw IniWriteError(m_fileName);
+
+    QStringList lines = readLines();
+    for (const auto &[key, value] : values)
+        setValueLine(lines, section, key, value);
 
     // A settings file that is a link stays a link: the file it leads to is the one replaced.
     const QByteArray finalPath = platform::finalLinkTarget(QFile::encodeName(m_fileName));

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 #include <stdexcept>
 
 // A write to the settings file that the system refused.
@@ -31,6 +33,8 @@ public:
     // Raise IniWriteError when the file cannot be written.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
+    // Several keys of one section in one locked write: all of them change, or none.
+    void writeValues(const QString &section, const QList<std::pair<QString, QString>> &values);
 
     // A value is one line: line breaks become blanks and NUL characters are dropped, so that a value
     // can never add a line or a key of its own.

@@ -41,8 +41,8 @@ bool readOption(const IniFile &ini, const QString &key, bool designedState)
 {
     const QString value = ini.readString(SettingsSection, key, QString());
     if (designedState)
-        return value != QLatin1String("OFF");
-    return value == QLatin1String("ON");
+        return value != OptionOff;
+    return value == OptionOn;
 }
 
 QString listSeparator(const QLocale &locale)

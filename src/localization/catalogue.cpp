@@ -1,8 +1,10 @@
 #include "localization/catalogue.h"
+#include "common/logging.h"
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 #include "common/asciicase.h"
 #include "platform/regularfile.h"
+#include "common/uitext.h"
 #include "platform/userfolders.h"
 
 #include <QDir>
@@ -69,25 +71,6 @@ QString chooseFromUiLanguage(const QString &requested, uint16_t uiLanguage)
 
 } // namespace
 
-QStringList splitTextLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
-}
-
 QString languageNameOf(const QString &fileName)
 {
     const qsizetype at = fileName.indexOf(QStringLiteral(".lang.txt"));
@@ -108,6 +91,8 @@ void ListLanguageFiles(const QString &Folder)
 
 void LoadLanguage(const QString &requestedName, const QString &languageFolder, uint16_t uiLanguage)
 {
+    // The texts of common code (the confirmation) are looked up here as well.
+    setUiTextLookup(&TranslateString);
     LanguageFolder = languageFolder;
     LanguageFileList.clear();
     CurrentLanguageName.clear();
@@ -130,8 +115,11 @@ void LoadLanguage(const QString &requestedName, const QString &languageFolder, u
     LanguageFilePath = path;
 
     QByteArray bytes;
-    if (!platform::readRegularFile(path, &bytes))
-        return; // an unreadable file leaves the catalogue empty: every text stays English
+    if (!platform::readRegularFile(path, &bytes)) {
+        // An unreadable file leaves the catalogue empty: every text stays English.
+        qCDebug(lcLocalization) << "language file not readable:" << path;
+        return;
+    }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     TranslationLines = splitTextLines(QString::fromUtf8(bytes));

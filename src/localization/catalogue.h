@@ -1,4 +1,6 @@
 #pragma once
+#include "common/textlines.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,5 +29,3 @@ QString GetLocaleCode();
 
 // The language name of a language file name: the part in front of the first ".lang.txt".
 QString languageNameOf(const QString &fileName);
-// The lines of a text file, split at CR LF, LF or CR, after a UTF-8 byte-order mark.
-QStringList splitTextLines(const QString &text);

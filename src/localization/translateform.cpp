@@ -1,4 +1,5 @@
 #include "localization/translateform.h"
+#include "common/website.h"
 #include "common/pictures.h"
 #include "localization/catalogue.h"
 #include "localization/languagechoice.h"
@@ -133,7 +134,7 @@ void TTranslateForm::buildUi()
 
 QString TTranslateForm::translationPageUrl()
 {
-    return QStringLiteral("https://%1/translation/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST));
+    return website::url(QStringLiteral("https"), QStringLiteral("/translation/"));
 }
 
 void TTranslateForm::FormCreate()

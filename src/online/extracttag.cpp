@@ -1,17 +1,5 @@
 #include "online/extracttag.h"
-
-namespace {
-
-QString asciiLower(const QString &text)
-{
-    QString lower = text;
-    for (QChar &c : lower)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return lower;
-}
-
-} // namespace
+#include "common/asciicase.h"
 
 QString ExtractTag(const QString &line, const QString &tag)
 {

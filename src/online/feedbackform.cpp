@@ -1,4 +1,5 @@
 #include "online/feedbackform.h"
+#include "common/logging.h"
 #include "common/widgetnames.h"
 #include "common/pictures.h"
 #include "localization/catalogue.h"
@@ -65,7 +66,8 @@ QString postFeedback(const QString &address, const QStringList &fields, const QS
 {
     try {
         return TwoStepSend(address, fields, feedback::SendLimitMs, caFile).answer;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCDebug(lcOnline) << "feedback post failed:" << error.what();
         return QString();
     }
 }

@@ -1,4 +1,5 @@
 #include "online/newversion.h"
+#include "common/logging.h"
 #include "common/widgetnames.h"
 #include "common/pictures.h"
 #include "localization/catalogue.h"
@@ -264,7 +265,8 @@ QString TNewVer::linkTarget(const QString &downloadUrl)
 void TNewVer::Label2Click()
 {
     // A failure to hand the address to the desktop is ignored; the notice closes all the same.
-    platform::openUrl(QUrl(linkTarget(DownloadURL)));
+    if (!platform::openUrl(QUrl(linkTarget(DownloadURL))))
+        qCDebug(lcOnline) << "the desktop did not open the download page";
     close();
 }
 

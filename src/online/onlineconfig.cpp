@@ -1,4 +1,5 @@
 #include "online/onlineconfig.h"
+#include "common/website.h"
 
 namespace online {
 
@@ -48,7 +49,7 @@ QString feedbackAddress()
 
 QString homePageUrl()
 {
-    return QStringLiteral("http://%1/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST));
+    return website::url(QStringLiteral("http"), QStringLiteral("/"));
 }
 
 } // namespace online

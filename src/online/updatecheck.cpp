@@ -1,4 +1,6 @@
 #include "online/updatecheck.h"
+#include "common/logging.h"
+#include "common/textlines.h"
 #include "online/extracttag.h"
 #include "online/updatestore.h"
 #include "common/appglobals.h"
@@ -44,21 +46,7 @@ int nextAnswerCount(const QString &lastDate, int count, const QString &today)
 
 QStringList splitAnswerLines(const QString &answer)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = answer.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = answer[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(answer.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < n && answer[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(answer.mid(start));
-    return lines;
+    return splitTextLines(answer);
 }
 
 bool answerIsError(const QStringList &lines)
@@ -147,7 +135,8 @@ void countAnswer(const QString &today, int count)
             UpdateStoreObject->writeLastUpdateCheck(today);
             UpdateStoreObject->writeLastUpdateCheckCount(count);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCDebug(lcOnline) << "update check: the answer was not counted:" << error.what();
     }
 }
 
@@ -224,8 +213,9 @@ void runUpdateCheck(const UpdateCheckHooks &hooks)
             if (requestAnswer(hooks, guid, &checkFailed, &lines))
                 useAnswer(hooks, lines, stored, today);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // An unexpected failure ends the run quietly, like every other failure of the check.
+        qCDebug(lcOnline) << "update check ended by a failure:" << error.what();
     }
 
     // Last step: everything above becomes visible to the reader that sees this flag set.

@@ -1,8 +1,10 @@
 #include "shell/appform.h"
+#include "actions/resultlist.h"
 #include "common/widgetnames.h"
 #include "common/appglobals.h"
 #include "common/asciicase.h"
-#include "common/buttonsdialog.h"
+#include "common/categories.h"
+#include "common/connectguarded.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
 #include "common/inifile.h"
@@ -11,14 +13,10 @@
 #include "common/settings.h"
 #include "common/versioninfo.h"
 #include "localization/catalogue.h"
-#include "platform/restart.h"
-#include "platform/shellopen.h"
 #include "platform/userfolders.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -42,13 +40,6 @@ constexpr int kClientWidth = 805;
 constexpr int kClientHeight = 541;
 constexpr int kCategoryIconSize = 40;
 
-QAction *newItem(QMenu *menu, const char *name, const QString &text)
-{
-    QAction *action = named(new QAction(text, menu), name);
-    menu->addAction(action);
-    return action;
-}
-
 QToolButton *categoryButton(QWidget *parent, const char *name, const QString &text, const QString &icon)
 {
     auto *button = named(new QToolButton(parent), name);
@@ -66,10 +57,17 @@ QToolButton *categoryButton(QWidget *parent, const char *name, const QString &te
 
 TAppForm::TAppForm(QWidget *parent)
     : QMainWindow(parent)
+    , m_resultList(new ResultList(this, nullptr)) // its widgets join the layout in buildUi
+    , SaveDialog1Filter(m_resultList->SaveDialog1Filter)
+    , SaveDialog2Filter(m_resultList->SaveDialog2Filter)
+    , SaveDialog1FileName(m_resultList->SaveDialog1FileName)
+    , SaveDialog2FileName(m_resultList->SaveDialog2FileName)
 {
     setObjectName(QStringLiteral("AppForm"));
     initPictures();
     buildUi();
+    connectOptions();
+    connectMenus();
     connectFolderChoice();
     connectSearch();
     connectActions();
@@ -107,26 +105,11 @@ void TAppForm::buildUi()
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
-    ListView1 = named(new QTableView(central), "ListView1");
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->setWordWrap(false);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->horizontalHeader()->setStretchLastSection(true);
+    takeResultListNames();
     listColumn->addWidget(ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
     exportRow->addStretch(1);
-    ButtonExport = named(new QPushButton(central), "ButtonExport");
-    ButtonExport->setText(QStringLiteral("Export to File..."));
-    ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
-    ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
     exportRow->addWidget(ButtonExport);
     listColumn->addLayout(exportRow);
     body->addLayout(listColumn, 1);
@@ -146,7 +129,29 @@ void TAppForm::buildUi()
     TimerChecker->setInterval(1000);
 
     buildMenus();
-    buildListPopup();
+}
+
+void TAppForm::takeResultListNames()
+{
+    ListView1 = m_resultList->ListView1;
+    ButtonExport = m_resultList->ButtonExport;
+    PopupMenu1 = m_resultList->PopupMenu1;
+    Open1 = m_resultList->Open1;
+    Rename1 = m_resultList->Rename1;
+    ShowInExplorer1 = m_resultList->ShowInExplorer1;
+    CopyFilesToClipboard1 = m_resultList->CopyFilesToClipboard1;
+    FileNames1 = m_resultList->FileNames1;
+    CopytoClipboard2 = m_resultList->CopytoClipboard2;
+    CopytoClipboardIncludePaths1 = m_resultList->CopytoClipboardIncludePaths1;
+    SelectAll2 = m_resultList->SelectAll2;
+    SelectNone2 = m_resultList->SelectNone2;
+    InvertSelection2 = m_resultList->InvertSelection2;
+    DeletefromList1 = m_resultList->DeletefromList1;
+    SendtoRecycleBin1 = m_resultList->SendtoRecycleBin1;
+    DeleteFile1 = m_resultList->DeleteFile1;
+    PopupMenu2 = m_resultList->PopupMenu2;
+    ExporttoTXT2 = m_resultList->ExporttoTXT2;
+    ExporttoCSV2 = m_resultList->ExporttoCSV2;
 }
 
 void TAppForm::buildFolderBar()
@@ -187,12 +192,6 @@ void TAppForm::buildOptionBar()
     CheckBox2 = box("CheckBox2", QStringLiteral("Hide Initial Path"), false);
     CheckBox6 = box("CheckBox6", QStringLiteral("Hide File Extension"), false);
     bar->addStretch(1);
-    // Each box writes its key on every change of state, by the user or by the program.
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox1Click(); }); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox2Click(); }); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox3Click(); }); });
-    connect(CheckBox4, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox4Click(); }); });
-    connect(CheckBox6, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBox6Click(); }); });
 }
 
 void TAppForm::buildCategoryButtons()
@@ -211,7 +210,7 @@ void TAppForm::buildCategoryButtons()
     Edit1 = newItem(PopupMenu3, "Edit1", QStringLiteral("Edit..."));
     Button5->setMenu(PopupMenu3);
     Button5->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(Edit1, &QAction::triggered, this, [this] { runGuarded([this] { Edit1Click(); }); });
+    connectGuarded(Edit1, &QAction::triggered, this, &TAppForm::Edit1Click);
     for (QToolButton *button : {Button1, Button2, Button3, Button4, Button6, Button5})
         column->addWidget(button);
 }
@@ -258,49 +257,6 @@ void TAppForm::buildMenus()
     Language1 = newItem(Help1, "Language1", QStringLiteral("Language..."));
     SendFeedback1 = newItem(Help1, "SendFeedback1", QStringLiteral("Send Feedback..."));
     About1 = newItem(Help1, "About1", QStringLiteral("About..."));
-
-    auto guarded = [this](QAction *action, void (TAppForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
-    };
-    guarded(Exit1, &TAppForm::Exit1Click);
-    guarded(ResettoDefaults1, &TAppForm::ResettoDefaults1Click);
-    guarded(Help2, &TAppForm::Help2Click);
-    guarded(Language1, &TAppForm::Language1Click);
-    guarded(SendFeedback1, &TAppForm::SendFeedback1Click);
-    guarded(About1, &TAppForm::About1Click);
-}
-
-void TAppForm::buildListPopup()
-{
-    PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    Open1 = newItem(PopupMenu1, "Open1", QStringLiteral("Open File"));
-    PopupMenu1->setDefaultAction(Open1); // drawn in bold
-    Rename1 = newItem(PopupMenu1, "Rename1", QStringLiteral("Rename"));
-    Rename1->setShortcut(QKeySequence(Qt::Key_F2));
-    Rename1->setShortcutContext(Qt::WidgetShortcut);
-    ListView1->addAction(Rename1); // F2 works while the list has the focus
-    ShowInExplorer1 = newItem(PopupMenu1, "ShowInExplorer1", QStringLiteral("Show in Explorer"));
-    PopupMenu1->addSeparator();
-    CopyFilesToClipboard1 = newItem(PopupMenu1, "CopyFilesToClipboard1", QStringLiteral("Copy Files to Clipboard"));
-    FileNames1 = named(PopupMenu1->addMenu(QStringLiteral("File Names")), "FileNames1");
-    CopytoClipboard2 = newItem(FileNames1, "CopytoClipboard2", QStringLiteral("Copy to Clipboard"));
-    CopytoClipboardIncludePaths1 = newItem(FileNames1, "CopytoClipboardIncludePaths1",
-                                             QStringLiteral("Copy to Clipboard (Include Paths)"));
-    PopupMenu1->addSeparator();
-    SelectAll2 = newItem(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
-    SelectNone2 = newItem(PopupMenu1, "SelectNone2", QStringLiteral("Select None"));
-    InvertSelection2 = newItem(PopupMenu1, "InvertSelection2", QStringLiteral("Invert Selection"));
-    PopupMenu1->addSeparator();
-    DeletefromList1 = newItem(PopupMenu1, "DeletefromList1", QStringLiteral("Remove from List"));
-    SendtoRecycleBin1 = newItem(PopupMenu1, "SendtoRecycleBin1", QStringLiteral("Send to Recycle Bin"));
-    DeleteFile1 = newItem(PopupMenu1, "DeleteFile1", QStringLiteral("Permanently Delete"));
-    DeleteFile1->setIcon(QIcon(QStringLiteral(":/images/delete.svg")));
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-
-    PopupMenu2 = named(new QMenu(this), "PopupMenu2");
-    ExporttoTXT2 = newItem(PopupMenu2, "ExporttoTXT2", QStringLiteral("Export to TXT..."));
-    ExporttoCSV2 = newItem(PopupMenu2, "ExporttoCSV2", QStringLiteral("Export to CSV..."));
 }
 
 // ---- start-up ----
@@ -329,17 +285,17 @@ void TAppForm::FormCreate()
     PlacementLoaded = true;
 
     const QString s = SettingsSection;
-    SearchFolder = SettingsIni->valueExists(s, QStringLiteral("LastFolder"))
-                       ? SettingsIni->readString(s, QStringLiteral("LastFolder"), QString())
+    SearchFolder = SettingsIni->valueExists(s, settings::keys::LastFolder)
+                       ? SettingsIni->readString(s, settings::keys::LastFolder, QString())
                        : platform::desktopFolder();
     Label3->setText(SearchFolder);
 
-    CustomFileTypes = SettingsIni->valueExists(s, QStringLiteral("Custom"))
-                          ? asciiLower(SettingsIni->readString(s, QStringLiteral("Custom"), QString()))
+    CustomFileTypes = SettingsIni->valueExists(s, settings::keys::Custom)
+                          ? asciiLower(SettingsIni->readString(s, settings::keys::Custom, QString()))
                           : QStringLiteral("txt;csv;rtf");
 
     readOptions();
-    LoadLanguage(SettingsIni->readString(s, QStringLiteral("LanguageFile"), QString()));
+    LoadLanguage(SettingsIni->readString(s, settings::keys::LanguageFile, QString()));
     captionControls();
 }
 
@@ -362,21 +318,6 @@ void TAppForm::applySavedPlacement()
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TAppForm::readOptions()
-{
-    const IniFile &ini = *SettingsIni;
-    if (!settings::readOption(ini, QStringLiteral("IncludeSubfolders"), true))
-        CheckBox3->setChecked(false);
-    if (!settings::readOption(ini, QStringLiteral("CalculateFilesize"), true))
-        CheckBox1->setChecked(false);
-    if (settings::readOption(ini, QStringLiteral("ShowIcons"), false))
-        CheckBox4->setChecked(true);
-    if (settings::readOption(ini, QStringLiteral("HideInitialPath"), false))
-        CheckBox2->setChecked(true);
-    if (settings::readOption(ini, QStringLiteral("HideFileExtension"), false))
-        CheckBox6->setChecked(true);
 }
 
 void TAppForm::captionControls()
@@ -406,9 +347,12 @@ void TAppForm::captionControls()
         ResizeMyCheckBox(box);
     }
     if (ListView1->model()) {
-        const char *headers[] = {"Filename", "Size (bytes)", "Date modified"};
-        for (int column = 0; column < 3 && column < ListView1->model()->columnCount(); ++column)
-            ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(headers[column]));
+        const std::pair<ResultColumn, const char *> headers[] = {
+            {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
+        for (const auto &[column, text] : headers) {
+            if (column < ListView1->model()->columnCount())
+                ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(text));
+        }
     }
     SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
     SaveDialog2Filter = tr_("CSV File (*.csv)") + QStringLiteral("|*.csv");
@@ -438,129 +382,4 @@ void TAppForm::captionControls()
     DeletefromList1->setText(tr_("Remove from List"));
     SendtoRecycleBin1->setText(tr_("Send to Recycle Bin"));
     DeleteFile1->setText(tr_("Permanently Delete"));
-}
-
-// ---- placement ----
-
-void TAppForm::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    FormResize();
-}
-
-void TAppForm::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        FormResize();
-}
-
-void TAppForm::FormResize()
-{
-    if (!PlacementLoaded || !SettingsIni)
-        return;
-    const QString s = SettingsSection;
-    if (windowState() & Qt::WindowMinimized)
-        return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Maximized"));
-        return;
-    }
-    const QRect outer = frameGeometry();
-    SettingsIni->writeInteger(s, QStringLiteral("Left"), outer.left());
-    SettingsIni->writeInteger(s, QStringLiteral("Top"), outer.top());
-    SettingsIni->writeInteger(s, QStringLiteral("Height"), outer.height());
-    SettingsIni->writeInteger(s, QStringLiteral("Width"), outer.width());
-    SettingsIni->writeString(s, QStringLiteral("WindowState"), QStringLiteral("Normal"));
-}
-
-void TAppForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    // The status bar always sits below every other area: QMainWindow keeps it at the bottom edge.
-    if (PendingOuterSize.isEmpty())
-        return;
-    applyOuterSize();
-    // Some window systems add the frame only after the window is mapped: measure once more then.
-    QMetaObject::invokeMethod(this, [this] {
-        applyOuterSize();
-        PendingOuterSize = QSize();
-    }, Qt::QueuedConnection);
-}
-
-// Gives the window the stored outer size, frame included, so that a restart opens it exactly as
-// large as it was left instead of growing by the frame each time.
-void TAppForm::applyOuterSize()
-{
-    if (PendingOuterSize.isEmpty() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (size() + frame != PendingOuterSize)
-        resize(PendingOuterSize - frame);
-}
-
-// ---- status bar ----
-
-void TAppForm::setStatusText(int panel, const QString &text)
-{
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
-}
-
-QString TAppForm::statusText(int panel) const
-{
-    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
-}
-
-// ---- settings ----
-
-void TAppForm::writeOption(QCheckBox *box, const QString &key)
-{
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, key, box->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
-}
-
-void TAppForm::CheckBox1Click() { writeOption(CheckBox1, QStringLiteral("CalculateFilesize")); }
-void TAppForm::CheckBox2Click() { writeOption(CheckBox2, QStringLiteral("HideInitialPath")); }
-void TAppForm::CheckBox3Click() { writeOption(CheckBox3, QStringLiteral("IncludeSubfolders")); }
-void TAppForm::CheckBox4Click() { writeOption(CheckBox4, QStringLiteral("ShowIcons")); }
-void TAppForm::CheckBox6Click() { writeOption(CheckBox6, QStringLiteral("HideFileExtension")); }
-
-void TAppForm::SetLanguageFile(const QString &Filename)
-{
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, QStringLiteral("LanguageFile"), Filename);
-}
-
-void TAppForm::ResettoDefaults1Click()
-{
-    if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
-        return;
-    // Without a settings object (the start could not finish) there is no settings file of ours to
-    // remove; the folder name would be empty and the name would reach the working folder's file.
-    if (SettingsIni)
-        QFile::remove(SettingsIni->fileName());
-    QApplication::processEvents();
-    platform::startNewInstance();
-    QApplication::quit();
-}
-
-// ---- menus ----
-
-QString TAppForm::onlineHelpUrl(const QString &productName)
-{
-    QString path = asciiLower(productName);
-    path.replace(QLatin1Char(' '), QLatin1Char('-'));
-    return QStringLiteral("http://%1/help/%2/").arg(QStringLiteral(ORVENDALE_WEBSITE_HOST), path);
-}
-
-void TAppForm::Help2Click()
-{
-    // Handing the address to the desktop may fail; that is ignored without a message.
-    platform::openUrl(QUrl(onlineHelpUrl(AppProductName)));
-}
-
-void TAppForm::Exit1Click()
-{
-    // Every setting was written when it changed; nothing to save on the way out.
-    QApplication::quit();
 }

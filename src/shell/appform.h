@@ -16,15 +16,19 @@ class QStatusBar;
 class QTableView;
 class QTimer;
 class QToolButton;
+class ResultList;
 class ResultModel;
 class SearchController;
 struct SearchOptions;
 
 // The main window. Controls keep their designed names as member and object names, so other parts
-// of the program and the tests find them by name. The handlers of each area live in that area's
-// own source file (search, actions, folder choice, update check); this file builds the window.
+// of the program and the tests find them by name. The window builds its controls and wires each
+// designed handler; the handlers' work lives in the parts it owns and in the areas' own units.
 class TAppForm : public QMainWindow {
     Q_OBJECT
+    // The parts the window owns; created first, so that the designed names below can refer to them.
+    ResultList *const m_resultList; // the result list, its menus, the export button and its actions
+
 public:
     explicit TAppForm(QWidget *parent = nullptr);
     ~TAppForm() override;
@@ -33,48 +37,77 @@ public:
     void FormCreate();
 
     // Folder bar
-    QFrame *Panel4 = nullptr;
-    QLabel *Label4 = nullptr;
-    QPushButton *ButtonBrowse = nullptr;
-    QLabel *Label3 = nullptr;
+    QFrame *Panel4 = nullptr;           // the folder bar
+    QLabel *Label4 = nullptr;           // "Directory:"
+    QPushButton *ButtonBrowse = nullptr; // opens the folder dialog
+    QLabel *Label3 = nullptr;           // the search folder
     // Option bar
-    QFrame *Panel6 = nullptr;
+    QFrame *Panel6 = nullptr;       // the option bar
     QCheckBox *CheckBox3 = nullptr; // Include Subfolders
     QCheckBox *CheckBox1 = nullptr; // Calculate Filesize
     QCheckBox *CheckBox4 = nullptr; // Show Icons
     QCheckBox *CheckBox2 = nullptr; // Hide Initial Path
     QCheckBox *CheckBox6 = nullptr; // Hide File Extension
     // Category buttons
-    QFrame *Panel7 = nullptr;
-    QToolButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr;
-    QToolButton *Button4 = nullptr, *Button5 = nullptr, *Button6 = nullptr;
-    QMenu *PopupMenu3 = nullptr;
-    QAction *Edit1 = nullptr;
+    QFrame *Panel7 = nullptr;        // the column of category buttons
+    QToolButton *Button1 = nullptr;  // WORD
+    QToolButton *Button2 = nullptr;  // EXCEL
+    QToolButton *Button3 = nullptr;  // POWERPOINT
+    QToolButton *Button4 = nullptr;  // PDF
+    QToolButton *Button5 = nullptr;  // CUSTOMIZED, with PopupMenu3 beside it
+    QToolButton *Button6 = nullptr;  // ALL FILES
+    QMenu *PopupMenu3 = nullptr;     // the CUSTOMIZED button's menu
+    QAction *Edit1 = nullptr;        // "Edit..." the custom file types
     // Result list
-    QTableView *ListView1 = nullptr;
-    QPushButton *ButtonExport = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
-    QTimer *TimerChecker = nullptr;
+    QTableView *ListView1 = nullptr;     // the result list
+    QPushButton *ButtonExport = nullptr; // "Export to File...", opens PopupMenu2
+    QStatusBar *StatusBar1 = nullptr;    // the status bar
+    QLabel *StatusPanel0 = nullptr;      // status panel 0: the search's outcome
+    QLabel *StatusPanel1 = nullptr;      // status panel 1: the search's elapsed time
+    QTimer *TimerChecker = nullptr;      // starts the update check and waits for its end
 
     // Main menu
-    QMenu *File1 = nullptr, *Select1 = nullptr, *Settings1 = nullptr, *Help1 = nullptr;
-    QAction *ChangeDirectory1 = nullptr, *ExporttoTXT1 = nullptr, *ExporttoCSV1 = nullptr, *Exit1 = nullptr;
-    QAction *SelectAll1 = nullptr, *Selectnone1 = nullptr, *InvertSelection1 = nullptr, *RemovefromList1 = nullptr;
-    QAction *ResettoDefaults1 = nullptr;
-    QAction *Help2 = nullptr, *UpdateNotifications1 = nullptr, *UpdateNotificationsBar = nullptr;
-    QAction *Language1 = nullptr, *SendFeedback1 = nullptr, *About1 = nullptr;
+    QMenu *File1 = nullptr;                 // "File"
+    QAction *ChangeDirectory1 = nullptr;    // "Change Directory..."
+    QAction *ExporttoTXT1 = nullptr;        // "Export to TXT..."
+    QAction *ExporttoCSV1 = nullptr;        // "Export to CSV..."
+    QAction *Exit1 = nullptr;               // "Exit"
+    QMenu *Select1 = nullptr;               // "Select"
+    QAction *SelectAll1 = nullptr;          // "Select All"
+    QAction *Selectnone1 = nullptr;         // "Select None"
+    QAction *InvertSelection1 = nullptr;    // "Invert Selection"
+    QAction *RemovefromList1 = nullptr;     // "Remove from List"
+    QMenu *Settings1 = nullptr;             // "Settings"
+    QAction *ResettoDefaults1 = nullptr;    // "Reset to Defaults"
+    QMenu *Help1 = nullptr;                 // "Help"
+    QAction *Help2 = nullptr;               // "Online Help"
+    QAction *UpdateNotifications1 = nullptr; // "Update Notifications", checked while notices are wanted
+    QAction *UpdateNotificationsBar = nullptr; // the separator below it
+    QAction *Language1 = nullptr;           // "Language..."
+    QAction *SendFeedback1 = nullptr;       // "Send Feedback..."
+    QAction *About1 = nullptr;              // "About..."
     // The result list's pop-up menu
-    QMenu *PopupMenu1 = nullptr, *FileNames1 = nullptr;
-    QAction *Open1 = nullptr, *Rename1 = nullptr, *ShowInExplorer1 = nullptr, *CopyFilesToClipboard1 = nullptr;
-    QAction *CopytoClipboard2 = nullptr, *CopytoClipboardIncludePaths1 = nullptr;
-    QAction *SelectAll2 = nullptr, *SelectNone2 = nullptr, *InvertSelection2 = nullptr;
-    QAction *DeletefromList1 = nullptr, *SendtoRecycleBin1 = nullptr, *DeleteFile1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;                     // the result list's pop-up menu
+    QAction *Open1 = nullptr;                        // "Open File"
+    QAction *Rename1 = nullptr;                      // "Rename" (F2)
+    QAction *ShowInExplorer1 = nullptr;              // "Show in Explorer"
+    QAction *CopyFilesToClipboard1 = nullptr;        // "Copy Files to Clipboard"
+    QMenu *FileNames1 = nullptr;                     // "File Names"
+    QAction *CopytoClipboard2 = nullptr;             // "Copy to Clipboard"
+    QAction *CopytoClipboardIncludePaths1 = nullptr; // "Copy to Clipboard (Include Paths)"
+    QAction *SelectAll2 = nullptr;                   // "Select All"
+    QAction *SelectNone2 = nullptr;                  // "Select None"
+    QAction *InvertSelection2 = nullptr;             // "Invert Selection"
+    QAction *DeletefromList1 = nullptr;              // "Remove from List"
+    QAction *SendtoRecycleBin1 = nullptr;            // "Send to Recycle Bin"
+    QAction *DeleteFile1 = nullptr;                  // "Permanently Delete"
     // The export button's menu
-    QMenu *PopupMenu2 = nullptr;
-    QAction *ExporttoTXT2 = nullptr, *ExporttoCSV2 = nullptr;
-    // Filters of the two save dialogs ("description|pattern").
-    QString SaveDialog1Filter, SaveDialog2Filter;
+    QMenu *PopupMenu2 = nullptr;     // the export button's menu
+    QAction *ExporttoTXT2 = nullptr; // "Export to TXT..."
+    QAction *ExporttoCSV2 = nullptr; // "Export to CSV..."
+    // Filters of the two save dialogs ("description|pattern"), kept by the result list.
+    QString &SaveDialog1Filter; // the TXT export's save dialog
+    QString &SaveDialog2Filter; // the CSV export's save dialog
 
     // Status bar panels 0 and 1.
     void setStatusText(int panel, const QString &text);
@@ -109,15 +142,17 @@ private:
     void buildOptionBar();
     void buildCategoryButtons();
     void buildMenus();
-    void buildListPopup();
+    void takeResultListNames();
     void applySavedPlacement();
     void applyOuterSize();
     void readOptions();
     void captionControls();
     void FormResize();
-    void writeOption(QCheckBox *box, const QString &key);
+    void writeOption(QCheckBox *box);
 
-    // Each area wires its own handlers to the controls; defined in that area's source file.
+    // Each part wires its own handlers to the controls.
+    void connectOptions();
+    void connectMenus();
     void connectFolderChoice();
     void connectSearch();
     void connectActions();
@@ -199,14 +234,11 @@ public:
     void ExporttoTXT1Click();
     void ExporttoCSV1Click();
     // The file name each save dialog starts with: the one chosen at its previous use.
-    QString SaveDialog1FileName, SaveDialog2FileName;
+    QString &SaveDialog1FileName;
+    QString &SaveDialog2FileName;
 
 private:
-    class ResultModel *resultModel() const;
-    QList<int> selectedRowsInOrder() const;
-    void removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *));
     void showFileCount();
-    QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     // ---- update check ----
 public:

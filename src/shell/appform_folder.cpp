@@ -1,34 +1,34 @@
 // The main window's folder choice: Browse, "Change Directory..." and dropped files and folders.
 #include "shell/appform.h"
 #include "common/appglobals.h"
+#include "common/connectguarded.h"
+#include "common/dialogs.h"
 #include "common/errorbox.h"
 #include "common/inifile.h"
+#include "common/logging.h"
+#include "common/settings.h"
 #include "localization/catalogue.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 
 namespace {
 
-// The folder picker: folders only, and a typed folder must exist (the dialog itself refuses a
-// missing one in directory mode). It opens in the current search folder, so that confirming at
-// once keeps that folder.
-QFileDialog *newFolderDialog(QWidget *parent, const QString &startFolder)
+// The folder picker opens in the current search folder, so that confirming at once keeps that folder.
+dialogs::Request folderRequest(const QString &startFolder)
 {
-    auto *dialog = new QFileDialog(parent, TranslateString(QStringLiteral("Select folder:")), startFolder);
-    dialog->setObjectName(QStringLiteral("FolderDialog"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, TranslateString(QStringLiteral("Select")));
-    return dialog;
+    dialogs::Request request;
+    request.kind = dialogs::Kind::Folder;
+    request.name = QStringLiteral("FolderDialog");
+    request.title = TranslateString(QStringLiteral("Select folder:"));
+    request.fileName = startFolder;
+    request.acceptText = TranslateString(QStringLiteral("Select"));
+    return request;
 }
 
 // The folder of a file path: up to its last "/", without that "/" unless it is the root.
@@ -43,10 +43,12 @@ QString folderOfFile(const QString &path)
 void showNotValidFile(QWidget *parent, const QString &path)
 {
     // Shown untranslated, as the drop's own error.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Not a valid file: ") + path,
-                    QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("DropErrorBox"));
-    box.exec();
+    dialogs::Request request;
+    request.name = QStringLiteral("DropErrorBox");
+    request.title = QStringLiteral("Error");
+    request.text = QStringLiteral("Not a valid file: ") + path;
+    request.icon = QMessageBox::Critical;
+    dialogs::message(request, {QMessageBox::Ok}, parent);
 }
 
 } // namespace
@@ -55,21 +57,16 @@ void TAppForm::connectFolderChoice()
 {
     // A folder name is shown as it is, never read as markup.
     Label3->setTextFormat(Qt::PlainText);
-    connect(ButtonBrowse, &QPushButton::clicked, this, [this] { runGuarded([this] { ButtonBrowseClick(); }); });
-    connect(ChangeDirectory1, &QAction::triggered, this,
-            [this] { runGuarded([this] { ChangeDirectory1Click(); }); });
+    connectGuarded(ButtonBrowse, &QPushButton::clicked, this, &TAppForm::ButtonBrowseClick);
+    connectGuarded(ChangeDirectory1, &QAction::triggered, this, &TAppForm::ChangeDirectory1Click);
 }
 
 void TAppForm::ButtonBrowseClick()
 {
-    QFileDialog *dialog = newFolderDialog(this, SearchFolder);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const bool confirmed = dialog->exec() == QDialog::Accepted;
-    const QStringList chosen = dialog->selectedFiles();
-    delete dialog;
-    if (!confirmed || chosen.isEmpty() || chosen.first().isEmpty())
+    const QString chosen = dialogs::folderName(this, folderRequest(SearchFolder));
+    if (chosen.isEmpty())
         return;
-    SearchFolder = chosen.first();
+    SearchFolder = chosen;
     AddMyFolder(SearchFolder);
 }
 
@@ -89,7 +86,7 @@ void TAppForm::AddMyFolder(const QString &Str)
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, QStringLiteral("LastFolder"), folder);
+        SettingsIni->writeString(SettingsSection, settings::keys::LastFolder, folder);
     Label3->setText(folder);
     Label3->setToolTip(folder);
 }
@@ -119,6 +116,7 @@ void TAppForm::WMDropFiles(const QList<QUrl> &urls)
             dropOnePath(url);
         } catch (...) {
             // A failure with one path leaves the others to be handled.
+            qCDebug(lcShell) << "dropped path skipped after a failure:" << url.toDisplayString();
         }
     }
 }

@@ -1,23 +1,22 @@
-// The main window's update check and feedback window.
+// The main window's update check: the timer that starts it and waits for its end, and the
+// "Update Notifications" item.
 #include "shell/appform.h"
+#include "common/connectguarded.h"
 #include "online/checker.h"
-#include "online/feedbackform.h"
 #include "online/newversion.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
-#include "common/errorbox.h"
 
 #include <QAction>
 #include <QTimer>
 
 void TAppForm::connectUpdateCheck()
 {
-    connect(TimerChecker, &QTimer::timeout, this, [this] { runGuarded([this] { TimerCheckerTimer(); }); });
-    connect(UpdateNotifications1, &QAction::triggered, this, [this] {
-        // The handler decides the check mark itself; undo the action's own toggle first.
-        UpdateNotifications1->setChecked(!UpdateNotifications1->isChecked());
-        runGuarded([this] { UpdateNotifications1Click(); });
-    });
+    connectGuarded(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
+    // The handler decides the check mark itself; undo the action's own toggle first.
+    connect(UpdateNotifications1, &QAction::triggered, this,
+            [this] { UpdateNotifications1->setChecked(!UpdateNotifications1->isChecked()); });
+    connectGuarded(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
     // The check starts at the first tick, about a second after the window was created.
     TimerChecker->start();
 }
@@ -46,10 +45,4 @@ void TAppForm::UpdateNotifications1Click()
     // The store is the one the check opened; the item is enabled only after the check finished.
     if (UpdateStoreObject)
         UpdateStoreObject->writeShowUpdate(on ? 1 : 0);
-}
-
-void TAppForm::SendFeedback1Click()
-{
-    TFeedbackForm form(this);
-    form.exec();
 }

@@ -1,0 +1,462 @@
+#include "actions/resultlist.h"
+#include "actions/filedrop.h"
+#include "actions/listexport.h"
+#include "actions/nametexts.h"
+#include "actions/popupunderbutton.h"
+#include "actions/renamefileform.h"
+#include "actions/renamepath.h"
+#include "common/buttonsdialog.h"
+#include "common/appglobals.h"
+#include "common/dialogs.h"
+#include "common/errorbox.h"
+#include "common/logging.h"
+#include "common/pictures.h"
+#include "common/widgetnames.h"
+#include "localization/catalogue.h"
+#include "platform/fileops.h"
+#include "platform/reveal.h"
+#include "platform/shellopen.h"
+#include "platform/trash.h"
+#include "search/resultmodel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFile>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// The list's keys and double clicks, passed on as the component's signals.
+class ListViewEvents : public QObject {
+public:
+    ListViewEvents(ResultList *list, const std::function<void(int)> &keyPressed, const std::function<void()> &doubleClicked)
+        : QObject(list)
+        , m_list(list)
+        , m_keyPressed(keyPressed)
+        , m_doubleClicked(doubleClicked)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_list->ListView1 && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Delete) { // with any modifier keys: rows only, never files
+                m_keyPressed(key);
+                return true;
+            }
+        } else if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+            // Before the view handles it, so Open File acts on the selection the double click found.
+            m_doubleClicked();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ResultList *m_list;
+    std::function<void(int)> m_keyPressed;
+    std::function<void()> m_doubleClicked;
+};
+
+// The file is sent to the trash; false (with the reason) when it is missing or cannot be trashed.
+bool RecycleFile(const QByteArray &path, int *error)
+{
+    return platform::moveToTrash(path, nullptr, error);
+}
+
+bool DeleteFileNow(const QByteArray &path, int *error)
+{
+    return platform::deleteFileOnly(path, error);
+}
+
+// At most this many files are named in the message after a batch; the rest are counted.
+constexpr qsizetype kNamedFailures = 20;
+
+QString failuresText(const QStringList &failures)
+{
+    QString text = TranslateString(QStringLiteral("These files could not be removed:"));
+    for (qsizetype i = 0; i < failures.size() && i < kNamedFailures; ++i)
+        text += QLatin1Char('\n') + failures.at(i);
+    if (failures.size() > kNamedFailures)
+        text += QStringLiteral("\n... (%1)").arg(failures.size() - kNamedFailures);
+    return text;
+}
+
+QString exceptionClassName(const std::exception &error)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    const QString text = QString::fromUtf8(status == 0 && name ? name : typeid(error).name());
+    std::free(name);
+    return text;
+}
+
+// The row numbers of the selection in list order, each once, from the selection's ranges.
+std::vector<char> selectionMarks(const QItemSelectionModel *selection, int rowCount)
+{
+    std::vector<char> marks(size_t(rowCount), 0);
+    if (!selection)
+        return marks;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        const int last = std::min(range.bottom(), rowCount - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row)
+            marks[size_t(row)] = 1;
+    }
+    return marks;
+}
+
+// Whole ranges go to the selection model at once: a million rows cost one call, not a million.
+// The old selection is cleared first and the new one then added: the selection model compares an
+// old and a new selection range by range, which costs old x new steps for a scattered selection,
+// but nothing when either side is empty. The ranges span every column already: the Rows flag would
+// make the model expand them one by one against all the others.
+void replaceSelection(QItemSelectionModel *selection, const QItemSelection &rows)
+{
+    selection->clearSelection();
+    if (!rows.isEmpty())
+        selection->select(rows, QItemSelectionModel::Select);
+}
+
+} // namespace
+
+ResultList::ResultList(QWidget *window, QWidget *parent)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("ResultList"));
+    initPictures(); // the icons below come from the program's resources
+    buildList(parent);
+    buildListPopup(window);
+    auto *events = new ListViewEvents(
+        this, [this](int key) { emit keyPressed(key); }, [this] { emit doubleClicked(); });
+    ListView1->installEventFilter(events);
+    ListView1->viewport()->installEventFilter(events);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+}
+
+void ResultList::buildList(QWidget *parent)
+{
+    ListView1 = named(new QTableView(parent), "ListView1");
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setWordWrap(false);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setDefaultSectionSize(QFontMetrics(ListView1->font()).height() + 6);
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->horizontalHeader()->setStretchLastSection(true);
+
+    ButtonExport = named(new QPushButton(parent), "ButtonExport");
+    ButtonExport->setText(QStringLiteral("Export to File..."));
+    ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
+    ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
+}
+
+void ResultList::buildListPopup(QWidget *window)
+{
+    PopupMenu1 = named(new QMenu(window), "PopupMenu1");
+    Open1 = newItem(PopupMenu1, "Open1", QStringLiteral("Open File"));
+    PopupMenu1->setDefaultAction(Open1); // drawn in bold
+    Rename1 = newItem(PopupMenu1, "Rename1", QStringLiteral("Rename"));
+    Rename1->setShortcut(QKeySequence(Qt::Key_F2));
+    Rename1->setShortcutContext(Qt::WidgetShortcut);
+    ListView1->addAction(Rename1); // F2 works while the list has the focus
+    ShowInExplorer1 = newItem(PopupMenu1, "ShowInExplorer1", QStringLiteral("Show in Explorer"));
+    PopupMenu1->addSeparator();
+    CopyFilesToClipboard1 = newItem(PopupMenu1, "CopyFilesToClipboard1", QStringLiteral("Copy Files to Clipboard"));
+    FileNames1 = named(PopupMenu1->addMenu(QStringLiteral("File Names")), "FileNames1");
+    CopytoClipboard2 = newItem(FileNames1, "CopytoClipboard2", QStringLiteral("Copy to Clipboard"));
+    CopytoClipboardIncludePaths1
+        = newItem(FileNames1, "CopytoClipboardIncludePaths1", QStringLiteral("Copy to Clipboard (Include Paths)"));
+    PopupMenu1->addSeparator();
+    SelectAll2 = newItem(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
+    SelectNone2 = newItem(PopupMenu1, "SelectNone2", QStringLiteral("Select None"));
+    InvertSelection2 = newItem(PopupMenu1, "InvertSelection2", QStringLiteral("Invert Selection"));
+    PopupMenu1->addSeparator();
+    DeletefromList1 = newItem(PopupMenu1, "DeletefromList1", QStringLiteral("Remove from List"));
+    SendtoRecycleBin1 = newItem(PopupMenu1, "SendtoRecycleBin1", QStringLiteral("Send to Recycle Bin"));
+    DeleteFile1 = newItem(PopupMenu1, "DeleteFile1", QStringLiteral("Permanently Delete"));
+    DeleteFile1->setIcon(QIcon(QStringLiteral(":/images/delete.svg")));
+
+    PopupMenu2 = named(new QMenu(window), "PopupMenu2");
+    ExporttoTXT2 = newItem(PopupMenu2, "ExporttoTXT2", QStringLiteral("Export to TXT..."));
+    ExporttoCSV2 = newItem(PopupMenu2, "ExporttoCSV2", QStringLiteral("Export to CSV..."));
+}
+
+// ---- the rows the actions take ----
+
+ResultModel *ResultList::model() const
+{
+    return qobject_cast<ResultModel *>(ListView1->model());
+}
+
+QList<int> ResultList::selectedRowsInOrder() const
+{
+    const ResultModel *rows = model();
+    if (!rows)
+        return {};
+    const int count = rows->rowCount();
+    const std::vector<char> marks = selectionMarks(ListView1->selectionModel(), count);
+    QList<int> selected;
+    for (int row = 0; row < count; ++row)
+        if (marks[size_t(row)])
+            selected.append(row);
+    return selected;
+}
+
+// ---- selection and list editing ----
+
+void ResultList::selectAll()
+{
+    const ResultModel *rows = model();
+    QItemSelectionModel *selection = ListView1->selectionModel();
+    if (!rows || !selection || rows->rowCount() == 0)
+        return;
+    const QItemSelection all(rows->index(0, 0), rows->index(rows->rowCount() - 1, rows->columnCount() - 1));
+    replaceSelection(selection, all);
+}
+
+void ResultList::selectNone()
+{
+    if (QItemSelectionModel *selection = ListView1->selectionModel())
+        selection->clearSelection();
+}
+
+void ResultList::invertSelection()
+{
+    const ResultModel *rows = model();
+    QItemSelectionModel *selection = ListView1->selectionModel();
+    if (!rows || !selection || rows->rowCount() == 0)
+        return;
+    const int count = rows->rowCount();
+    const int lastColumn = rows->columnCount() - 1;
+    const std::vector<char> marks = selectionMarks(selection, count);
+    QItemSelection inverted;
+    for (int row = 0; row < count;) {
+        if (marks[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && !marks[size_t(row)])
+            ++row;
+        inverted.append(QItemSelectionRange(rows->index(first, 0), rows->index(row - 1, lastColumn)));
+    }
+    replaceSelection(selection, inverted);
+}
+
+void ResultList::removeSelectedRows()
+{
+    ResultModel *rows = model();
+    const QList<int> selected = selectedRowsInOrder();
+    if (!rows || selected.isEmpty())
+        return;
+    // One batch: the files on disk are not touched.
+    rows->removeRowsAt(selected);
+    emit rowsRemoved();
+}
+
+// ---- open, reveal, rename ----
+
+void ResultList::openSelected()
+{
+    const ResultModel *rows = model();
+    for (int row : selectedRowsInOrder()) {
+        const QByteArray path = rows->pathBytes(row);
+        // A folder opens in the file manager, a file in the application for its type; a row whose
+        // file is gone is skipped in silence. The result of the hand-over is not examined.
+        if (platform::isExistingFolder(path) || platform::isExistingFile(path))
+            platform::openLocalPath(path);
+        else
+            qCDebug(lcActions) << "open: skipped a row whose file is gone:" << rows->fullPath(row);
+    }
+}
+
+void ResultList::revealSelected()
+{
+    const ResultModel *rows = model();
+    for (int row : selectedRowsInOrder())
+        platform::showInFileManager(rows->pathBytes(row));
+}
+
+void ResultList::renameFirstSelected()
+{
+    ResultModel *rows = model();
+    const QList<int> selected = selectedRowsInOrder();
+    if (!rows || selected.isEmpty())
+        return;
+    const QByteArray path = rows->pathBytes(selected.first());
+    auto *dialog = new TFormRenameFile(m_window, rows);
+    dialog->setFilePath(path);
+    dialog->show();
+    // The name before the extension is selected, the extension is not.
+    dialog->Edit1->setSelection(0, int(splitRenamePath(QFile::decodeName(path)).baseLength));
+}
+
+// ---- trash and delete ----
+
+void ResultList::recycleSelected()
+{
+    removeSelectedFiles(QStringLiteral("Are you sure you want to move selected files to Recycle Bin?"), &RecycleFile);
+}
+
+void ResultList::deleteSelected()
+{
+    removeSelectedFiles(QStringLiteral("Are you sure you want to permanently delete the selected files from disk?"),
+                        &DeleteFileNow);
+}
+
+// One question, then each file in list order, once: the rows of a file that was removed leave the
+// list; a file that could not be removed (gone, refused, name too long) keeps its rows, and one
+// message after the batch names those files and why. Rows that are not selected stay.
+void ResultList::removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *))
+{
+    ResultModel *rows = model();
+    const QList<int> selected = selectedRowsInOrder();
+    if (!rows || selected.isEmpty())
+        return;
+    QList<QByteArray> work;
+    for (int row : selected)
+        work.append(rows->pathBytes(row));
+    if (!confirmYesNo(question)) // shown as it stands, untranslated
+        return;
+
+    // The rows of each file, gathered once (not one scan of the list per file); gathered again
+    // after a message box, during which a running search may have added rows.
+    auto selectedRowsByPath = [this, rows] {
+        QHash<QByteArray, QList<int>> byPath;
+        for (int row : selectedRowsInOrder())
+            byPath[rows->pathBytes(row)].append(row);
+        return byPath;
+    };
+    QHash<QByteArray, QList<int>> byPath = selectedRowsByPath();
+    QList<int> leaving;
+    QStringList failures;
+    QSet<QByteArray> handled;
+    for (const QByteArray &path : work) {
+        if (handled.contains(path))
+            continue; // equal rows are the same file
+        handled.insert(path);
+        int error = 0;
+        bool removed = false;
+        try {
+            removed = operation(path, &error);
+        } catch (const std::exception &exception) {
+            rows->removeRowsAt(leaving);
+            leaving.clear();
+            ShowMessageBox(exceptionClassName(exception) + QStringLiteral(" error raised, with message : ")
+                           + exceptionMessage(exception));
+            byPath = selectedRowsByPath();
+            error = 0;
+        }
+        if (removed)
+            leaving += byPath.take(path);
+        else
+            failures.append(QFile::decodeName(path) + QStringLiteral(": ")
+                            + platform::systemErrorText(error ? error : EIO));
+    }
+    if (!leaving.isEmpty())
+        rows->removeRowsAt(leaving);
+    emit rowsRemoved();
+    if (!failures.isEmpty())
+        ShowMessageBox(failuresText(failures));
+}
+
+// ---- clipboard ----
+
+void ResultList::copyFiles()
+{
+    const ResultModel *rows = model();
+    QStringList paths;
+    QList<QByteArray> pathBytes;
+    for (int row : selectedRowsInOrder()) {
+        paths.append(rows->fullPath(row));
+        pathBytes.append(rows->pathBytes(row));
+    }
+    if (paths.isEmpty())
+        return; // the clipboard keeps its content
+    CopyFileDropToClipboard(makeFileDropTable(paths), pathBytes);
+}
+
+void ResultList::copyNames()
+{
+    const ResultModel *rows = model();
+    QStringList names;
+    for (int row : selectedRowsInOrder())
+        names.append(fileNamePart(rows->caption(row)));
+    if (!names.isEmpty())
+        copyTextToClipboard(joinCrLfLines(names));
+}
+
+void ResultList::copyNamesWithPaths()
+{
+    const ResultModel *rows = model();
+    QStringList captions;
+    for (int row : selectedRowsInOrder())
+        captions.append(rows->caption(row));
+    if (!captions.isEmpty())
+        copyTextToClipboard(joinCrLfLines(captions));
+}
+
+// ---- export ----
+
+void ResultList::showExportMenu()
+{
+    // The menu opens under the button; a second click while it is open only closes it.
+    PopupUnderButton(ButtonExport, PopupMenu2);
+}
+
+QString ResultList::runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix,
+                                  QString &lastName)
+{
+    dialogs::Request request;
+    request.kind = dialogs::Kind::SaveFile;
+    request.name = QLatin1String(name);
+    request.filter = filter;
+    request.defaultSuffix = defaultSuffix;
+    request.fileName = lastName;
+    const QString chosen = dialogs::saveFileName(m_window, request);
+    if (!chosen.isEmpty())
+        lastName = chosen;
+    return chosen;
+}
+
+void ResultList::exportTxt()
+{
+    const QString fileName = runSaveDialog("SaveDialog1", SaveDialog1Filter, QStringLiteral("txt"), SaveDialog1FileName);
+    if (fileName.isEmpty())
+        return;
+    // Every row in display order, selected or not.
+    const ResultModel *rows = model();
+    exportLines(fileName, rows ? rows->rowCount() : 0, [rows](qsizetype row) { return rows->caption(int(row)); });
+}
+
+void ResultList::exportCsv()
+{
+    const QString fileName = runSaveDialog("SaveDialog2", SaveDialog2Filter, QStringLiteral("csv"), SaveDialog2FileName);
+    if (fileName.isEmpty())
+        return;
+    const ResultModel *rows = model();
+    const QString separator = CsvSeparator;
+    exportLines(fileName, rows ? rows->rowCount() : 0, [rows, &separator](qsizetype row) {
+        return csvLine(rows->caption(int(row)), rows->sizeText(int(row)), separator);
+    });
+}

@@ -1,0 +1,166 @@
+// The main window's settings: the option boxes, the window's placement, the language file and
+// "Reset to Defaults". Every value is written when it changes; nothing is saved on the way out.
+#include "shell/appform.h"
+#include "common/appglobals.h"
+#include "common/buttonsdialog.h"
+#include "common/connectguarded.h"
+#include "common/errorbox.h"
+#include "common/inifile.h"
+#include "common/logging.h"
+#include "common/settings.h"
+#include "localization/catalogue.h"
+#include "platform/restart.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QResizeEvent>
+
+namespace {
+
+// One row per option box: its settings key, its state when the key says nothing, its handler.
+struct OptionBox {
+    QCheckBox *TAppForm::*box;
+    const QString &key;
+    bool designedState;
+    void (TAppForm::*handler)();
+};
+
+const OptionBox kOptionBoxes[] = {
+    {&TAppForm::CheckBox3, settings::keys::IncludeSubfolders, true, &TAppForm::CheckBox3Click},
+    {&TAppForm::CheckBox1, settings::keys::CalculateFilesize, true, &TAppForm::CheckBox1Click},
+    {&TAppForm::CheckBox4, settings::keys::ShowIcons, false, &TAppForm::CheckBox4Click},
+    {&TAppForm::CheckBox2, settings::keys::HideInitialPath, false, &TAppForm::CheckBox2Click},
+    {&TAppForm::CheckBox6, settings::keys::HideFileExtension, false, &TAppForm::CheckBox6Click},
+};
+
+} // namespace
+
+// ---- option boxes ----
+
+void TAppForm::connectOptions()
+{
+    // Each box writes its key on every change of state, by the user or by the program.
+    for (const OptionBox &option : kOptionBoxes)
+        connectGuarded(this->*option.box, &QCheckBox::toggled, this, option.handler);
+}
+
+void TAppForm::readOptions()
+{
+    const IniFile &ini = *SettingsIni;
+    for (const OptionBox &option : kOptionBoxes)
+        (this->*option.box)->setChecked(settings::readOption(ini, option.key, option.designedState));
+}
+
+void TAppForm::writeOption(QCheckBox *box)
+{
+    if (!SettingsIni) {
+        // Before the start-up routine opened the settings, the boxes only take their designed state.
+        qCDebug(lcShell) << "option not stored: no settings file yet" << box->objectName();
+        return;
+    }
+    for (const OptionBox &option : kOptionBoxes) {
+        if (this->*option.box == box)
+            SettingsIni->writeString(SettingsSection, option.key,
+                                     box->isChecked() ? settings::OptionOn : settings::OptionOff);
+    }
+}
+
+void TAppForm::CheckBox1Click() { writeOption(CheckBox1); }
+void TAppForm::CheckBox2Click() { writeOption(CheckBox2); }
+void TAppForm::CheckBox3Click() { writeOption(CheckBox3); }
+void TAppForm::CheckBox4Click() { writeOption(CheckBox4); }
+void TAppForm::CheckBox6Click() { writeOption(CheckBox6); }
+
+// ---- language and reset ----
+
+void TAppForm::SetLanguageFile(const QString &Filename)
+{
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, settings::keys::LanguageFile, Filename);
+}
+
+void TAppForm::ResettoDefaults1Click()
+{
+    if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
+        return;
+    // Without a settings object (the start could not finish) there is no settings file of ours to
+    // remove; the folder name would be empty and the name would reach the working folder's file.
+    if (SettingsIni)
+        QFile::remove(SettingsIni->fileName());
+    QApplication::processEvents();
+    platform::startNewInstance();
+    QApplication::quit();
+}
+
+// ---- placement ----
+
+void TAppForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TAppForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        runGuarded([this] { FormResize(); });
+}
+
+void TAppForm::FormResize()
+{
+    // Nothing is written while the saved placement is being applied, nor for a minimized window.
+    if (!PlacementLoaded || !SettingsIni || (windowState() & Qt::WindowMinimized))
+        return;
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        SettingsIni->writeString(SettingsSection, settings::keys::WindowState, QStringLiteral("Maximized"));
+        return;
+    }
+    const QRect outer = frameGeometry();
+    SettingsIni->writeValues(SettingsSection, {
+                                                  {settings::keys::Left, QString::number(outer.left())},
+                                                  {settings::keys::Top, QString::number(outer.top())},
+                                                  {settings::keys::Height, QString::number(outer.height())},
+                                                  {settings::keys::Width, QString::number(outer.width())},
+                                                  {settings::keys::WindowState, QStringLiteral("Normal")},
+                                              });
+}
+
+void TAppForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The status bar always sits below every other area: QMainWindow keeps it at the bottom edge.
+    if (PendingOuterSize.isEmpty())
+        return;
+    applyOuterSize();
+    // Some window systems add the frame only after the window is mapped: measure once more then.
+    QMetaObject::invokeMethod(this, [this] {
+        applyOuterSize();
+        PendingOuterSize = QSize();
+    }, Qt::QueuedConnection);
+}
+
+// Gives the window the stored outer size, frame included, so that a restart opens it exactly as
+// large as it was left instead of growing by the frame each time.
+void TAppForm::applyOuterSize()
+{
+    if (PendingOuterSize.isEmpty() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (size() + frame != PendingOuterSize)
+        resize(PendingOuterSize - frame);
+}
+
+// ---- status bar ----
+
+void TAppForm::setStatusText(int panel, const QString &text)
+{
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+}
+
+QString TAppForm::statusText(int panel) const
+{
+    return (panel == 0 ? StatusPanel0 : StatusPanel1)->text();
+}
