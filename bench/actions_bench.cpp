@@ -120,15 +120,18 @@ int main(int argc, char *argv[])
             return csvLine(model->caption(int(row)), model->sizeText(int(row)), CsvSeparator);
         });
     });
-    std::printf("  TXT %lld bytes, CSV %lld bytes\n", static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("list.txt"))).size()),
+    std::printf("  TXT %lld bytes, CSV %lld bytes\n",
+                static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("list.txt"))).size()),
                 static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("list.csv"))).size()));
 
     const int copied = std::min(count, 100000);
-    selection->select(QItemSelection(model->index(0, 0), model->index(copied - 1, 2)), QItemSelectionModel::ClearAndSelect);
+    selection->select(QItemSelection(model->index(0, 0), model->index(copied - 1, 2)),
+                      QItemSelectionModel::ClearAndSelect);
     timed("Copy to Clipboard (100,000 names)", [&] { form.CopytoClipboard2->trigger(); });
     std::printf("  text: %lld characters\n", static_cast<long long>(QGuiApplication::clipboard()->text().size()));
     timed("Copy to Clipboard (Include Paths, 100,000)", [&] { form.CopytoClipboardIncludePaths1->trigger(); });
     timed("Copy Files to Clipboard (100,000 files)", [&] { form.CopyFilesToClipboard1->trigger(); });
-    std::printf("  formats: %s\n", qPrintable(QGuiApplication::clipboard()->mimeData()->formats().join(QLatin1Char(' '))));
+    std::printf("  formats: %s\n",
+                qPrintable(QGuiApplication::clipboard()->mimeData()->formats().join(QLatin1Char(' '))));
     return 0;
 }

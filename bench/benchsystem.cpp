@@ -21,7 +21,7 @@ namespace {
 
 double monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -83,9 +83,8 @@ ProcessRun runProcess(const QString &program, const QStringList &arguments, bool
     if (pid < 0)
         return run;
     int status = 0;
-    rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
     run.wallSeconds = monotonicSeconds() - start;
     run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -118,7 +117,7 @@ double loadAverage()
 
 double processCpuSeconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
@@ -140,12 +139,14 @@ QString dropPageCache()
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("cannot open /proc/sys/vm/drop_caches: %1 (needs root)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("cannot open /proc/sys/vm/drop_caches: %1 (needs root)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
     const bool written = ::write(fd, "3", 1) == 1;
     const int error = errno;
     ::close(fd);
     if (!written)
-        return QStringLiteral("writing /proc/sys/vm/drop_caches was refused: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+        return QStringLiteral("writing /proc/sys/vm/drop_caches was refused: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(error)));
     return QString();
 }
 
@@ -172,8 +173,7 @@ void Spinner::stop()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGKILL);
-    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
 }
 

@@ -11,10 +11,10 @@ namespace bench {
 
 struct ProcessRun {
     double wallSeconds = 0;
-    double cpuSeconds = 0;    // user + system of the process (and of its threads)
-    int exitStatus = -1;      // the exit code, or -1 when it did not exit normally
-    QByteArray output;        // its standard output, when captured
-    double othersCores = 0;   // cores the rest of the machine kept busy meanwhile, on average
+    double cpuSeconds = 0;  // user + system of the process (and of its threads)
+    int exitStatus = -1;    // the exit code, or -1 when it did not exit normally
+    QByteArray output;      // its standard output, when captured
+    double othersCores = 0; // cores the rest of the machine kept busy meanwhile, on average
 };
 
 // Runs `program` with `arguments` and waits for it. Standard output goes to /dev/null unless

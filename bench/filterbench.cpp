@@ -30,9 +30,9 @@ long argValue(int argc, char **argv, const char *name, long fallback)
 
 QStringList makeNames(long count)
 {
-    const QStringList words{"report", "Quarterly", "budget", "INVOICE", "final", "draft", "Meeting", "notes",
-                            "contract", "Straße", "résumé", "Übersicht", "plan", "summary", "scan", "photo",
-                            "Präsentation", "minutes", "letter", "offer", "ΣΧΈΔΙΟ", "backup", "copy", "v2"};
+    const QStringList words{"report",       "Quarterly", "budget", "INVOICE",   "final",  "draft",   "Meeting", "notes",
+                            "contract",     "Straße",    "résumé", "Übersicht", "plan",   "summary", "scan",    "photo",
+                            "Präsentation", "minutes",   "letter", "offer",     "ΣΧΈΔΙΟ", "backup",  "copy",    "v2"};
     const QStringList extensions{".pdf", ".docx", ".xlsx", ".txt", ".pptx", ".odt", ".jpg", ".DOC", ""};
     QRandomGenerator random(14);
     QStringList names;
@@ -137,8 +137,8 @@ int main(int argc, char **argv)
                     filter.apply(phrase).size());
     }
     std::printf("all keystrokes: median %.2f ms, max %.2f ms\n", median(ours), worst);
-    std::printf("reference (one thread, QString::contains): median %.2f ms; ours/reference %.3f\n",
-                median(reference), median(plainOurs) / std::max(1e-9, median(reference)));
+    std::printf("reference (one thread, QString::contains): median %.2f ms; ours/reference %.3f\n", median(reference),
+                median(plainOurs) / std::max(1e-9, median(reference)));
     std::printf("filter memory: %zu bytes per row (folded names, offsets, widest result)\n", bytesPerRowAtWidest);
 
     // Rows arriving during a search with a filter typed: append a batch, apply the same text.
@@ -154,8 +154,8 @@ int main(int argc, char **argv)
         batchTimes.push_back(timer.nsecsElapsed() / 1e6);
         worstBatch = std::max(worstBatch, batchTimes.back());
     }
-    std::printf("arriving rows in batches of %ld with \"report\" typed: median batch %.3f ms, worst %.2f ms\n",
-                batch, median(batchTimes), worstBatch);
+    std::printf("arriving rows in batches of %ld with \"report\" typed: median batch %.3f ms, worst %.2f ms\n", batch,
+                median(batchTimes), worstBatch);
     std::printf("load average at end: %s\n", loadAverage().constData());
     return 0;
 }

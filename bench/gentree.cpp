@@ -27,8 +27,8 @@ struct Random { // fixed-seed generator: the same tree on every machine
     }
 };
 
-const char *const kExtensions[] = {".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx", ".pdf", ".PDF", ".txt",
-                                   ".csv", ".jpg",  ".png", ".c",    ".h",    ".md",   ".tar.gz", ""};
+const char *const kExtensions[] = {".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx", ".pdf",    ".PDF", ".txt",
+                                   ".csv", ".jpg",  ".png", ".c",    ".h",   ".md",   ".tar.gz", ""};
 
 long argValue(int argc, char **argv, const char *name, long fallback)
 {

@@ -44,7 +44,10 @@ struct Round {
 
 class Bench {
 public:
-    explicit Bench(const Options &options) : m_options(options) {}
+    explicit Bench(const Options &options)
+        : m_options(options)
+    {
+    }
     int run();
 
 private:
@@ -85,10 +88,10 @@ Figures Bench::runOurs(const char *kind, qint64 stopAfterMs)
 {
     if (!prepareRun())
         return {};
-    const ProcessRun run = runProcess(QCoreApplication::applicationFilePath(),
-                                      {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_options.root,
-                                       QString::number(stopAfterMs)},
-                                      true, true);
+    const ProcessRun run = runProcess(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_options.root, QString::number(stopAfterMs)}, true,
+        true);
     Figures figures = parseFigures(run.output);
     if (run.exitStatus != 0 || figures.isEmpty())
         std::fprintf(stderr, "our %s run failed (exit status %d)\n", kind, run.exitStatus);
@@ -150,21 +153,25 @@ void Bench::printRound(int index, const Round &r) const
 {
     const Figures &a = r.allFiles, &p = r.pdf;
     std::printf("round %d (load %.2f)\n", index + 1, r.load);
-    std::printf("  ALL FILES  ours %.3f s (processor %.2f s)  find %.3f s (processor %.2f s)  ratio %.2f  processor ratio %.2f"
-                "  fd %.3f s (processor %.2f s)  rows %.0f  paints %.0f  stall %.1f ms  peak %.0f MiB  others %.2f/%.2f cores\n",
-                a.value("search_seconds"), a.value("search_cpu"), r.findAll.wallSeconds, r.findAll.cpuSeconds,
-                ratio(a.value("search_seconds"), r.findAll.wallSeconds), ratio(a.value("search_cpu"), r.findAll.cpuSeconds),
-                r.fdAll.wallSeconds, r.fdAll.cpuSeconds, a.value("rows"), a.value("search_paints"), a.value("search_stall_ms"),
-                a.value("peak_kb") / 1024, a.value("search_others"), r.findAll.othersCores);
+    std::printf(
+        "  ALL FILES  ours %.3f s (processor %.2f s)  find %.3f s (processor %.2f s)  ratio %.2f  processor ratio %.2f"
+        "  fd %.3f s (processor %.2f s)  rows %.0f  paints %.0f  stall %.1f ms  peak %.0f MiB  others %.2f/%.2f "
+        "cores\n",
+        a.value("search_seconds"), a.value("search_cpu"), r.findAll.wallSeconds, r.findAll.cpuSeconds,
+        ratio(a.value("search_seconds"), r.findAll.wallSeconds), ratio(a.value("search_cpu"), r.findAll.cpuSeconds),
+        r.fdAll.wallSeconds, r.fdAll.cpuSeconds, a.value("rows"), a.value("search_paints"), a.value("search_stall_ms"),
+        a.value("peak_kb") / 1024, a.value("search_others"), r.findAll.othersCores);
     std::printf("  sort Filename %.3f s  stall %.1f ms  peak %.0f MiB\n", a.value("sort_seconds"),
                 a.value("sort_stall_ms"), a.value("sort_peak_kb") / 1024);
-    std::printf("  PDF        ours %.3f s (processor %.2f s)  find %.3f s (processor %.2f s)  ratio %.2f  fd %.3f s  rows %.0f  stall %.1f ms\n",
+    std::printf("  PDF        ours %.3f s (processor %.2f s)  find %.3f s (processor %.2f s)  ratio %.2f  fd %.3f s  "
+                "rows %.0f  stall %.1f ms\n",
                 p.value("search_seconds"), p.value("search_cpu"), r.findPdf.wallSeconds, r.findPdf.cpuSeconds,
                 ratio(p.value("search_seconds"), r.findPdf.wallSeconds), r.fdPdf.wallSeconds, p.value("rows"),
                 p.value("search_stall_ms"));
     if (r.stop.contains("stop_ms"))
-        std::printf("  STOP clicked at %.0f rows: walk ended, controls and text back %.1f ms after the click, stall %.1f ms\n",
-                    r.stop.value("stop_rows_at_request"), r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"));
+        std::printf(
+            "  STOP clicked at %.0f rows: walk ended, controls and text back %.1f ms after the click, stall %.1f ms\n",
+            r.stop.value("stop_rows_at_request"), r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"));
     else
         std::printf("  STOP: the search ended before the click\n");
     std::fflush(stdout);
@@ -182,8 +189,12 @@ void Bench::printSummary() const
             return;
         }
         // Seconds and ratios to the millisecond, the rest (ms, MiB, bytes, counts) to a tenth.
-        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0 || std::strcmp(unit, "cores") == 0 ? 3 : 1;
-        std::printf("  %-48s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals, s.high, unit);
+        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0
+                                     || std::strcmp(unit, "cores") == 0
+                                 ? 3
+                                 : 1;
+        std::printf("  %-48s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals,
+                    s.high, unit);
     };
     const auto ours = [](const Figures Round::*part, const char *key) {
         return [part, key](const Round &r) { return (r.*part).value(key, std::nan("")); };
@@ -195,10 +206,12 @@ void Bench::printSummary() const
     std::printf(" ALL FILES\n");
     line("ours, until \"Finished\" is shown", "s", ours(&Round::allFiles, "search_seconds"));
     line("find -printf", "s", [](const Round &r) { return r.findAll.wallSeconds; });
-    line("ratio ours / find (same round)", "", [](const Round &r) { return ratio(r.allFiles.value("search_seconds"), r.findAll.wallSeconds); });
+    line("ratio ours / find (same round)", "",
+         [](const Round &r) { return ratio(r.allFiles.value("search_seconds"), r.findAll.wallSeconds); });
     line("ours, processor time", "s", ours(&Round::allFiles, "search_cpu"));
     line("find, processor time", "s", [](const Round &r) { return r.findAll.cpuSeconds; });
-    line("processor ratio ours / find", "", [](const Round &r) { return ratio(r.allFiles.value("search_cpu"), r.findAll.cpuSeconds); });
+    line("processor ratio ours / find", "",
+         [](const Round &r) { return ratio(r.allFiles.value("search_cpu"), r.findAll.cpuSeconds); });
     if (!m_fd.isEmpty()) {
         line("fd (paths only), for reference", "s", [](const Round &r) { return r.fdAll.wallSeconds; });
         line("fd, processor time", "s", [](const Round &r) { return r.fdAll.cpuSeconds; });
@@ -206,18 +219,21 @@ void Bench::printSummary() const
     line("rows", "rows", ours(&Round::allFiles, "rows"));
     line("paint events of the list during the search", "paints", ours(&Round::allFiles, "search_paints"));
     line("longest event-loop stall during the search", "ms", ours(&Round::allFiles, "search_stall_ms"));
-    line("peak resident memory after the search", "MiB", [](const Round &r) { return r.allFiles.value("peak_kb") / 1024; });
+    line("peak resident memory after the search", "MiB",
+         [](const Round &r) { return r.allFiles.value("peak_kb") / 1024; });
     line("  per row", "bytes", perRow("peak_kb"));
     line("sort by Filename", "s", ours(&Round::allFiles, "sort_seconds"));
     line("longest event-loop stall during the sort", "ms", ours(&Round::allFiles, "sort_stall_ms"));
-    line("peak resident memory after the sort", "MiB", [](const Round &r) { return r.allFiles.value("sort_peak_kb") / 1024; });
+    line("peak resident memory after the sort", "MiB",
+         [](const Round &r) { return r.allFiles.value("sort_peak_kb") / 1024; });
     line("  per row", "bytes", perRow("sort_peak_kb"));
     line("other programs' processor use during ours", "cores", ours(&Round::allFiles, "search_others"));
     line("other programs' processor use during find", "cores", [](const Round &r) { return r.findAll.othersCores; });
     std::printf(" PDF\n");
     line("ours, until \"Finished\" is shown", "s", ours(&Round::pdf, "search_seconds"));
     line("find -iname '*.pdf' -printf", "s", [](const Round &r) { return r.findPdf.wallSeconds; });
-    line("ratio ours / find (same round)", "", [](const Round &r) { return ratio(r.pdf.value("search_seconds"), r.findPdf.wallSeconds); });
+    line("ratio ours / find (same round)", "",
+         [](const Round &r) { return ratio(r.pdf.value("search_seconds"), r.findPdf.wallSeconds); });
     line("ours, processor time", "s", ours(&Round::pdf, "search_cpu"));
     line("find, processor time", "s", [](const Round &r) { return r.findPdf.cpuSeconds; });
     if (!m_fd.isEmpty())
@@ -244,10 +260,11 @@ int Bench::run()
         std::fprintf(stderr, "--cold: %s; no cold figures without it\n", qPrintable(m_dropError));
         return 1;
     }
-    std::printf("tree %s, %d rounds, %s, %s, %u cores, platform %s\n", qPrintable(m_options.root),
-                m_options.runs, m_options.cold ? "cold cache (page cache dropped before each run)" : "warm cache",
+    std::printf("tree %s, %d rounds, %s, %s, %u cores, platform %s\n", qPrintable(m_options.root), m_options.runs,
+                m_options.cold ? "cold cache (page cache dropped before each run)" : "warm cache",
                 m_options.busy ? "one core kept busy by a spinning helper" : "no helper load",
-                std::thread::hardware_concurrency(), qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM").constData());
+                std::thread::hardware_concurrency(),
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("ours: the main window at 1080 x 835 from the click on the category until \"Finished\" is shown\n");
     std::printf("find: %s ROOT [-iname '*.pdf'] -printf '%%s %%T@ %%p\\n' > /dev/null\n", qPrintable(m_find));
     if (m_fd.isEmpty())
@@ -314,7 +331,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!parseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s ROOT [--runs N] [--cold] [--busy]   (make ROOT with orvendale_gentree)\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [--runs N] [--cold] [--busy]   (make ROOT with orvendale_gentree)\n",
+                     argv[0]);
         return 2;
     }
     return Bench(options).run();

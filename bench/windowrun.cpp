@@ -244,19 +244,20 @@ int stopHalfWay(TAppForm &form, qint64 stopAfterMs)
             return;
         sinceRequest.start();
         requested.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(button, [&] {
-            if (!Searching)
-                return;
-            rowsAtClick = rowsListed(form);
-            button->click();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            button,
+            [&] {
+                if (!Searching)
+                    return;
+                rowsAtClick = rowsListed(form);
+                button->click();
+            },
+            Qt::QueuedConnection);
     });
     print("load", loadAverage());
     watch.start();
     button->click();
-    runUntil([&] {
-        return searchEndShown(form, kAllFiles, interrupted) || searchEndShown(form, kAllFiles, finished);
-    });
+    runUntil([&] { return searchEndShown(form, kAllFiles, interrupted) || searchEndShown(form, kAllFiles, finished); });
     const double stopMs = requested.load(std::memory_order_acquire) ? double(sinceRequest.nsecsElapsed()) / 1e6 : -1;
     {
         std::lock_guard lock(mutex);
@@ -297,8 +298,9 @@ int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root,
     form.CheckBox2->setChecked(false);
     form.CheckBox6->setChecked(false);
     settle();
-    const int result = kind == WindowRunKind::StopHalfWay ? stopHalfWay(form, stopAfterMs)
-                                                          : searchAndSort(form, kind == WindowRunKind::Pdf ? kPdf : kAllFiles);
+    const int result = kind == WindowRunKind::StopHalfWay
+                           ? stopHalfWay(form, stopAfterMs)
+                           : searchAndSort(form, kind == WindowRunKind::Pdf ? kPdf : kAllFiles);
     std::fflush(stdout);
     return result;
 }

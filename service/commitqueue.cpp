@@ -11,10 +11,11 @@ constexpr size_t MaxQueued = 4096;
 } // namespace
 
 CommitQueue::CommitQueue(const std::string &databasePath)
-    : m_db(databasePath),
-      m_insertCheck(m_db, "INSERT INTO checks (time, appname, version, os, locale, guid) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-      m_insertFeedback(m_db, "INSERT INTO feedback (time, appname, version, text, email) VALUES (?1, ?2, ?3, ?4, ?5)"),
-      m_writer([this] { writerLoop(); })
+    : m_db(databasePath)
+    , m_insertCheck(m_db,
+                    "INSERT INTO checks (time, appname, version, os, locale, guid) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+    , m_insertFeedback(m_db, "INSERT INTO feedback (time, appname, version, text, email) VALUES (?1, ?2, ?3, ?4, ?5)")
+    , m_writer([this] { writerLoop(); })
 {
 }
 
@@ -84,12 +85,21 @@ void CommitQueue::commitBatch(std::deque<Pending> &batch)
         m_db.execute("BEGIN IMMEDIATE");
         for (Pending &p : batch) {
             if (const auto *check = std::get_if<CheckRow>(&p.row)) {
-                m_insertCheck.bind(1, check->time).bind(2, check->appname).bind(3, check->version)
-                    .bind(4, check->os).bind(5, check->locale).bind(6, check->guid).run();
+                m_insertCheck.bind(1, check->time)
+                    .bind(2, check->appname)
+                    .bind(3, check->version)
+                    .bind(4, check->os)
+                    .bind(5, check->locale)
+                    .bind(6, check->guid)
+                    .run();
             } else {
                 const auto &feedback = std::get<FeedbackRow>(p.row);
-                m_insertFeedback.bind(1, feedback.time).bind(2, feedback.appname).bind(3, feedback.version)
-                    .bind(4, feedback.text).bind(5, feedback.email).run();
+                m_insertFeedback.bind(1, feedback.time)
+                    .bind(2, feedback.appname)
+                    .bind(3, feedback.version)
+                    .bind(4, feedback.text)
+                    .bind(5, feedback.email)
+                    .run();
             }
         }
         m_db.execute("COMMIT");

@@ -14,8 +14,7 @@
 #include <thread>
 #include <variant>
 
-class CommitQueue
-{
+class CommitQueue {
 public:
     explicit CommitQueue(const std::string &databasePath);
     // Commits what is still queued, then stops the writer.
@@ -32,8 +31,7 @@ public:
     bool storeLater(CheckRow row);
 
 private:
-    struct Pending
-    {
+    struct Pending {
         std::variant<CheckRow, FeedbackRow> row;
         std::optional<std::promise<bool>> committed; // empty: nobody waits for this row
     };

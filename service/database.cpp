@@ -3,10 +3,12 @@
 #include <chrono>
 #include <ctime>
 
-Database::Database(const std::string &path) : m_path(path)
+Database::Database(const std::string &path)
+    : m_path(path)
 {
     if (path.empty() || path == ":memory:")
-        throw DatabaseError("the database must be a file: \"" + path + "\" names a temporary database that vanishes on exit");
+        throw DatabaseError("the database must be a file: \"" + path
+                            + "\" names a temporary database that vanishes on exit");
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -69,7 +71,8 @@ void Database::fail(const std::string &what) const
     throw DatabaseError(m_path + ": " + what + ": " + sqlite3_errmsg(m_db));
 }
 
-Statement::Statement(Database &db, const char *sql) : m_db(db)
+Statement::Statement(Database &db, const char *sql)
+    : m_db(db)
 {
     if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
         db.fail("prepare");

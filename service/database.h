@@ -7,16 +7,14 @@
 #include <stdexcept>
 #include <string>
 
-class DatabaseError : public std::runtime_error
-{
+class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 class Statement;
 
-class Database
-{
+class Database {
 public:
     // Opens (creating when missing) the service's database: WAL journal, full synchronous commits,
     // a busy time-out so the subcommands and the running service can share the file, and the tables.
@@ -42,8 +40,7 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-class Statement
-{
+class Statement {
 public:
     Statement(Database &db, const char *sql);
     ~Statement();

@@ -4,8 +4,7 @@
 #include <string_view>
 #include <vector>
 
-struct FormField
-{
+struct FormField {
     std::string name;
     std::string value;
 };

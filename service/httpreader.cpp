@@ -86,7 +86,7 @@ size_t decimalLength(std::string_view text)
 
 bool knownMethod(std::string_view method)
 {
-    static constexpr std::array<std::string_view, 9> methods{"GET", "HEAD", "POST", "PUT", "DELETE",
+    static constexpr std::array<std::string_view, 9> methods{"GET",     "HEAD",    "POST",  "PUT",  "DELETE",
                                                              "CONNECT", "OPTIONS", "TRACE", "PATCH"};
     return std::find(methods.begin(), methods.end(), method) != methods.end();
 }
@@ -140,24 +140,22 @@ HttpReader::State HttpReader::parse()
             break;
         case Phase::Headers:
         case Phase::Trailer:
-            progress = takeLine(m_limits.headerBytes - std::min(m_headerBytes, m_limits.headerBytes), line, 431, "header section too large")
-                    && readHeaderLine(line);
+            progress = takeLine(m_limits.headerBytes - std::min(m_headerBytes, m_limits.headerBytes), line, 431,
+                                "header section too large")
+                       && readHeaderLine(line);
             break;
         case Phase::Body:
-        case Phase::ChunkData:
-            progress = readBody();
-            break;
+        case Phase::ChunkData: progress = readBody(); break;
         case Phase::ChunkSize:
             progress = takeLine(MaxChunkSizeLine, line, 400, "chunk size line too long") && readChunkSize(line);
             break;
         case Phase::ChunkEnd:
-            progress = takeLine(0, line, 400, "chunk longer than its size") && (line.empty() || fail(400, "chunk longer than its size"));
+            progress = takeLine(0, line, 400, "chunk longer than its size")
+                       && (line.empty() || fail(400, "chunk longer than its size"));
             if (progress && m_state == State::Incomplete)
                 m_phase = Phase::ChunkSize;
             break;
-        case Phase::Done:
-            progress = false;
-            break;
+        case Phase::Done: progress = false; break;
         }
     }
     // Bytes already read are dropped once they make up most of the buffer.
@@ -173,7 +171,8 @@ bool HttpReader::takeLine(size_t limit, std::string_view &line, int statusWhenLo
     const size_t end = m_pending.find('\n', m_offset);
     const size_t available = (end == std::string::npos ? m_pending.size() : end) - m_offset;
     // The line ending (CR LF or a bare LF) does not count against the limit.
-    const size_t length = available > 0 && end != std::string::npos && m_pending[end - 1] == '\r' ? available - 1 : available;
+    const size_t length = available > 0 && end != std::string::npos && m_pending[end - 1] == '\r' ? available - 1
+                                                                                                  : available;
     if (length > limit && (end != std::string::npos || available > limit + 1))
         return fail(statusWhenLong, whatWhenLong);
     if (end == std::string::npos)
@@ -290,8 +289,9 @@ bool HttpReader::readChunkSize(std::string_view line)
 {
     const size_t end = std::min(line.find(';'), line.size());
     const std::string_view digits = trim(line.substr(0, end));
-    if (digits.empty() || digits.size() > MaxLengthDigits
-        || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    if (digits.empty() || digits.size() > MaxLengthDigits || !std::all_of(digits.begin(), digits.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c));
+        }))
         return fail(400, "malformed chunk size");
     const size_t size = std::stoull(std::string(digits), nullptr, 16);
     if (size > m_limits.bodyBytes - m_request.body.size())

@@ -11,19 +11,17 @@
 #include <utility>
 #include <vector>
 
-struct HttpLimits
-{
-    size_t requestLine = 8192;    // method, target and version
-    size_t headerBytes = 16384;   // all header lines (and the trailer of a chunked body) together
-    size_t headerCount = 100;     // header lines (and trailer lines)
+struct HttpLimits {
+    size_t requestLine = 8192;     // method, target and version
+    size_t headerBytes = 16384;    // all header lines (and the trailer of a chunked body) together
+    size_t headerCount = 100;      // header lines (and trailer lines)
     size_t bodyBytes = 128 * 1024; // the body as the handler sees it (chunks decoded)
 };
 
-struct HttpRequest
-{
+struct HttpRequest {
     std::string method;
     std::string target;
-    int minorVersion = 1; // HTTP/1.0 or HTTP/1.1
+    int minorVersion = 1;                                     // HTTP/1.0 or HTTP/1.1
     std::vector<std::pair<std::string, std::string>> headers; // names in lower case, values trimmed
     std::string body;
     bool keepAlive = true;
@@ -32,12 +30,14 @@ struct HttpRequest
     const std::string *header(std::string_view name) const;
 };
 
-class HttpReader
-{
+class HttpReader {
 public:
     enum class State { Incomplete, Complete, Failed };
 
-    explicit HttpReader(HttpLimits limits = HttpLimits()) : m_limits(limits) {}
+    explicit HttpReader(HttpLimits limits = HttpLimits())
+        : m_limits(limits)
+    {
+    }
 
     // Takes the next bytes of the connection and reads as far as they go. Bytes after a complete
     // request (a pipelined next request) are kept for next().

@@ -13,23 +13,22 @@
 
 namespace {
 
-const char *const Usage =
-    "usage: orvendale-service <command> [options]\n"
-    "\n"
-    "commands:\n"
-    "  serve          [--listen HOST:PORT] [--cert FILE --key FILE] [--threads N]\n"
-    "                 answer /php/check2.php and /php/feedback.php (default 127.0.0.1:8480, plain HTTP;\n"
-    "                 TLS with --cert and --key; port 0 picks a free port); stop with SIGINT or SIGTERM\n"
-    "  set-release    --version VERSION [--url URL] [--important TEXT]\n"
-    "                 the release the update check announces\n"
-    "  show-release   the release the update check announces\n"
-    "  list-feedback  [--count]   every stored feedback, oldest first (or only their number)\n"
-    "  check-counts   stored update checks per version\n"
-    "\n"
-    "every command: [--db FILE]   the database (default orvendale-service.db in the current folder)\n";
+const char *const Usage
+    = "usage: orvendale-service <command> [options]\n"
+      "\n"
+      "commands:\n"
+      "  serve          [--listen HOST:PORT] [--cert FILE --key FILE] [--threads N]\n"
+      "                 answer /php/check2.php and /php/feedback.php (default 127.0.0.1:8480, plain HTTP;\n"
+      "                 TLS with --cert and --key; port 0 picks a free port); stop with SIGINT or SIGTERM\n"
+      "  set-release    --version VERSION [--url URL] [--important TEXT]\n"
+      "                 the release the update check announces\n"
+      "  show-release   the release the update check announces\n"
+      "  list-feedback  [--count]   every stored feedback, oldest first (or only their number)\n"
+      "  check-counts   stored update checks per version\n"
+      "\n"
+      "every command: [--db FILE]   the database (default orvendale-service.db in the current folder)\n";
 
-struct Arguments
-{
+struct Arguments {
     std::string command;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;

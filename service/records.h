@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-struct CheckRow
-{
+struct CheckRow {
     std::string time; // UTC, ISO 8601 with milliseconds
     std::string appname;
     std::string version;
@@ -13,8 +12,7 @@ struct CheckRow
     std::string guid;
 };
 
-struct FeedbackRow
-{
+struct FeedbackRow {
     std::string time;
     std::string appname;
     std::string version;
@@ -23,8 +21,7 @@ struct FeedbackRow
 };
 
 // What the update check answers; set by the operator (set-release), never by a request.
-struct Release
-{
+struct Release {
     std::string version;   // digits and full stops
     std::string url;       // download page, may be empty
     std::string important; // one-line notice, usually empty

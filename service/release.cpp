@@ -26,7 +26,8 @@ std::string releaseProblem(const Release &release)
         if (!std::regex_match(release.url, url))
             return "the url must begin with http:// or https:// and hold no blanks";
     }
-    if (hasControlCharacter(release.version) || hasControlCharacter(release.url) || hasControlCharacter(release.important))
+    if (hasControlCharacter(release.version) || hasControlCharacter(release.url)
+        || hasControlCharacter(release.important))
         return "no value may hold a line break or another control character";
     return std::string();
 }

@@ -19,10 +19,12 @@ void writeRelease(Database &db, Release release);
 
 // The running service reads the release at most once a second, so a change made with set-release
 // while it runs is announced within a second without a query per request.
-class ReleaseCache
-{
+class ReleaseCache {
 public:
-    explicit ReleaseCache(const std::string &databasePath) : m_db(databasePath) {}
+    explicit ReleaseCache(const std::string &databasePath)
+        : m_db(databasePath)
+    {
+    }
     std::optional<Release> current();
 
 private:

@@ -28,8 +28,12 @@ std::optional<std::string> optionalField(const std::vector<FormField> &fields, s
 
 Reply answerCheck(const std::vector<FormField> &fields, Backend &backend, const std::string &now)
 {
-    CheckRow row{now, fieldOrEmpty(fields, "appname"), fieldOrEmpty(fields, "version"), fieldOrEmpty(fields, "os"),
-                 optionalField(fields, "local"), fieldOrEmpty(fields, "guid")};
+    CheckRow row{now,
+                 fieldOrEmpty(fields, "appname"),
+                 fieldOrEmpty(fields, "version"),
+                 fieldOrEmpty(fields, "os"),
+                 optionalField(fields, "local"),
+                 fieldOrEmpty(fields, "guid")};
     const std::string clientVersion = row.version;
     if (!backend.storeCheck(std::move(row)))
         return error(500, "the check could not be stored");
@@ -69,12 +73,9 @@ Reply handleRequest(std::string_view method, std::string_view path, std::string_
 
     std::vector<FormField> fields;
     switch (parseForm(body, fields)) {
-    case FormError::Malformed:
-        return error(400, "malformed form");
-    case FormError::InvalidUtf8:
-        return error(400, "invalid UTF-8");
-    case FormError::None:
-        break;
+    case FormError::Malformed: return error(400, "malformed form");
+    case FormError::InvalidUtf8: return error(400, "invalid UTF-8");
+    case FormError::None: break;
     }
     const std::string *cmd = findField(fields, "cmd");
     if (!cmd)
@@ -87,12 +88,9 @@ Reply handleRequest(std::string_view method, std::string_view path, std::string_
 std::string checkAnswer(const Release &release, const std::string &clientVersion, const std::string &now)
 {
     const char *result = release.version != clientVersion ? "1" : "0";
-    return "<version>" + release.version + "</version>\r\n"
-         + "<url>" + release.url + "</url>\r\n"
-         + "<released>" + release.time + "</released>\r\n"
-         + "<result>" + result + "</result>\r\n"
-         + "<checked>" + now + "</checked>\r\n"
-         + "<important>" + release.important + "</important>\r\n";
+    return "<version>" + release.version + "</version>\r\n" + "<url>" + release.url + "</url>\r\n" + "<released>"
+           + release.time + "</released>\r\n" + "<result>" + result + "</result>\r\n" + "<checked>" + now
+           + "</checked>\r\n" + "<important>" + release.important + "</important>\r\n";
 }
 
 size_t feedbackMessageLength(std::string_view feedback)

@@ -12,16 +12,14 @@ constexpr size_t MaxBodyBytes = 128 * 1024;
 // The feedback window takes at most this many characters of message.
 constexpr size_t MaxFeedbackCharacters = 10000;
 
-struct Reply
-{
+struct Reply {
     int status = 200;
     std::string body;
 };
 
 // Where requests store their rows and find the release; the server passes the real storage, so
 // the logic here stays free of threads and sockets.
-class Backend
-{
+class Backend {
 public:
     virtual ~Backend() = default;
     // True once the check is accepted for storage (it is committed with the next batch).

@@ -58,10 +58,13 @@ constexpr size_t ReadChunk = 16384;
 constexpr uint64_t ListenerId = 0;
 constexpr uint64_t WakeId = 1;
 
-class StorageBackend : public Backend
-{
+class StorageBackend : public Backend {
 public:
-    explicit StorageBackend(const std::string &database) : m_queue(database), m_release(database) {}
+    explicit StorageBackend(const std::string &database)
+        : m_queue(database)
+        , m_release(database)
+    {
+    }
     // A check is a statistic, answered without waiting for the disk; feedback is answered "OK"
     // only once it is on the disk.
     bool storeCheck(CheckRow row) override { return m_queue.storeLater(std::move(row)); }
@@ -96,9 +99,9 @@ void logRequest(const std::string &peer, const std::string &method, const std::s
 
 bool startsWithNoCase(const std::string &text, std::string_view prefix)
 {
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 Reply answerRequest(const HttpRequest &request, Backend &backend)
@@ -111,8 +114,7 @@ Reply answerRequest(const HttpRequest &request, Backend &backend)
 }
 
 // Threads that answer complete requests; a request reaches them only once it has been read whole.
-class WorkerPool
-{
+class WorkerPool {
 public:
     explicit WorkerPool(int threads)
     {
@@ -163,8 +165,7 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-struct Connection
-{
+struct Connection {
     enum class Step { Reading, Working, Writing, Draining };
 
     uint64_t id = 0;
@@ -185,13 +186,16 @@ struct Connection
 
 // One thread reads every connection without blocking and hands complete requests to the workers,
 // so slow, idle or oversized requests never hold a worker, and every request has a deadline.
-class EventLoop
-{
+class EventLoop {
 public:
     EventLoop(int listener, SSL_CTX *tls, Backend &backend, int threads)
-        : m_listener(listener), m_tls(tls), m_backend(backend), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
-          m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), m_spare(::open("/dev/null", O_RDONLY | O_CLOEXEC)),
-          m_workers(std::make_unique<WorkerPool>(threads))
+        : m_listener(listener)
+        , m_tls(tls)
+        , m_backend(backend)
+        , m_epoll(epoll_create1(EPOLL_CLOEXEC))
+        , m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , m_spare(::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        , m_workers(std::make_unique<WorkerPool>(threads))
     {
         add(m_listener, ListenerId, EPOLLIN);
         add(m_wake, WakeId, EPOLLIN);
@@ -237,8 +241,7 @@ private:
     void beginStop();
     void close(Connection &c);
 
-    struct Finished
-    {
+    struct Finished {
         uint64_t id;
         std::string answer;
         bool close;
@@ -334,7 +337,8 @@ void EventLoop::acceptAll()
     for (;;) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        const int fd = accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -634,7 +638,7 @@ std::string printable(const std::string &text)
         const auto c = static_cast<unsigned char>(text[i]);
         // C1 controls are U+0080..U+009F, in UTF-8 the byte 0xC2 followed by 0x80..0x9F.
         const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
-                     && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+                        && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
         if (c < 0x20 || c == 0x7F || c1) {
             char escaped[16];
             std::snprintf(escaped, sizeof escaped, c1 ? "\\u%04x" : "\\x%02x",

@@ -2,8 +2,7 @@
 // The socket side of the service: cpp-httplib with a thread pool, plain HTTP or TLS.
 #include <string>
 
-struct ServeOptions
-{
+struct ServeOptions {
     std::string host = "127.0.0.1";
     int port = 8480; // 0: any free port (the chosen one is printed)
     std::string database = "orvendale-service.db";

@@ -31,7 +31,9 @@ TlsContext::~TlsContext()
     SSL_CTX_free(m_ctx);
 }
 
-Transport::Transport(int fd, SSL_CTX *tls) : m_fd(fd), m_tls(tls != nullptr)
+Transport::Transport(int fd, SSL_CTX *tls)
+    : m_fd(fd)
+    , m_tls(tls != nullptr)
 {
     if (tls) {
         m_ssl = SSL_new(tls);
@@ -115,15 +117,9 @@ Transport::Io Transport::tlsResult(int result)
     const int error = SSL_get_error(m_ssl, result);
     ERR_clear_error();
     switch (error) {
-    case SSL_ERROR_WANT_READ:
-        m_needsReadable = true;
-        return Io::WouldBlock;
-    case SSL_ERROR_WANT_WRITE:
-        m_needsWritable = true;
-        return Io::WouldBlock;
-    case SSL_ERROR_ZERO_RETURN:
-        return Io::Closed;
-    default:
-        return Io::Failed;
+    case SSL_ERROR_WANT_READ: m_needsReadable = true; return Io::WouldBlock;
+    case SSL_ERROR_WANT_WRITE: m_needsWritable = true; return Io::WouldBlock;
+    case SSL_ERROR_ZERO_RETURN: return Io::Closed;
+    default: return Io::Failed;
     }
 }

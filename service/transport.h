@@ -7,8 +7,7 @@
 #include <memory>
 #include <string>
 
-class TlsContext
-{
+class TlsContext {
 public:
     // Loads the certificate chain and its key; error() says why when that failed.
     TlsContext(const std::string &certificate, const std::string &key);
@@ -24,8 +23,7 @@ private:
     std::string m_error;
 };
 
-class Transport
-{
+class Transport {
 public:
     enum class Io { Done, WouldBlock, Closed, Failed };
 

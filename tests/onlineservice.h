@@ -18,7 +18,8 @@ public:
     // The release the update check announces; true when the command succeeded.
     bool setRelease(const QString &version, const QString &url = QString(), const QString &important = QString())
     {
-        QStringList args{QStringLiteral("set-release"), QStringLiteral("--db"), database(), QStringLiteral("--version"), version};
+        QStringList args{QStringLiteral("set-release"), QStringLiteral("--db"), database(), QStringLiteral("--version"),
+                         version};
         if (!url.isEmpty())
             args << QStringLiteral("--url") << url;
         if (!important.isEmpty())

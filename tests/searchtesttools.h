@@ -82,7 +82,8 @@ private:
 };
 
 // A row for the ordering tests: the caption, and the size and date the sort compares.
-inline ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true, bool hasDate = true)
+inline ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime = 0, bool sizeShown = true,
+                         bool hasDate = true)
 {
     ResultRow row;
     // A caption without "/" is the name of a file in /x shown without its folder.

@@ -21,19 +21,26 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-class ServiceRunner
-{
+class ServiceRunner {
 public:
     static QString program() { return QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-service"); }
 
-    explicit ServiceRunner(const QString &databasePath) : m_database(databasePath) {}
+    explicit ServiceRunner(const QString &databasePath)
+        : m_database(databasePath)
+    {
+    }
     ~ServiceRunner() { stop(); }
 
     // Starts serving; with a certificate and key over TLS. Returns false when it did not come up.
     bool start(const QString &certificate = QString(), const QString &key = QString())
     {
-        QStringList args{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                         QStringLiteral("--db"), m_database, QStringLiteral("--threads"), QStringLiteral("4")};
+        QStringList args{QStringLiteral("serve"),
+                         QStringLiteral("--listen"),
+                         QStringLiteral("127.0.0.1:0"),
+                         QStringLiteral("--db"),
+                         m_database,
+                         QStringLiteral("--threads"),
+                         QStringLiteral("4")};
         if (!certificate.isEmpty())
             args << QStringLiteral("--cert") << certificate << QStringLiteral("--key") << key;
         m_process.setReadChannel(QProcess::StandardError);
@@ -92,7 +99,8 @@ public:
     {
         QList<QList<QByteArray>> rows;
         sqlite3 *db = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
             sqlite3_close(db);
             return rows;
         }
@@ -140,8 +148,7 @@ private:
 
 // A socket listening on 127.0.0.1 that never accepts and never answers: the system completes the
 // connection from its backlog, and then nothing more happens.
-class SilentListener
-{
+class SilentListener {
 public:
     SilentListener()
     {
@@ -150,11 +157,15 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof addr;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
-            && ::listen(m_fd, 16) == 0 && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && ::listen(m_fd, 16) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &length) == 0)
             m_port = ntohs(addr.sin_port);
     }
-    ~SilentListener() { if (m_fd >= 0) ::close(m_fd); }
+    ~SilentListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     int port() const { return m_port; }
 
 private:

@@ -20,7 +20,8 @@ inline void isolateHome()
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
@@ -38,13 +39,13 @@ using TestApplication = QGuiApplication;
 #endif
 
 // QTEST_MAIN with the isolated home: use instead of QTEST_MAIN in every test program.
-#define ORVENDALE_TEST_MAIN(TestObject)                                                                \
-    int main(int argc, char *argv[])                                                                   \
-    {                                                                                                  \
-        testenv::isolateHome();                                                                        \
-        TestApplication app(argc, argv);                                                               \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                       \
-        TestObject tc;                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                          \
+#define ORVENDALE_TEST_MAIN(TestObject)          \
+    int main(int argc, char *argv[])             \
+    {                                            \
+        testenv::isolateHome();                  \
+        TestApplication app(argc, argv);         \
+        app.setAttribute(Qt::AA_Use96Dpi, true); \
+        TestObject tc;                           \
+        QTEST_SET_MAIN_SOURCE_PATH               \
+        return QTest::qExec(&tc, argc, argv);    \
     }

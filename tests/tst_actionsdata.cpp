@@ -84,7 +84,8 @@ void TestActionsData::fileDropBlockForOneFile()
 
 void TestActionsData::fileDropBlockForThreeFiles()
 {
-    const QStringList paths{QStringLiteral("/docs/a.docx"), QStringLiteral("/b c/d.pdf"), QStringLiteral("/x/\u00e9t\u00e9.txt")};
+    const QStringList paths{QStringLiteral("/docs/a.docx"), QStringLiteral("/b c/d.pdf"),
+                            QStringLiteral("/x/\u00e9t\u00e9.txt")};
     const QString list = MakeFileDropList(makeFileDropTable(paths));
     QCOMPARE(list.size(), 13 + 11 + 11 + 997 + 1);
     const QByteArray block = makeFileDropBlock(list);
@@ -140,11 +141,14 @@ void TestActionsData::nameTexts_data()
     QTest::addColumn<QString>("withPaths");
     QTest::newRow("two files") << QStringList{"/docs/a.docx", "/docs/b.pdf"} << "a.docx\r\nb.pdf\r\n"
                                << "/docs/a.docx\r\n/docs/b.pdf\r\n";
-    QTest::newRow("bare names") << QStringList{"a", "b.tar"} << "a\r\nb.tar\r\n" << "a\r\nb.tar\r\n";
-    QTest::newRow("colon and backslash are name characters")
-        << QStringList{"/x/c:d\\e.txt"} << "c:d\\e.txt\r\n" << "/x/c:d\\e.txt\r\n";
-    QTest::newRow("empty caption") << QStringList{""} << "\r\n" << "\r\n";
-    QTest::newRow("nothing") << QStringList{} << "" << "";
+    QTest::newRow("bare names") << QStringList{"a", "b.tar"} << "a\r\nb.tar\r\n"
+                                << "a\r\nb.tar\r\n";
+    QTest::newRow("colon and backslash are name characters") << QStringList{"/x/c:d\\e.txt"} << "c:d\\e.txt\r\n"
+                                                             << "/x/c:d\\e.txt\r\n";
+    QTest::newRow("empty caption") << QStringList{""} << "\r\n"
+                                   << "\r\n";
+    QTest::newRow("nothing") << QStringList{} << ""
+                             << "";
 }
 
 void TestActionsData::nameTexts()
@@ -166,18 +170,42 @@ void TestActionsData::csvQuote_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "a.docx" << "," << "a.docx";
-    QTest::newRow("size with comma separator") << "12,345" << "," << "\"12,345\"";
-    QTest::newRow("size with semicolon separator") << "12,345" << ";" << "12,345";
-    QTest::newRow("name holding the separator") << "/d/a,b.docx" << "," << "\"/d/a,b.docx\"";
-    QTest::newRow("semicolon name") << "/d/a;b.docx" << ";" << "\"/d/a;b.docx\"";
-    QTest::newRow("double quote, no separator") << "say \"hi\".txt" << "," << "\"say \"\"hi\"\".txt\"";
-    QTest::newRow("both") << "a,\"b" << "," << "\"a,\"\"b\"";
-    QTest::newRow("line feed") << " a\nb " << "," << "\" a\nb \"";
-    QTest::newRow("carriage return") << "a\rb" << ";" << "\"a\rb\"";
-    QTest::newRow("CR LF and a quote") << "a\r\n\"b" << "," << "\"a\r\n\"\"b\"";
-    QTest::newRow("blanks stay bare") << " a b " << "," << " a b ";
-    QTest::newRow("empty") << "" << "," << "";
+    QTest::newRow("plain") << "a.docx"
+                           << ","
+                           << "a.docx";
+    QTest::newRow("size with comma separator") << "12,345"
+                                               << ","
+                                               << "\"12,345\"";
+    QTest::newRow("size with semicolon separator") << "12,345"
+                                                   << ";"
+                                                   << "12,345";
+    QTest::newRow("name holding the separator") << "/d/a,b.docx"
+                                                << ","
+                                                << "\"/d/a,b.docx\"";
+    QTest::newRow("semicolon name") << "/d/a;b.docx"
+                                    << ";"
+                                    << "\"/d/a;b.docx\"";
+    QTest::newRow("double quote, no separator") << "say \"hi\".txt"
+                                                << ","
+                                                << "\"say \"\"hi\"\".txt\"";
+    QTest::newRow("both") << "a,\"b"
+                          << ","
+                          << "\"a,\"\"b\"";
+    QTest::newRow("line feed") << " a\nb "
+                               << ","
+                               << "\" a\nb \"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << ";"
+                                     << "\"a\rb\"";
+    QTest::newRow("CR LF and a quote") << "a\r\n\"b"
+                                       << ","
+                                       << "\"a\r\n\"\"b\"";
+    QTest::newRow("blanks stay bare") << " a b "
+                                      << ","
+                                      << " a b ";
+    QTest::newRow("empty") << ""
+                           << ","
+                           << "";
 }
 
 void TestActionsData::csvQuote()
@@ -193,14 +221,17 @@ void TestActionsData::exportBytes_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("empty list") << QStringList{} << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("two rows") << QStringList{"/d/a.txt", "/d/b.txt"} << QByteArray("\xEF\xBB\xBF/d/a.txt\r\n/d/b.txt\r\n");
-    QTest::newRow("utf-8") << QStringList{"/d/\u00fc\u20ac.txt"} << QByteArray("\xEF\xBB\xBF/d/\xC3\xBC\xE2\x82\xAC.txt\r\n");
+    QTest::newRow("two rows") << QStringList{"/d/a.txt", "/d/b.txt"}
+                              << QByteArray("\xEF\xBB\xBF/d/a.txt\r\n/d/b.txt\r\n");
+    QTest::newRow("utf-8") << QStringList{"/d/\u00fc\u20ac.txt"}
+                           << QByteArray("\xEF\xBB\xBF/d/\xC3\xBC\xE2\x82\xAC.txt\r\n");
     QTest::newRow("csv comma") << QStringList{csvLine("/d/a.txt", "12,345", ","), csvLine("/d/a,b.docx", "-", ",")}
                                << QByteArray("\xEF\xBB\xBF/d/a.txt,\"12,345\"\r\n\"/d/a,b.docx\",-\r\n");
     QTest::newRow("csv semicolon") << QStringList{csvLine("/d/a.txt", "12,345", ";"), csvLine("q\"x", "1", ";")}
                                    << QByteArray("\xEF\xBB\xBF/d/a.txt;12,345\r\n\"q\"\"x\";1\r\n");
-    QTest::newRow("csv name with a line break") << QStringList{csvLine("/d/a\nb.txt", "1", ","), csvLine("/d/c.txt", "2", ",")}
-                                                << QByteArray("\xEF\xBB\xBF\"/d/a\nb.txt\",1\r\n/d/c.txt,2\r\n");
+    QTest::newRow("csv name with a line break")
+        << QStringList{csvLine("/d/a\nb.txt", "1", ","), csvLine("/d/c.txt", "2", ",")}
+        << QByteArray("\xEF\xBB\xBF\"/d/a\nb.txt\",1\r\n/d/c.txt,2\r\n");
 }
 
 void TestActionsData::exportBytes()
@@ -224,7 +255,8 @@ void TestActionsData::exportReplacesWholeFile()
         old.write(QByteArray(5000, 'x'));
     }
     exportLines(target, 1, [](qsizetype) { return QStringLiteral("a"); });
-    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF"
+                                         "a\r\n"));
     QVERIFY(QFileInfo(target).permissions() & QFileDevice::ReadOwner);
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("list.csv")});
 }
@@ -233,8 +265,10 @@ void TestActionsData::exportErrors_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("systemText");
-    QTest::newRow("missing folder") << "no such folder/list.txt" << "No such file or directory";
-    QTest::newRow("target is a folder") << "folder" << "Is a directory";
+    QTest::newRow("missing folder") << "no such folder/list.txt"
+                                    << "No such file or directory";
+    QTest::newRow("target is a folder") << "folder"
+                                        << "Is a directory";
 }
 
 void TestActionsData::exportErrors()
@@ -248,7 +282,8 @@ void TestActionsData::exportErrors()
         exportLines(target, 1, [](qsizetype) { return QStringLiteral("a"); });
         QFAIL("no failure raised");
     } catch (const std::runtime_error &error) {
-        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Cannot create file \"%1\". %2").arg(target, systemText));
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 QStringLiteral("Cannot create file \"%1\". %2").arg(target, systemText));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("folder")});
 }
@@ -257,14 +292,15 @@ void TestActionsData::exportErrors()
 // permissions, and no temporary file is left in either folder.
 void TestActionsData::exportThroughLink_data()
 {
-    QTest::addColumn<QByteArray>("linkText");   // relative to the link's folder "links"
+    QTest::addColumn<QByteArray>("linkText");    // relative to the link's folder "links"
     QTest::addColumn<QByteArray>("finalTarget"); // relative to the temporary folder
     QTest::addColumn<bool>("targetExists");
     QTest::newRow("relative link") << QByteArray("../files/list.csv") << QByteArray("files/list.csv") << true;
     QTest::newRow("absolute link") << QByteArray("<abs>/files/list.csv") << QByteArray("files/list.csv") << true;
     QTest::newRow("chain of two links") << QByteArray("../files/step") << QByteArray("files/list.csv") << true;
     QTest::newRow("link to a missing file") << QByteArray("../files/new.csv") << QByteArray("files/new.csv") << false;
-    QTest::newRow("link to a name that is not UTF-8") << QByteArray("../files/\xff.csv") << QByteArray("files/\xff.csv") << true;
+    QTest::newRow("link to a name that is not UTF-8")
+        << QByteArray("../files/\xff.csv") << QByteArray("files/\xff.csv") << true;
 }
 
 void TestActionsData::exportThroughLink()
@@ -290,14 +326,15 @@ void TestActionsData::exportThroughLink()
 
     exportLines(QFile::decodeName(link), 1, [](qsizetype) { return QStringLiteral("a,1"); });
 
-    struct stat info {};
+    struct stat info { };
     QVERIFY(::lstat(link.constData(), &info) == 0);
     QVERIFY(S_ISLNK(info.st_mode));
     QVERIFY(::lstat(finalPath.constData(), &info) == 0);
     QVERIFY(S_ISREG(info.st_mode));
     if (targetExists)
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
-    QCOMPARE(bytefixture::readBytesFile(finalPath), QByteArray("\xEF\xBB\xBF" "a,1\r\n"));
+    QCOMPARE(bytefixture::readBytesFile(finalPath), QByteArray("\xEF\xBB\xBF"
+                                                               "a,1\r\n"));
     QCOMPARE(bytefixture::listNames(root + "/links"), QList<QByteArray>{"list.csv"});
     QList<QByteArray> files = bytefixture::listNames(root + "/files");
     std::sort(files.begin(), files.end());
@@ -350,7 +387,8 @@ void TestActionsData::exportInPlaceWhenFolderTakesNoNewFile()
         exportOnce();
         ::chmod(folderName.constData(), 0755);
     }
-    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+    QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF"
+                                         "a\r\n"));
     QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("list.txt")});
 }
 

@@ -66,25 +66,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
         const std::pair<const char *, const char *> controls[] = {
-            {"Panel4", "QFrame"}, {"Label4", "QLabel"}, {"ButtonBrowse", "QPushButton"}, {"Label3", "QLabel"},
-            {"Panel6", "QFrame"}, {"CheckBox1", "QCheckBox"}, {"CheckBox2", "QCheckBox"}, {"CheckBox3", "QCheckBox"},
-            {"CheckBox4", "QCheckBox"}, {"CheckBox6", "QCheckBox"}, {"Panel7", "QFrame"},
-            {"Button1", "QToolButton"}, {"Button2", "QToolButton"}, {"Button3", "QToolButton"},
-            {"Button4", "QToolButton"}, {"Button5", "QToolButton"}, {"Button6", "QToolButton"},
-            {"PopupMenu3", "QMenu"}, {"Edit1", "QAction"}, {"ListView1", "QTableView"},
-            {"ButtonExport", "QPushButton"}, {"StatusBar1", "QStatusBar"}, {"TimerChecker", "QTimer"},
-            {"MainMenu1", "QMenuBar"}, {"File1", "QMenu"}, {"ChangeDirectory1", "QAction"},
-            {"ExporttoTXT1", "QAction"}, {"ExporttoCSV1", "QAction"}, {"Exit1", "QAction"},
-            {"Select1", "QMenu"}, {"SelectAll1", "QAction"}, {"Selectnone1", "QAction"},
-            {"InvertSelection1", "QAction"}, {"RemovefromList1", "QAction"}, {"Settings1", "QMenu"},
-            {"ResettoDefaults1", "QAction"}, {"Help1", "QMenu"}, {"Help2", "QAction"},
-            {"UpdateNotifications1", "QAction"}, {"UpdateNotificationsBar", "QAction"}, {"Language1", "QAction"},
-            {"SendFeedback1", "QAction"}, {"About1", "QAction"}, {"PopupMenu1", "QMenu"}, {"Open1", "QAction"},
-            {"Rename1", "QAction"}, {"ShowInExplorer1", "QAction"}, {"CopyFilesToClipboard1", "QAction"},
-            {"FileNames1", "QMenu"}, {"CopytoClipboard2", "QAction"}, {"CopytoClipboardIncludePaths1", "QAction"},
-            {"SelectAll2", "QAction"}, {"SelectNone2", "QAction"}, {"InvertSelection2", "QAction"},
-            {"DeletefromList1", "QAction"}, {"SendtoRecycleBin1", "QAction"}, {"DeleteFile1", "QAction"},
-            {"PopupMenu2", "QMenu"}, {"ExporttoTXT2", "QAction"}, {"ExporttoCSV2", "QAction"},
+            {"Panel4", "QFrame"},
+            {"Label4", "QLabel"},
+            {"ButtonBrowse", "QPushButton"},
+            {"Label3", "QLabel"},
+            {"Panel6", "QFrame"},
+            {"CheckBox1", "QCheckBox"},
+            {"CheckBox2", "QCheckBox"},
+            {"CheckBox3", "QCheckBox"},
+            {"CheckBox4", "QCheckBox"},
+            {"CheckBox6", "QCheckBox"},
+            {"Panel7", "QFrame"},
+            {"Button1", "QToolButton"},
+            {"Button2", "QToolButton"},
+            {"Button3", "QToolButton"},
+            {"Button4", "QToolButton"},
+            {"Button5", "QToolButton"},
+            {"Button6", "QToolButton"},
+            {"PopupMenu3", "QMenu"},
+            {"Edit1", "QAction"},
+            {"ListView1", "QTableView"},
+            {"ButtonExport", "QPushButton"},
+            {"StatusBar1", "QStatusBar"},
+            {"TimerChecker", "QTimer"},
+            {"MainMenu1", "QMenuBar"},
+            {"File1", "QMenu"},
+            {"ChangeDirectory1", "QAction"},
+            {"ExporttoTXT1", "QAction"},
+            {"ExporttoCSV1", "QAction"},
+            {"Exit1", "QAction"},
+            {"Select1", "QMenu"},
+            {"SelectAll1", "QAction"},
+            {"Selectnone1", "QAction"},
+            {"InvertSelection1", "QAction"},
+            {"RemovefromList1", "QAction"},
+            {"Settings1", "QMenu"},
+            {"ResettoDefaults1", "QAction"},
+            {"Help1", "QMenu"},
+            {"Help2", "QAction"},
+            {"UpdateNotifications1", "QAction"},
+            {"UpdateNotificationsBar", "QAction"},
+            {"Language1", "QAction"},
+            {"SendFeedback1", "QAction"},
+            {"About1", "QAction"},
+            {"PopupMenu1", "QMenu"},
+            {"Open1", "QAction"},
+            {"Rename1", "QAction"},
+            {"ShowInExplorer1", "QAction"},
+            {"CopyFilesToClipboard1", "QAction"},
+            {"FileNames1", "QMenu"},
+            {"CopytoClipboard2", "QAction"},
+            {"CopytoClipboardIncludePaths1", "QAction"},
+            {"SelectAll2", "QAction"},
+            {"SelectNone2", "QAction"},
+            {"InvertSelection2", "QAction"},
+            {"DeletefromList1", "QAction"},
+            {"SendtoRecycleBin1", "QAction"},
+            {"DeleteFile1", "QAction"},
+            {"PopupMenu2", "QMenu"},
+            {"ExporttoTXT2", "QAction"},
+            {"ExporttoCSV2", "QAction"},
         };
         for (const auto &[name, className] : controls)
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className);
@@ -128,17 +169,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("searchFolder");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("options"); // CheckBox3, 1, 4, 2, 6 as 0/1
-        QTest::newRow("all changed") << QByteArray("IncludeSubfolders=OFF\r\nCalculateFilesize=OFF\r\nShowIcons=ON\r\nHideInitialPath=ON\r\nHideFileExtension=ON\r\n")
-                                     << "<desktop>" << "txt;csv;rtf" << "00111";
-        QTest::newRow("small letters ignored") << QByteArray("includesubfolders=off\r\nShowIcons=on\r\n") << "<desktop>" << "txt;csv;rtf" << "11000";
-        QTest::newRow("empty LastFolder") << QByteArray("LastFolder=\r\n") << "" << "txt;csv;rtf" << "11000";
-        QTest::newRow("LastFolder kept as stored") << QByteArray("LastFolder=/no/such/folder\r\n") << "/no/such/folder" << "txt;csv;rtf" << "11000";
-        QTest::newRow("Custom lower-cased") << QByteArray("Custom=DOC;Docx;ÄB\r\n") << "<desktop>" << QString::fromUtf8("doc;docx;Äb") << "11000";
-        QTest::newRow("empty Custom") << QByteArray("Custom=\r\n") << "<desktop>" << "" << "11000";
-        QTest::newRow("binary file") << QByteArray("\x00\xFF\xFEShowIcons=ON\x00\r\n\x80=\x81\r\n", 22) << "<desktop>" << "txt;csv;rtf" << "11000";
-        QTest::newRow("20 MB line") << QByteArray(20 * 1024 * 1024, 'y') + "\r\nShowIcons=ON\r\n" << "<desktop>" << "txt;csv;rtf" << "11100";
-        QTest::newRow("section missing") << QByteArray("[Other]\r\nShowIcons=ON\r\n") << "<desktop>" << "txt;csv;rtf" << "11000";
-        QTest::newRow("repeated keys, odd case") << QByteArray("SHOWICONS=ON\r\nshowicons=OFF\r\n") << "<desktop>" << "txt;csv;rtf" << "11100";
+        QTest::newRow("all changed") << QByteArray("IncludeSubfolders=OFF\r\nCalculateFilesize=OFF\r\nShowIcons="
+                                                   "ON\r\nHideInitialPath=ON\r\nHideFileExtension=ON\r\n")
+                                     << "<desktop>"
+                                     << "txt;csv;rtf"
+                                     << "00111";
+        QTest::newRow("small letters ignored") << QByteArray("includesubfolders=off\r\nShowIcons=on\r\n") << "<desktop>"
+                                               << "txt;csv;rtf"
+                                               << "11000";
+        QTest::newRow("empty LastFolder") << QByteArray("LastFolder=\r\n") << ""
+                                          << "txt;csv;rtf"
+                                          << "11000";
+        QTest::newRow("LastFolder kept as stored") << QByteArray("LastFolder=/no/such/folder\r\n") << "/no/such/folder"
+                                                   << "txt;csv;rtf"
+                                                   << "11000";
+        QTest::newRow("Custom lower-cased")
+            << QByteArray("Custom=DOC;Docx;ÄB\r\n") << "<desktop>" << QString::fromUtf8("doc;docx;Äb") << "11000";
+        QTest::newRow("empty Custom") << QByteArray("Custom=\r\n") << "<desktop>"
+                                      << ""
+                                      << "11000";
+        QTest::newRow("binary file") << QByteArray("\x00\xFF\xFEShowIcons=ON\x00\r\n\x80=\x81\r\n", 22) << "<desktop>"
+                                     << "txt;csv;rtf"
+                                     << "11000";
+        QTest::newRow("20 MB line") << QByteArray(20 * 1024 * 1024, 'y') + "\r\nShowIcons=ON\r\n"
+                                    << "<desktop>"
+                                    << "txt;csv;rtf"
+                                    << "11100";
+        QTest::newRow("section missing") << QByteArray("[Other]\r\nShowIcons=ON\r\n") << "<desktop>"
+                                         << "txt;csv;rtf"
+                                         << "11000";
+        QTest::newRow("repeated keys, odd case") << QByteArray("SHOWICONS=ON\r\nshowicons=OFF\r\n") << "<desktop>"
+                                                 << "txt;csv;rtf"
+                                                 << "11100";
     }
     void startFromSettings()
     {
@@ -173,11 +235,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("afterClick");
-        QTest::newRow("CheckBox1") << "CheckBox1" << "CalculateFilesize" << "OFF";
-        QTest::newRow("CheckBox2") << "CheckBox2" << "HideInitialPath" << "ON";
-        QTest::newRow("CheckBox3") << "CheckBox3" << "IncludeSubfolders" << "OFF";
-        QTest::newRow("CheckBox4") << "CheckBox4" << "ShowIcons" << "ON";
-        QTest::newRow("CheckBox6") << "CheckBox6" << "HideFileExtension" << "ON";
+        QTest::newRow("CheckBox1") << "CheckBox1"
+                                   << "CalculateFilesize"
+                                   << "OFF";
+        QTest::newRow("CheckBox2") << "CheckBox2"
+                                   << "HideInitialPath"
+                                   << "ON";
+        QTest::newRow("CheckBox3") << "CheckBox3"
+                                   << "IncludeSubfolders"
+                                   << "OFF";
+        QTest::newRow("CheckBox4") << "CheckBox4"
+                                   << "ShowIcons"
+                                   << "ON";
+        QTest::newRow("CheckBox6") << "CheckBox6"
+                                   << "HideFileExtension"
+                                   << "ON";
     }
     void optionClicksAreStored()
     {
@@ -272,9 +344,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QString>("yesText");
         QTest::addColumn<QString>("noText");
-        QTest::newRow("two captions") << QStringList{"Ja", "Nein"} << "Ja" << "Nein";
-        QTest::newRow("one caption") << QStringList{"Ja"} << "Ja" << "<stock>";
-        QTest::newRow("surplus captions") << QStringList{"Ja", "Nein", "Vielleicht"} << "Ja" << "Nein";
+        QTest::newRow("two captions") << QStringList{"Ja", "Nein"} << "Ja"
+                                      << "Nein";
+        QTest::newRow("one caption") << QStringList{"Ja"} << "Ja"
+                                     << "<stock>";
+        QTest::newRow("surplus captions") << QStringList{"Ja", "Nein", "Vielleicht"} << "Ja"
+                                          << "Nein";
     }
     void buttonsDialogCaptions()
     {
@@ -292,7 +367,8 @@ private Q_SLOTS:
             box->button(QMessageBox::Yes)->click();
         });
         const int result = ShowButtonsDialog(QStringLiteral("Sure?"), QMessageBox::Question,
-                                             QMessageBox::Yes | QMessageBox::No, QStringLiteral("Confirmation"), captions);
+                                             QMessageBox::Yes | QMessageBox::No, QStringLiteral("Confirmation"),
+                                             captions);
         QCOMPARE(result, int(mrYes));
         QCOMPARE(seenTitle, QStringLiteral("Confirmation"));
         QCOMPARE(buttonCount, 2);
@@ -364,7 +440,7 @@ private Q_SLOTS:
             QVERIFY(!form.CheckBox4->isChecked());
             QCOMPARE(SearchFolder, platform::desktopFolder());
         }
-        struct stat info {};
+        struct stat info { };
         QVERIFY(::lstat(QFile::encodeName(settingsPath()).constData(), &info) == 0);
         QVERIFY(S_ISFIFO(info.st_mode));
     }
@@ -399,7 +475,8 @@ private Q_SLOTS:
             editor->Button1Click();
             QCOMPARE(CustomFileTypes, QStringLiteral("abc;def"));
             form.CheckBox4->click();
-            const ModalWatch watch([](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
+            const ModalWatch watch(
+                [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
             form.ResettoDefaults1->trigger();
         }
         platform::setNewInstanceCommand({});
@@ -447,8 +524,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("product");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "Orvendale" << "/help/orvendale/";
-        QTest::newRow("blanks and capitals") << "My Document Finder" << "/help/my-document-finder/";
+        QTest::newRow("plain") << "Orvendale"
+                               << "/help/orvendale/";
+        QTest::newRow("blanks and capitals") << "My Document Finder"
+                                             << "/help/my-document-finder/";
     }
     void onlineHelpAddress()
     {

@@ -40,21 +40,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("translated") << QByteArray("{Cancel}Abbrechen\r\n") << "Cancel" << "Abbrechen";
-        QTest::newRow("case-sensitive key") << QByteArray("{Cancel}Abbrechen\r\n") << "cancel" << "cancel";
-        QTest::newRow("empty translation") << QByteArray("{OK}\r\n{OK}Gut\r\n") << "OK" << "OK";
-        QTest::newRow("first line wins") << QByteArray("{Yes}Ja\r\n{Yes}Jawohl\r\n") << "Yes" << "Ja";
-        QTest::newRow("space before brace") << QByteArray(" {Yes}Ja\r\n") << "Yes" << "Yes";
-        QTest::newRow("brace and blanks kept") << QByteArray("{Exit}Ende} \r\n") << "Exit" << "Ende} ";
-        QTest::newRow("LF line ends") << QByteArray("{A}a\n{B}b\n") << "B" << "b";
-        QTest::newRow("CR line ends") << QByteArray("{A}a\r{B}b\r") << "B" << "b";
+        QTest::newRow("translated") << QByteArray("{Cancel}Abbrechen\r\n") << "Cancel"
+                                    << "Abbrechen";
+        QTest::newRow("case-sensitive key") << QByteArray("{Cancel}Abbrechen\r\n") << "cancel"
+                                            << "cancel";
+        QTest::newRow("empty translation") << QByteArray("{OK}\r\n{OK}Gut\r\n") << "OK"
+                                           << "OK";
+        QTest::newRow("first line wins") << QByteArray("{Yes}Ja\r\n{Yes}Jawohl\r\n") << "Yes"
+                                         << "Ja";
+        QTest::newRow("space before brace") << QByteArray(" {Yes}Ja\r\n") << "Yes"
+                                            << "Yes";
+        QTest::newRow("brace and blanks kept") << QByteArray("{Exit}Ende} \r\n") << "Exit"
+                                               << "Ende} ";
+        QTest::newRow("LF line ends") << QByteArray("{A}a\n{B}b\n") << "B"
+                                      << "b";
+        QTest::newRow("CR line ends") << QByteArray("{A}a\r{B}b\r") << "B"
+                                      << "b";
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{A}ä\r\n") << "A" << QString::fromUtf8("ä");
-        QTest::newRow("invalid UTF-8") << QByteArray("{A}\xFF\xFEx\r\n{B}b\r\n") << "B" << "b";
-        QTest::newRow("NUL bytes") << QByteArray("{A}a\0a\r\n{B}b\r\n", 14) << "B" << "b";
-        QTest::newRow("key with closing brace") << QByteArray("{a}b}x\r\n") << "a}b" << "b}x";
-        QTest::newRow("same line keyed short") << QByteArray("{a}b}x\r\n") << "a" << "b}x";
-        QTest::newRow("missing key") << QByteArray("{A}a\r\n") << "Z" << "Z";
-        QTest::newRow("remark lines") << QByteArray("; {A}x\r\n[A]\r\n{A}a\r\n") << "A" << "a";
+        QTest::newRow("invalid UTF-8") << QByteArray("{A}\xFF\xFEx\r\n{B}b\r\n") << "B"
+                                       << "b";
+        QTest::newRow("NUL bytes") << QByteArray("{A}a\0a\r\n{B}b\r\n", 14) << "B"
+                                   << "b";
+        QTest::newRow("key with closing brace") << QByteArray("{a}b}x\r\n") << "a}b"
+                                                << "b}x";
+        QTest::newRow("same line keyed short") << QByteArray("{a}b}x\r\n") << "a"
+                                               << "b}x";
+        QTest::newRow("missing key") << QByteArray("{A}a\r\n") << "Z"
+                                     << "Z";
+        QTest::newRow("remark lines") << QByteArray("; {A}x\r\n[A]\r\n{A}a\r\n") << "A"
+                                      << "a";
     }
     void lookups()
     {
@@ -96,13 +110,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("langId");
         QTest::addColumn<QString>("language");
-        QTest::newRow("listed, other case, blanks") << QByteArray("1031,  german.LANG.txt  \r\n") << "" << 1031 << "German";
-        QTest::newRow("blank setting counts as empty") << QByteArray("1031,German.lang.txt\r\n") << "   " << 1031 << "German";
+        QTest::newRow("listed, other case, blanks")
+            << QByteArray("1031,  german.LANG.txt  \r\n") << "" << 1031 << "German";
+        QTest::newRow("blank setting counts as empty")
+            << QByteArray("1031,German.lang.txt\r\n") << "   " << 1031 << "German";
         QTest::newRow("not listed") << QByteArray("1036,German.lang.txt\r\n") << "" << 1031 << "";
-        QTest::newRow("first code wins") << QByteArray("1031,Missing.lang.txt\r\n1031,German.lang.txt\r\n") << "" << 1031 << "";
-        QTest::newRow("English chosen: csv not read") << QByteArray("1031,German.lang.txt\r\n") << "English.lang.txt" << 1031 << "";
-        QTest::newRow("malformed lines") << QByteArray("garbage\r\n,\r\n\xFF\xFE\r\n 1031 , German.lang.txt\r\n") << "" << 1031 << "German";
-        QTest::newRow("UTF-16 with mark") << QByteArray("\xFF\xFE" "1\0" "0\0" "3\0" "1\0" ",\0" "G\0" "e\0" "r\0" "m\0" "a\0" "n\0" ".\0" "l\0" "a\0" "n\0" "g\0" ".\0" "t\0" "x\0" "t\0", 42) << "" << 1031 << "German";
+        QTest::newRow("first code wins") << QByteArray("1031,Missing.lang.txt\r\n1031,German.lang.txt\r\n") << ""
+                                         << 1031 << "";
+        QTest::newRow("English chosen: csv not read")
+            << QByteArray("1031,German.lang.txt\r\n") << "English.lang.txt" << 1031 << "";
+        QTest::newRow("malformed lines") << QByteArray("garbage\r\n,\r\n\xFF\xFE\r\n 1031 , German.lang.txt\r\n") << ""
+                                         << 1031 << "German";
+        QTest::newRow("UTF-16 with mark") << QByteArray("\xFF\xFE"
+                                                        "1\0"
+                                                        "0\0"
+                                                        "3\0"
+                                                        "1\0"
+                                                        ",\0"
+                                                        "G\0"
+                                                        "e\0"
+                                                        "r\0"
+                                                        "m\0"
+                                                        "a\0"
+                                                        "n\0"
+                                                        ".\0"
+                                                        "l\0"
+                                                        "a\0"
+                                                        "n\0"
+                                                        "g\0"
+                                                        ".\0"
+                                                        "t\0"
+                                                        "x\0"
+                                                        "t\0",
+                                                        42)
+                                          << "" << 1031 << "German";
     }
     void chooseByUiLanguage()
     {
@@ -114,7 +155,8 @@ private Q_SLOTS:
         write(QStringLiteral("LanguageCodes.csv"), csv);
         LoadLanguage(setting, folder, uint16_t(langId));
         QCOMPARE(CurrentLanguageName, language);
-        QCOMPARE(TranslateString(QStringLiteral("Yes")), language.isEmpty() ? QStringLiteral("Yes") : QStringLiteral("Ja"));
+        QCOMPARE(TranslateString(QStringLiteral("Yes")),
+                 language.isEmpty() ? QStringLiteral("Yes") : QStringLiteral("Ja"));
     }
 
     // Only regular files are read: a FIFO would hold the start until some writer came, a device
@@ -123,10 +165,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("special");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO language file") << "German.lang.txt" << "fifo";
-        QTest::newRow("language file linked to a device") << "German.lang.txt" << "device";
-        QTest::newRow("FIFO LanguageCodes.csv") << "LanguageCodes.csv" << "fifo";
-        QTest::newRow("LanguageCodes.csv linked to a device") << "LanguageCodes.csv" << "device";
+        QTest::newRow("FIFO language file") << "German.lang.txt"
+                                            << "fifo";
+        QTest::newRow("language file linked to a device") << "German.lang.txt"
+                                                          << "device";
+        QTest::newRow("FIFO LanguageCodes.csv") << "LanguageCodes.csv"
+                                                << "fifo";
+        QTest::newRow("LanguageCodes.csv linked to a device") << "LanguageCodes.csv"
+                                                              << "device";
     }
     void specialFilesAreNotRead()
     {
@@ -193,9 +239,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("code");
-        QTest::newRow("German") << "de_DE" << "de-DE";
-        QTest::newRow("US English") << "en_US" << "en-US";
-        QTest::newRow("C locale") << "C" << "xx";
+        QTest::newRow("German") << "de_DE"
+                                << "de-DE";
+        QTest::newRow("US English") << "en_US"
+                                    << "en-US";
+        QTest::newRow("C locale") << "C"
+                                  << "xx";
     }
     void localeCodes()
     {

@@ -21,14 +21,14 @@ namespace {
 // Texts handed to TranslateString through a variable (tables of captions), which no scanner can
 // follow. Extend this list with the text when a new one is added that way.
 const QStringList kTextsPassedThroughVariables = {
-    "Include Subfolders", "Calculate Filesize", "Show Icons", "Hide Initial Path", "Hide File Extension",
-    "Filename", "Size (bytes)", "Date modified", "I like it!", "I dislike it!",
+    "Include Subfolders", "Calculate Filesize", "Show Icons",    "Hide Initial Path", "Hide File Extension",
+    "Filename",           "Size (bytes)",       "Date modified", "I like it!",        "I dislike it!",
 };
 
 const QStringList kShippedLanguages = {"German", "French", "Spanish", "Turkish"};
 
 struct Call {
-    QString text;     // the literal's text; empty with literal == false
+    QString text; // the literal's text; empty with literal == false
     bool literal = false;
     int line = 0;
 };
@@ -135,9 +135,9 @@ bool readLiterals(const QString &s, qsizetype &i, QString &text)
 // usual string constructors.
 bool readArgument(const QString &s, qsizetype i, QString &text)
 {
-    static const QStringList wrappers = {"QStringLiteral", "QString::fromUtf8", "QString::fromLatin1",
-                                         "QLatin1String", "QLatin1StringView", "QString", "QStringView",
-                                         "QString::fromStdString"};
+    static const QStringList wrappers = {"QStringLiteral", "QString::fromUtf8",     "QString::fromLatin1",
+                                         "QLatin1String",  "QLatin1StringView",     "QString",
+                                         "QStringView",    "QString::fromStdString"};
     skipSpaces(s, i);
     for (const QString &wrapper : wrappers) {
         qsizetype j = i;
@@ -248,12 +248,15 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("unscanned");
-        QTest::newRow("string literal macro") << "x = TranslateString(QStringLiteral(\"Yes\"));" << QStringList{"Yes"} << 0;
+        QTest::newRow("string literal macro")
+            << "x = TranslateString(QStringLiteral(\"Yes\"));" << QStringList{"Yes"} << 0;
         QTest::newRow("fromUtf8 with spaces") << "TranslateString( QString::fromUtf8( \"N\xC3\xA4me\" ) )"
                                               << QStringList{QString::fromUtf8("N\xC3\xA4me")} << 0;
         QTest::newRow("plain literal") << "TranslateString(\"About %s\").arg(x)" << QStringList{"About %s"} << 0;
-        QTest::newRow("adjacent literals") << "TranslateString(QStringLiteral(\"Some\" \" thing\"))" << QStringList{"Some thing"} << 0;
-        QTest::newRow("escaped quote") << "TranslateString(QStringLiteral(\"say \\\"hi\\\"\"))" << QStringList{"say \"hi\""} << 0;
+        QTest::newRow("adjacent literals")
+            << "TranslateString(QStringLiteral(\"Some\" \" thing\"))" << QStringList{"Some thing"} << 0;
+        QTest::newRow("escaped quote") << "TranslateString(QStringLiteral(\"say \\\"hi\\\"\"))"
+                                       << QStringList{"say \"hi\""} << 0;
         QTest::newRow("u literal") << "TranslateString(u\"Send\"_s)" << QStringList{"Send"} << 0;
         QTest::newRow("tr_ wrapper") << "tr_(\"Exit\") + tr_(\"Help\")" << QStringList{"Exit", "Help"} << 0;
         QTest::newRow("lambda wrapper found")
@@ -264,7 +267,11 @@ private slots:
             << QStringList{"Info"} << 1;
         QTest::newRow("variable argument") << "TranslateString(text);" << QStringList{} << 1;
         QTest::newRow("concatenated argument") << "TranslateString(QStringLiteral(\"A\") + b);" << QStringList{} << 1;
-        QTest::newRow("comments skipped") << "/" "/ TranslateString(\"Old\")\n/" "* tr_(\"Gone\") *" "/ tr_(\"New\")" << QStringList{"New"} << 0;
+        QTest::newRow("comments skipped") << "/"
+                                             "/ TranslateString(\"Old\")\n/"
+                                             "* tr_(\"Gone\") *"
+                                             "/ tr_(\"New\")"
+                                          << QStringList{"New"} << 0;
         QTest::newRow("declaration skipped") << "QString TranslateString(const QString &Text);" << QStringList{} << 0;
         QTest::newRow("member of another class skipped") << "obj.tr_(\"x\"); p->tr_(\"y\");" << QStringList{} << 0;
     }
@@ -292,7 +299,8 @@ private slots:
         const QString root = qEnvironmentVariableIsSet("ORVENDALE_SCAN_DIR")
                                  ? qEnvironmentVariable("ORVENDALE_SCAN_DIR")
                                  : QStringLiteral(ORVENDALE_SOURCE_DIR "/src");
-        QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         int fileCount = 0;
         while (files.hasNext()) {
             const QString path = files.next();
@@ -331,17 +339,15 @@ private slots:
         const auto keys = readCatalogue(languagesFolder() + u'/' + language + QStringLiteral(".lang.txt"), &problems);
         for (auto it = translatedTexts.cbegin(); it != translatedTexts.cend(); ++it) {
             if (!keys.contains(it.key()))
-                problems << QStringLiteral("missing {%1} (used at %2)").arg(it.key(), it.value().join(QStringLiteral(", ")));
+                problems
+                    << QStringLiteral("missing {%1} (used at %2)").arg(it.key(), it.value().join(QStringLiteral(", ")));
             else if (keys.value(it.key()).isEmpty())
                 problems << QStringLiteral("empty translation of {%1}").arg(it.key());
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
-    void shippedFilesAreWellFormed_data()
-    {
-        everyShippedFileHoldsEveryText_data();
-    }
+    void shippedFilesAreWellFormed_data() { everyShippedFileHoldsEveryText_data(); }
 
     void shippedFilesAreWellFormed()
     {

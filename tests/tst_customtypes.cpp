@@ -46,7 +46,10 @@ private slots:
 private:
     QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
     bool customStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("Custom")); }
-    QString storedCustom() const { return SettingsIni->readString(SettingsSection, QStringLiteral("Custom"), QStringLiteral("<none>")); }
+    QString storedCustom() const
+    {
+        return SettingsIni->readString(SettingsSection, QStringLiteral("Custom"), QStringLiteral("<none>"));
+    }
     TFormCustomFileTypes *openEditor();
     static void destroyClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

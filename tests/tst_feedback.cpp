@@ -46,7 +46,8 @@ private:
         QFile file(folder + QStringLiteral("/Deutsch.lang.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{I like it!}Gef\xC3\xA4llt mir!\r\n{I dislike it!}Gef\xC3\xA4llt mir nicht!\r\n{Send}Senden\r\n"
-                   "{feedback}R\xC3\xBC" "ckmeldung\r\n");
+                   "{feedback}R\xC3\xBC"
+                   "ckmeldung\r\n");
         file.close();
         LoadLanguage(QStringLiteral("Deutsch.lang.txt"), folder, 1031);
     }
@@ -108,10 +109,15 @@ private slots:
         QTest::addColumn<QString>("likeCaption");
         QTest::addColumn<QString>("dislikeCaption");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("like, English") << true << false << "I like it!" << "I dislike it!" << "I like it!\rWord";
-        QTest::newRow("dislike, translated") << false << true << "Mag ich" << "Mag ich nicht"
+        QTest::newRow("like, English") << true << false << "I like it!"
+                                       << "I dislike it!"
+                                       << "I like it!\rWord";
+        QTest::newRow("dislike, translated") << false << true << "Mag ich"
+                                             << "Mag ich nicht"
                                              << "I dislike it! (Mag ich nicht)\rWord";
-        QTest::newRow("neither") << false << false << "Mag ich" << "Mag ich nicht" << "Word";
+        QTest::newRow("neither") << false << false << "Mag ich"
+                                 << "Mag ich nicht"
+                                 << "Word";
     }
     void feedbackText()
     {
@@ -236,16 +242,20 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("storedText");
         QTest::addColumn<QString>("storedEmail");
-        QTest::newRow("like, English, no address") << 1 << false << "Great" << "" << "I like it!\rGreat" << QString();
-        QTest::newRow("dislike, English, trimmed address")
-            << 2 << false << "  Too slow\non big trees \n" << "  me+x@mail.example.org " << "I dislike it!\rToo slow\non big trees"
-            << "me+x@mail.example.org";
-        QTest::newRow("like, translated") << 1 << true << "Prima" << "" << QStringLiteral("I like it! (Gef\u00E4llt mir!)\rPrima")
-                                          << QString();
-        QTest::newRow("dislike, translated") << 2 << true << "Schlecht" << ""
-                                             << QStringLiteral("I dislike it! (Gef\u00E4llt mir nicht!)\rSchlecht") << QString();
-        QTest::newRow("no choice") << 0 << false << QStringLiteral("Just text \u00FC") << "" << QStringLiteral("Just text \u00FC")
-                                   << QString();
+        QTest::newRow("like, English, no address") << 1 << false << "Great"
+                                                   << ""
+                                                   << "I like it!\rGreat" << QString();
+        QTest::newRow("dislike, English, trimmed address") << 2 << false << "  Too slow\non big trees \n"
+                                                           << "  me+x@mail.example.org "
+                                                           << "I dislike it!\rToo slow\non big trees"
+                                                           << "me+x@mail.example.org";
+        QTest::newRow("like, translated") << 1 << true << "Prima"
+                                          << "" << QStringLiteral("I like it! (Gef\u00E4llt mir!)\rPrima") << QString();
+        QTest::newRow("dislike, translated")
+            << 2 << true << "Schlecht"
+            << "" << QStringLiteral("I dislike it! (Gef\u00E4llt mir nicht!)\rSchlecht") << QString();
+        QTest::newRow("no choice") << 0 << false << QStringLiteral("Just text \u00FC") << ""
+                                   << QStringLiteral("Just text \u00FC") << QString();
     }
     void storedByTheService()
     {

@@ -249,10 +249,10 @@ QStringList TestFileActions::paths() const
 void TestFileActions::commandsWithoutRowsAreSilent_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"SelectAll1", "Selectnone1", "InvertSelection1", "RemovefromList1", "SelectAll2",
-                             "SelectNone2", "InvertSelection2", "DeletefromList1", "Open1", "Rename1",
-                             "ShowInExplorer1", "CopyFilesToClipboard1", "CopytoClipboard2",
-                             "CopytoClipboardIncludePaths1", "SendtoRecycleBin1", "DeleteFile1"})
+    for (const char *name :
+         {"SelectAll1", "Selectnone1", "InvertSelection1", "RemovefromList1", "SelectAll2", "SelectNone2",
+          "InvertSelection2", "DeletefromList1", "Open1", "Rename1", "ShowInExplorer1", "CopyFilesToClipboard1",
+          "CopytoClipboard2", "CopytoClipboardIncludePaths1", "SendtoRecycleBin1", "DeleteFile1"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -274,9 +274,9 @@ void TestFileActions::commandsWithoutRowsAreSilent()
 void TestFileActions::commandsWithNothingSelectedAreSilent_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *name : {"Selectnone1", "RemovefromList1", "DeletefromList1", "Open1", "Rename1",
-                             "ShowInExplorer1", "CopyFilesToClipboard1", "CopytoClipboard2",
-                             "CopytoClipboardIncludePaths1", "SendtoRecycleBin1", "DeleteFile1"})
+    for (const char *name : {"Selectnone1", "RemovefromList1", "DeletefromList1", "Open1", "Rename1", "ShowInExplorer1",
+                             "CopyFilesToClipboard1", "CopytoClipboard2", "CopytoClipboardIncludePaths1",
+                             "SendtoRecycleBin1", "DeleteFile1"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -401,7 +401,8 @@ void TestFileActions::doubleClickOpensEverySelectedRow()
     selectRows({0, 2});
     QWidget *viewport = m_form->ListView1->viewport();
     const QPoint at = m_form->ListView1->visualRect(model()->index(0, 0)).center();
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(viewport, &dbl);
     QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)}));
 }
@@ -423,7 +424,8 @@ static TFormRenameFile *openRenameDialog(TAppForm *form)
     form->Rename1->trigger();
     TFormRenameFile *found = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<TFormRenameFile *>(window); dialog && dialog->isVisible() && !dialog->property("seen").toBool())
+        if (auto *dialog = qobject_cast<TFormRenameFile *>(window);
+            dialog && dialog->isVisible() && !dialog->property("seen").toBool())
             found = dialog;
     if (found)
         found->setProperty("seen", true);
@@ -434,10 +436,14 @@ void TestFileActions::renameSelection_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("two dots") << "report.final.docx" << "report.final";
-    QTest::newRow("no dot") << "README" << "README";
-    QTest::newRow("leading dot only") << ".profile" << "";
-    QTest::newRow("trailing dot") << "name." << "name";
+    QTest::newRow("two dots") << "report.final.docx"
+                              << "report.final";
+    QTest::newRow("no dot") << "README"
+                            << "README";
+    QTest::newRow("leading dot only") << ".profile"
+                                      << "";
+    QTest::newRow("trailing dot") << "name."
+                                  << "name";
 }
 
 void TestFileActions::renameSelection()
@@ -453,9 +459,9 @@ void TestFileActions::renameSelection()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Rename File"));
     QCOMPARE(dialog->Label1->text(), QStringLiteral("Directory:"));
     QCOMPARE(dialog->Label3->text(), QStringLiteral("Filename:"));
-    QCOMPARE(dialog->Label2->text(), folder);   // the folder with its trailing "/"
+    QCOMPARE(dialog->Label2->text(), folder); // the folder with its trailing "/"
     QCOMPARE(dialog->Label2->toolTip(), folder);
-    QCOMPARE(dialog->Edit1->text(), name);     // the topmost selected row
+    QCOMPARE(dialog->Edit1->text(), name); // the topmost selected row
     QCOMPARE(dialog->Edit1->selectedText(), selected);
     QCOMPARE(dialog->Edit1->selectionStart(), selected.isEmpty() ? -1 : 0);
     QCOMPARE(dialog->OldDirectory, folder);
@@ -590,20 +596,22 @@ void TestFileActions::removeFilesInListOrder()
     fill({makeRow(y), makeRow(x), makeRow(y), makeRow(missing), makeRow(kept), makeRow(x)});
     selectRows({3, 2, 1, 0});
     const QString question = recycle ? QStringLiteral("Are you sure you want to move selected files to Recycle Bin?")
-                                     : QStringLiteral("Are you sure you want to permanently delete the selected files from disk?");
+                                     : QStringLiteral(
+                                         "Are you sure you want to permanently delete the selected files from disk?");
     QString failures;
-    const QStringList modals = answerModals({[&](QWidget *modal) {
-                                                auto *box = qobject_cast<QMessageBox *>(modal);
-                                                QVERIFY(box);
-                                                QCOMPARE(box->text(), question);
-                                                QCOMPARE(box->windowTitle(), QStringLiteral("Confirmation"));
-                                                clickButtonCaptioned(modal, QStringLiteral("Yes"));
-                                            },
-                                             [&](QWidget *modal) {
-                                                 failures = qobject_cast<QMessageBox *>(modal)->text();
-                                                 qobject_cast<QMessageBox *>(modal)->accept();
-                                             }},
-                                            [&] { (recycle ? m_form->SendtoRecycleBin1 : m_form->DeleteFile1)->trigger(); });
+    const QStringList modals = answerModals(
+        {[&](QWidget *modal) {
+             auto *box = qobject_cast<QMessageBox *>(modal);
+             QVERIFY(box);
+             QCOMPARE(box->text(), question);
+             QCOMPARE(box->windowTitle(), QStringLiteral("Confirmation"));
+             clickButtonCaptioned(modal, QStringLiteral("Yes"));
+         },
+         [&](QWidget *modal) {
+             failures = qobject_cast<QMessageBox *>(modal)->text();
+             qobject_cast<QMessageBox *>(modal)->accept();
+         }},
+        [&] { (recycle ? m_form->SendtoRecycleBin1 : m_form->DeleteFile1)->trigger(); });
     // One question, then one message after the batch naming the file that was not removed and why.
     QCOMPARE(modals, (QStringList{QStringLiteral("ButtonsDialog"), QStringLiteral("MessageBox")}));
     QCOMPARE(failures, QStringLiteral("These files could not be removed:\n") + missing + QStringLiteral(": ")
@@ -656,7 +664,8 @@ void TestFileActions::hiddenPathRowsReachTheListedFile()
     QFETCH(QString, action);
     const QString listed = m_dir.filePath(QStringLiteral("hidden/report.txt"));
     const QString decoy = QDir::current().filePath(QStringLiteral("report.txt"));
-    const QString extensionless = m_dir.filePath(QStringLiteral("hidden/report")); // what the caption without extension names
+    const QString extensionless = m_dir.filePath(
+        QStringLiteral("hidden/report")); // what the caption without extension names
     writeFile(listed, "listed");
     writeFile(decoy, "decoy");
     writeFile(extensionless, "other");
@@ -687,7 +696,8 @@ void TestFileActions::copyFilesPlacesFullPathsInListOrder()
     selectRows({2, 0, 1});
     m_form->CopyFilesToClipboard1->trigger();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const FileDropTable table = makeFileDropTable({QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.pdf"), QStringLiteral("/e/c.doc")});
+    const FileDropTable table = makeFileDropTable(
+        {QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.pdf"), QStringLiteral("/e/c.doc")});
     QCOMPARE(data->data(kFileDropMime), makeFileDropBlock(MakeFileDropList(table)));
     QCOMPARE(data->data(kUriListMime), QByteArray("file:///d/a.txt\r\nfile:///d/b.pdf\r\nfile:///e/c.doc\r\n"));
     QCOMPARE(data->data(kGnomeCopiedFilesMime), QByteArray("copy\nfile:///d/a.txt\nfile:///d/b.pdf\nfile:///e/c.doc"));
@@ -697,8 +707,10 @@ void TestFileActions::copyNameTexts_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("names") << "CopytoClipboard2" << "a.docx\r\nc\r\n";
-    QTest::newRow("with paths") << "CopytoClipboardIncludePaths1" << "/docs/a.docx\r\n/docs/c\r\n";
+    QTest::newRow("names") << "CopytoClipboard2"
+                           << "a.docx\r\nc\r\n";
+    QTest::newRow("with paths") << "CopytoClipboardIncludePaths1"
+                                << "/docs/a.docx\r\n/docs/c\r\n";
 }
 
 void TestFileActions::copyNameTexts()
@@ -726,12 +738,29 @@ void TestFileActions::exportThroughSaveDialogs_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray txt("\xEF\xBB\xBF/d/a,b.docx\r\n/d/q\"x.txt\r\n/d/c.pdf\r\n");
-    QTest::newRow("TXT from the File menu") << "ExporttoTXT1" << "," << "SaveDialog1" << "Text File (*.txt)" << "txt" << txt;
-    QTest::newRow("TXT from the button menu") << "ExporttoTXT2" << "," << "SaveDialog1" << "Text File (*.txt)" << "txt" << txt;
-    QTest::newRow("CSV with comma") << "ExporttoCSV1" << "," << "SaveDialog2" << "CSV File (*.csv)" << "csv"
-                                    << QByteArray("\xEF\xBB\xBF\"/d/a,b.docx\",\"12,345\"\r\n\"/d/q\"\"x.txt\",\"12,345\"\r\n/d/c.pdf,-\r\n");
-    QTest::newRow("CSV with semicolon") << "ExporttoCSV2" << ";" << "SaveDialog2" << "CSV File (*.csv)" << "csv"
-                                        << QByteArray("\xEF\xBB\xBF/d/a,b.docx;12,345\r\n\"/d/q\"\"x.txt\";12,345\r\n/d/c.pdf;-\r\n");
+    QTest::newRow("TXT from the File menu") << "ExporttoTXT1"
+                                            << ","
+                                            << "SaveDialog1"
+                                            << "Text File (*.txt)"
+                                            << "txt" << txt;
+    QTest::newRow("TXT from the button menu") << "ExporttoTXT2"
+                                              << ","
+                                              << "SaveDialog1"
+                                              << "Text File (*.txt)"
+                                              << "txt" << txt;
+    QTest::newRow("CSV with comma")
+        << "ExporttoCSV1"
+        << ","
+        << "SaveDialog2"
+        << "CSV File (*.csv)"
+        << "csv"
+        << QByteArray("\xEF\xBB\xBF\"/d/a,b.docx\",\"12,345\"\r\n\"/d/q\"\"x.txt\",\"12,345\"\r\n/d/c.pdf,-\r\n");
+    QTest::newRow("CSV with semicolon")
+        << "ExporttoCSV2"
+        << ";"
+        << "SaveDialog2"
+        << "CSV File (*.csv)"
+        << "csv" << QByteArray("\xEF\xBB\xBF/d/a,b.docx;12,345\r\n\"/d/q\"\"x.txt\";12,345\r\n/d/c.pdf;-\r\n");
 }
 
 void TestFileActions::exportThroughSaveDialogs()
@@ -914,12 +943,14 @@ void TestFileActions::actionReachesOnlyTheListedBytes()
             const QByteArray entry = infoName.chopped(int(sizeof(".trashinfo") - 1));
             QCOMPARE(bytefixture::readBytesFile(trash + "/files/" + entry), QByteArray("listed"));
             // The whole original path, as percent-encoded bytes.
-            QVERIFY(bytefixture::readBytesFile(trash + "/info/" + infoName).contains("Path=" + listed.toPercentEncoding("/") + '\n'));
+            QVERIFY(bytefixture::readBytesFile(trash + "/info/" + infoName)
+                        .contains("Path=" + listed.toPercentEncoding("/") + '\n'));
             bytefixture::removeTree(platform::homeTrashFolder());
         }
     }
-    QCOMPARE(modals, action == QLatin1String("Rename1") || action.startsWith(QLatin1String("Copy")) ? QStringList()
-                                                                                                  : QStringList{QStringLiteral("ButtonsDialog")});
+    QCOMPARE(modals, action == QLatin1String("Rename1") || action.startsWith(QLatin1String("Copy"))
+                         ? QStringList()
+                         : QStringList{QStringLiteral("ButtonsDialog")});
     if (twin != listed)
         QCOMPARE(bytefixture::readBytesFile(twin), QByteArray("twin"));
     if (depth > 0)

@@ -72,7 +72,7 @@ void TestFilePlatform::initTestCase()
     m_bus.setProcessChannelMode(QProcess::SeparateChannels);
     m_bus.setStandardErrorFile(QProcess::nullDevice());
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address=1")});
+                                                QStringLiteral("--print-address=1")});
     if (m_bus.waitForStarted() && m_bus.waitForReadyRead(5000)) {
         const QByteArray address = m_bus.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
@@ -109,15 +109,24 @@ void TestFilePlatform::rename_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("new name") << QStringList{"a.txt"} << "a.txt" << "b.txt" << true;
-    QTest::newRow("name taken") << QStringList{"a.txt", "b.txt"} << "a.txt" << "b.txt" << false;
-    QTest::newRow("same name") << QStringList{"a.txt"} << "a.txt" << "a.txt" << false;
-    QTest::newRow("old file gone") << QStringList{} << "a.txt" << "b.txt" << false;
-    QTest::newRow("into a subfolder") << QStringList{"a.txt", "sub/x"} << "a.txt" << "sub/a.txt" << true;
-    QTest::newRow("subfolder missing") << QStringList{"a.txt"} << "a.txt" << "sub/a.txt" << false;
-    QTest::newRow("old is a folder") << QStringList{"d/x"} << "d" << "e" << false;
-    QTest::newRow("onto a folder") << QStringList{"a.txt", "d/x"} << "a.txt" << "d" << false;
-    QTest::newRow("empty new name") << QStringList{"a.txt"} << "a.txt" << "" << false;
+    QTest::newRow("new name") << QStringList{"a.txt"} << "a.txt"
+                              << "b.txt" << true;
+    QTest::newRow("name taken") << QStringList{"a.txt", "b.txt"} << "a.txt"
+                                << "b.txt" << false;
+    QTest::newRow("same name") << QStringList{"a.txt"} << "a.txt"
+                               << "a.txt" << false;
+    QTest::newRow("old file gone") << QStringList{} << "a.txt"
+                                   << "b.txt" << false;
+    QTest::newRow("into a subfolder") << QStringList{"a.txt", "sub/x"} << "a.txt"
+                                      << "sub/a.txt" << true;
+    QTest::newRow("subfolder missing") << QStringList{"a.txt"} << "a.txt"
+                                       << "sub/a.txt" << false;
+    QTest::newRow("old is a folder") << QStringList{"d/x"} << "d"
+                                     << "e" << false;
+    QTest::newRow("onto a folder") << QStringList{"a.txt", "d/x"} << "a.txt"
+                                   << "d" << false;
+    QTest::newRow("empty new name") << QStringList{"a.txt"} << "a.txt"
+                                    << "" << false;
 }
 
 void TestFilePlatform::rename()
@@ -186,10 +195,12 @@ void TestFilePlatform::trashLandsInHomeTrash()
     QCOMPARE(lines.value(1), "Path=" + QFile::encodeName(file).toPercentEncoding("/"));
     QVERIFY(lines.value(1).contains("r%C3%A9sum%C3%A9%20%231.txt"));
     QVERIFY(QRegularExpression(QStringLiteral("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
-                .match(QString::fromLatin1(lines.value(2))).hasMatch());
+                .match(QString::fromLatin1(lines.value(2)))
+                .hasMatch());
     QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/files")));
     QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/info")));
-    QCOMPARE(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
 }
 
 void TestFilePlatform::trashKeepsBothOfTwoEqualNames()
@@ -204,8 +215,8 @@ void TestFilePlatform::trashKeepsBothOfTwoEqualNames()
     QVERIFY(first != second);
     QCOMPARE(readAll(first), QByteArray("1"));
     QCOMPARE(readAll(second), QByteArray("2"));
-    const QString infoOfSecond = platform::homeTrashFolder() + QStringLiteral("/info/")
-        + QFileInfo(second).fileName() + QStringLiteral(".trashinfo");
+    const QString infoOfSecond = platform::homeTrashFolder() + QStringLiteral("/info/") + QFileInfo(second).fileName()
+                                 + QStringLiteral(".trashinfo");
     QVERIFY(readAll(infoOfSecond).contains("Path=" + QFile::encodeName(two).toPercentEncoding("/") + '\n'));
 }
 
@@ -229,7 +240,8 @@ void TestFilePlatform::revealThroughFileManager()
     if (!bus.isConnected())
         QSKIP("dbus-daemon is not available");
     FakeFileManager manager;
-    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
+    QVERIFY(
+        bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     m_recorder.urls.clear();
     platform::showInFileManager(QStringLiteral("/some folder/a b.txt"));

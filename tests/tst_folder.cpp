@@ -61,7 +61,10 @@ private:
     static void confirm(QFileDialog *dialog);
     QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
     bool lastFolderStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("LastFolder")); }
-    QString storedLastFolder() const { return SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"), QStringLiteral("<none>")); }
+    QString storedLastFolder() const
+    {
+        return SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"), QStringLiteral("<none>"));
+    }
     void dropUrls(const QList<QUrl> &urls);
     QStringList listedPaths() const;
     static bool searchEnded() { return !Searching; }
@@ -116,7 +119,8 @@ void TestFolder::browseDialogTextsAndOptions()
             title = dialog->windowTitle();
             accept = dialog->labelText(QFileDialog::Accept);
             auto *box = dialog->findChild<QDialogButtonBox *>();
-            acceptButton = box && box->button(QDialogButtonBox::Open) ? box->button(QDialogButtonBox::Open)->text() : QString();
+            acceptButton = box && box->button(QDialogButtonBox::Open) ? box->button(QDialogButtonBox::Open)->text()
+                                                                      : QString();
             directory = dialog->directory().absolutePath();
             folderMode = dialog->fileMode() == QFileDialog::Directory;
             dirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
@@ -169,8 +173,8 @@ void TestFolder::browseThroughTheRealDialog()
 
 void TestFolder::browseChoice_data()
 {
-    QTest::addColumn<QString>("chosen");  // relative to the temporary folder, or absolute
-    QTest::addColumn<QString>("shown");   // label, tool tip and "LastFolder"
+    QTest::addColumn<QString>("chosen"); // relative to the temporary folder, or absolute
+    QTest::addColumn<QString>("shown");  // label, tool tip and "LastFolder"
 
     QTest::newRow("root stays /") << QStringLiteral("/") << QStringLiteral("/");
     QTest::newRow("subfolder") << QStringLiteral("two/deeper") << QStringLiteral("two/deeper");
@@ -291,8 +295,8 @@ void TestFolder::drop_data()
 {
     // Entries: "dir:<relative>", "file:<relative>", "missing:<relative>", or a URL text.
     QTest::addColumn<QStringList>("dropped");
-    QTest::addColumn<QString>("expected");      // relative search folder afterwards; empty: unchanged
-    QTest::addColumn<QStringList>("messages");  // relative paths or URLs named by error boxes
+    QTest::addColumn<QString>("expected");     // relative search folder afterwards; empty: unchanged
+    QTest::addColumn<QStringList>("messages"); // relative paths or URLs named by error boxes
 
     QTest::newRow("two folders: the second wins")
         << QStringList{QStringLiteral("dir:one"), QStringLiteral("dir:two")} << QStringLiteral("two") << QStringList{};
@@ -406,8 +410,8 @@ void TestFolder::searchWalksTheChosenRoot()
     QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 120000);
 
     QStringList expected;
-    const QFileInfoList entries = QDir(QStringLiteral("/")).entryInfoList(
-        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(QStringLiteral("/"))
+                                      .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries)
         expected.append(entry.absoluteFilePath());
     expected.sort();

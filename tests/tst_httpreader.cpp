@@ -36,8 +36,7 @@ QByteArray headerLines(int count)
 
 } // namespace
 
-class TestHttpReader : public QObject
-{
+class TestHttpReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,16 +47,22 @@ private slots:
         QTest::addColumn<bool>("keepAlive");
         QTest::newRow("length") << post("Content-Length: 5\r\n", "a=b&c") << QByteArray("a=b&c") << true;
         QTest::newRow("no body") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray() << true;
-        QTest::newRow("bare line feeds") << QByteArray("POST / HTTP/1.1\nContent-Length: 2\n\nab") << QByteArray("ab") << true;
+        QTest::newRow("bare line feeds") << QByteArray("POST / HTTP/1.1\nContent-Length: 2\n\nab") << QByteArray("ab")
+                                         << true;
         QTest::newRow("chunked") << post("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n2;ext=1\r\nde\r\n0\r\n\r\n")
                                  << QByteArray("abcde") << true;
         QTest::newRow("chunked in capitals with a trailer")
-            << post("Transfer-Encoding: Chunked\r\n", "A\r\n0123456789\r\n0\r\nX-Sum: 1\r\n\r\n") << QByteArray("0123456789") << true;
-        QTest::newRow("same length twice") << post("Content-Length: 2\r\nContent-Length: 2\r\n", "ab") << QByteArray("ab") << true;
-        QTest::newRow("connection close") << post("Content-Length: 1\r\nConnection: close\r\n", "a") << QByteArray("a") << false;
-        QTest::newRow("HTTP/1.0") << QByteArray("POST / HTTP/1.0\r\nContent-Length: 1\r\n\r\na") << QByteArray("a") << false;
+            << post("Transfer-Encoding: Chunked\r\n", "A\r\n0123456789\r\n0\r\nX-Sum: 1\r\n\r\n")
+            << QByteArray("0123456789") << true;
+        QTest::newRow("same length twice")
+            << post("Content-Length: 2\r\nContent-Length: 2\r\n", "ab") << QByteArray("ab") << true;
+        QTest::newRow("connection close")
+            << post("Content-Length: 1\r\nConnection: close\r\n", "a") << QByteArray("a") << false;
+        QTest::newRow("HTTP/1.0") << QByteArray("POST / HTTP/1.0\r\nContent-Length: 1\r\n\r\na") << QByteArray("a")
+                                  << false;
         QTest::newRow("HTTP/1.0 keep-alive")
-            << QByteArray("POST / HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\na") << QByteArray("a") << true;
+            << QByteArray("POST / HTTP/1.0\r\nConnection: Keep-Alive\r\nContent-Length: 1\r\n\r\na") << QByteArray("a")
+            << true;
         QTest::newRow("body of exactly 128 KiB")
             << post("Content-Length: 131072\r\n", QByteArray(128 * 1024, 'a')) << QByteArray(128 * 1024, 'a') << true;
     }
@@ -101,10 +106,12 @@ private slots:
             << QByteArray("POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n") << 400;
         QTest::newRow("length over the limit, before the body") << post("Content-Length: " + big + "\r\n") << 413;
         QTest::newRow("huge length") << post("Content-Length: 99999999999999999999999999\r\n") << 413;
-        QTest::newRow("chunk over the limit, before its data") << post("Transfer-Encoding: chunked\r\n", "20001\r\n") << 413;
+        QTest::newRow("chunk over the limit, before its data")
+            << post("Transfer-Encoding: chunked\r\n", "20001\r\n") << 413;
         QTest::newRow("chunks over the limit together")
-            << post("Transfer-Encoding: chunked\r\n", "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n10000\r\n"
-                                                       + QByteArray(0x10000, 'a') + "\r\n1\r\n") << 413;
+            << post("Transfer-Encoding: chunked\r\n",
+                    "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n10000\r\n" + QByteArray(0x10000, 'a') + "\r\n1\r\n")
+            << 413;
         QTest::newRow("huge chunk size") << post("Transfer-Encoding: chunked\r\n", "fffffffffffffffffffff\r\n") << 400;
         QTest::newRow("chunk size not hex") << post("Transfer-Encoding: chunked\r\n", "xyz\r\n") << 400;
         QTest::newRow("chunk longer than its size") << post("Transfer-Encoding: chunked\r\n", "2\r\nabc\r\n") << 400;
@@ -116,7 +123,9 @@ private slots:
         QTest::newRow("request line over 8 KiB") << QByteArray("GET /" + QByteArray(9000, 'a')) << 414;
         QTest::newRow("folded header line") << post("X-A: 1\r\n continued\r\n") << 400;
         QTest::newRow("header without a colon") << post("X-A\r\n") << 400;
-        QTest::newRow("control character in a value") << post(QByteArray("X-A: a\x01" "b\r\n")) << 400;
+        QTest::newRow("control character in a value") << post(QByteArray("X-A: a\x01"
+                                                                         "b\r\n"))
+                                                      << 400;
         QTest::newRow("carriage return inside a value") << post("X-A: a\rb\r\n") << 400;
         QTest::newRow("not HTTP") << QByteArray("hello there\r\n") << 400;
         QTest::newRow("HTTP/2") << QByteArray("GET / HTTP/2.0\r\n") << 505;
@@ -174,8 +183,9 @@ private slots:
     void pipelinedRequestsOneAfterTheOther()
     {
         HttpReader reader;
-        const QByteArray raw = post("Content-Length: 3\r\n", "one") + post("Transfer-Encoding: chunked\r\n", "3\r\ntwo\r\n0\r\n\r\n")
-                             + "GET /three HTTP/1.1\r\n";
+        const QByteArray raw = post("Content-Length: 3\r\n", "one")
+                               + post("Transfer-Encoding: chunked\r\n", "3\r\ntwo\r\n0\r\n\r\n")
+                               + "GET /three HTTP/1.1\r\n";
         QVERIFY(reader.feed(std::string_view(raw.constData(), size_t(raw.size()))) == HttpReader::State::Complete);
         QCOMPARE(reader.request().body, std::string("one"));
         QVERIFY(reader.next() == HttpReader::State::Complete);
@@ -193,7 +203,8 @@ private slots:
         QTest::addColumn<QByteArray>("headers");
         QTest::addColumn<bool>("requested");
         QTest::newRow("body follows") << QByteArray("Expect: 100-continue\r\nContent-Length: 3\r\n") << true;
-        QTest::newRow("chunked body follows") << QByteArray("Expect: 100-Continue\r\nTransfer-Encoding: chunked\r\n") << true;
+        QTest::newRow("chunked body follows")
+            << QByteArray("Expect: 100-Continue\r\nTransfer-Encoding: chunked\r\n") << true;
         QTest::newRow("no body") << QByteArray("Expect: 100-continue\r\nContent-Length: 0\r\n") << false;
         QTest::newRow("not asked") << QByteArray("Content-Length: 3\r\n") << false;
     }
@@ -214,8 +225,9 @@ private slots:
         QTest::addColumn<bool>("keepAlive");
         QTest::addColumn<bool>("head");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("OK") << 200 << true << false
-                            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\nOK");
+        QTest::newRow("OK")
+            << 200 << true << false
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 2\r\n\r\nOK");
         QTest::newRow("closing") << 200 << false << false
                                  << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
                                                "Content-Length: 2\r\nConnection: close\r\n\r\nOK");

@@ -45,16 +45,19 @@ private Q_SLOTS:
         QTest::newRow("plain") << QByteArray("[Settings]\r\nCustom=doc;DOCX\r\n") << "Custom" << true << "doc;DOCX";
         QTest::newRow("key in odd case") << QByteArray("[settings]\r\ncUsToM=x\r\n") << "Custom" << true << "x";
         QTest::newRow("first of repeated keys") << QByteArray("[Settings]\nA=1\nA=2\n") << "A" << true << "1";
-        QTest::newRow("empty value exists") << QByteArray("[Settings]\r\nLastFolder=\r\n") << "LastFolder" << true << "";
+        QTest::newRow("empty value exists")
+            << QByteArray("[Settings]\r\nLastFolder=\r\n") << "LastFolder" << true << "";
         QTest::newRow("missing key") << QByteArray("[Settings]\r\nA=1\r\n") << "B" << false << "";
         QTest::newRow("no section") << QByteArray("A=1\r\n") << "A" << false << "";
         QTest::newRow("other section") << QByteArray("[Other]\r\nA=1\r\n[Settings]\r\nB=2\r\n") << "A" << false << "";
-        QTest::newRow("blanks around key and value") << QByteArray("[Settings]\r\n  A  =  v w  \r\n") << "A" << true << "v w";
+        QTest::newRow("blanks around key and value")
+            << QByteArray("[Settings]\r\n  A  =  v w  \r\n") << "A" << true << "v w";
         QTest::newRow("quotes dropped") << QByteArray("[Settings]\r\nA=\"q\"\r\n") << "A" << true << "q";
         QTest::newRow("CR only line ends") << QByteArray("[Settings]\rA=1\rB=2\r") << "B" << true << "2";
-        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF[Settings]\r\nLastFolder=/home/ü/Ördner\r\n") << "LastFolder" << true
-                                       << QString::fromUtf8("/home/ü/Ördner");
-        QTest::newRow("binary garbage") << QByteArray("\x00\x01\xFF\xFE[Sett\x00ings]\n\x80\x81=\xC3\n", 22) << "A" << false << "";
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF[Settings]\r\nLastFolder=/home/ü/Ördner\r\n")
+                                         << "LastFolder" << true << QString::fromUtf8("/home/ü/Ördner");
+        QTest::newRow("binary garbage") << QByteArray("\x00\x01\xFF\xFE[Sett\x00ings]\n\x80\x81=\xC3\n", 22) << "A"
+                                        << false << "";
         QTest::newRow("value of two equals") << QByteArray("[Settings]\r\nA=b=c\r\n") << "A" << true << "b=c";
     }
     void readString()
@@ -66,7 +69,8 @@ private Q_SLOTS:
         writeRaw(content);
         IniFile ini(path());
         QCOMPARE(ini.valueExists(QStringLiteral("Settings"), key), exists);
-        QCOMPARE(ini.readString(QStringLiteral("Settings"), key, QStringLiteral("dflt")), exists ? value : QStringLiteral("dflt"));
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), key, QStringLiteral("dflt")),
+                 exists ? value : QStringLiteral("dflt"));
     }
 
     void readInteger_data()
@@ -95,7 +99,8 @@ private Q_SLOTS:
     {
         writeRaw("[Settings]\r\nA=" + QByteArray(20 * 1024 * 1024, 'x') + "\r\nB=after\r\n");
         IniFile ini(path());
-        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QString()).size(), IniFile::MaxValueLength);
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QString()).size(),
+                 IniFile::MaxValueLength);
         QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("B"), QString()), QStringLiteral("after"));
     }
 
@@ -120,10 +125,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("CR LF") << "doc\r\nLastFolder=/etc" << "doc LastFolder=/etc";
-        QTest::newRow("LF") << "a\nb" << "a b";
-        QTest::newRow("CR") << "a\rb" << "a b";
-        QTest::newRow("section in value") << "x\n[Other]" << "x [Other]";
+        QTest::newRow("CR LF") << "doc\r\nLastFolder=/etc"
+                               << "doc LastFolder=/etc";
+        QTest::newRow("LF") << "a\nb"
+                            << "a b";
+        QTest::newRow("CR") << "a\rb"
+                            << "a b";
+        QTest::newRow("section in value") << "x\n[Other]"
+                                          << "x [Other]";
         QTest::newRow("NUL") << QString::fromUtf8("a\0b", 3) << "ab";
     }
     void valueNeverAddsLineOrKey()
@@ -143,7 +152,8 @@ private Q_SLOTS:
         IniFile first(path()), second(path());
         QFuture<void> other = QtConcurrent::run([&] {
             for (int i = 0; i < 20; ++i)
-                second.writeString(QStringLiteral("Settings"), QStringLiteral("Key%1").arg(i), QStringLiteral("v%1").arg(i));
+                second.writeString(QStringLiteral("Settings"), QStringLiteral("Key%1").arg(i),
+                                   QStringLiteral("v%1").arg(i));
         });
         for (int i = 0; i < 20; ++i)
             first.writeInteger(QStringLiteral("Settings"), QStringLiteral("Left"), i);
@@ -151,7 +161,8 @@ private Q_SLOTS:
         IniFile reader(path());
         QCOMPARE(reader.readInteger(QStringLiteral("Settings"), QStringLiteral("Left"), -1), 19);
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(reader.readString(QStringLiteral("Settings"), QStringLiteral("Key%1").arg(i), QString()), QStringLiteral("v%1").arg(i));
+            QCOMPARE(reader.readString(QStringLiteral("Settings"), QStringLiteral("Key%1").arg(i), QString()),
+                     QStringLiteral("v%1").arg(i));
     }
 
     void readOnlyFileRaises()
@@ -183,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(::symlink(real.constData(), QFile::encodeName(path()).constData()) == 0);
         IniFile ini(path());
         ini.writeString(QStringLiteral("Settings"), QStringLiteral("B"), QStringLiteral("2"));
-        struct stat info {};
+        struct stat info { };
         QVERIFY(::lstat(QFile::encodeName(path()).constData(), &info) == 0);
         QVERIFY(S_ISLNK(info.st_mode));
         QVERIFY(::stat(real.constData(), &info) == 0);
@@ -198,10 +209,12 @@ private Q_SLOTS:
     {
         QVERIFY(::mkfifo(QFile::encodeName(path()).constData(), 0600) == 0);
         IniFile ini(path());
-        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("d")),
+                 QStringLiteral("d"));
         QVERIFY(!ini.valueExists(QStringLiteral("Settings"), QStringLiteral("A")));
-        QVERIFY_THROWS_EXCEPTION(IniWriteError, ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1")));
-        struct stat info {};
+        QVERIFY_THROWS_EXCEPTION(IniWriteError,
+                                 ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1")));
+        struct stat info { };
         QVERIFY(::lstat(QFile::encodeName(path()).constData(), &info) == 0);
         QVERIFY(S_ISFIFO(info.st_mode));
     }
@@ -209,8 +222,10 @@ private Q_SLOTS:
     void missingFolderRaises()
     {
         IniFile ini(dir.filePath(QStringLiteral("no/such/folder/settings.ini")));
-        QVERIFY_THROWS_EXCEPTION(IniWriteError, ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1")));
-        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("d")), QStringLiteral("d"));
+        QVERIFY_THROWS_EXCEPTION(IniWriteError,
+                                 ini.writeString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("1")));
+        QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("A"), QStringLiteral("d")),
+                 QStringLiteral("d"));
     }
 };
 

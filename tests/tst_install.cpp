@@ -33,7 +33,8 @@ private slots:
 
         const QFileInfo launcher(root + QStringLiteral("/bin/orvendale"));
         QVERIFY(launcher.isSymLink());
-        QCOMPARE(launcher.canonicalFilePath(), QFileInfo(lib.filePath(QStringLiteral("orvendale"))).canonicalFilePath());
+        QCOMPARE(launcher.canonicalFilePath(),
+                 QFileInfo(lib.filePath(QStringLiteral("orvendale"))).canonicalFilePath());
 
         QFile desktop(root + QStringLiteral("/share/applications/orvendale.desktop"));
         QVERIFY(desktop.open(QIODevice::ReadOnly));

@@ -143,7 +143,7 @@ private slots:
     void cellsAndColours()
     {
         MatrixRain rain([](int n) { return n - 1; }); // always the last character: 'a'
-        rain.InitMatrix(8, 240); // two drops
+        rain.InitMatrix(8, 240);                      // two drops
         rain.drop(0) = TDrop{1, 4, 1, 99};
         rain.drop(1) = TDrop{0, 0, 1, 30};
         auto cells = rain.UpdateMatrix();

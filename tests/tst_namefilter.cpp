@@ -24,9 +24,9 @@ QStringList shownNames(const NameFilter::Rows &rows, const QStringList &names)
 // parts on several threads.
 QStringList manyNames(int count)
 {
-    const QStringList stems{QStringLiteral("Report"), QStringLiteral("budget"), QStringLiteral("STRASSE"),
+    const QStringList stems{QStringLiteral("Report"), QStringLiteral("budget"),    QStringLiteral("STRASSE"),
                             QStringLiteral("straße"), QStringLiteral("Übersicht"), QStringLiteral("résumé"),
-                            QStringLiteral("ΣΧΈΔΙΟ"), QStringLiteral("notes"), QStringLiteral("Ａｂｃ"),
+                            QStringLiteral("ΣΧΈΔΙΟ"), QStringLiteral("notes"),     QStringLiteral("Ａｂｃ"),
                             QStringLiteral("file")};
     const QStringList suffixes{QStringLiteral(".pdf"), QStringLiteral(".DOCX"), QStringLiteral(".xls"),
                                QStringLiteral(""), QStringLiteral(".tar.gz")};
@@ -86,26 +86,35 @@ void TestNameFilter::matching_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("one word anywhere") << QStringLiteral("port") << QStringList{"Annual Report 2023.docx", "passport.pdf", "report.txt"};
+    QTest::newRow("one word anywhere") << QStringLiteral("port")
+                                       << QStringList{"Annual Report 2023.docx", "passport.pdf", "report.txt"};
     QTest::newRow("words in any order") << QStringLiteral("2023 annual") << QStringList{"Annual Report 2023.docx"};
     QTest::newRow("words reversed") << QStringLiteral("report annual") << QStringList{"Annual Report 2023.docx"};
     QTest::newRow("every word must occur") << QStringLiteral("report budget") << QStringList{};
-    QTest::newRow("blanks around and between") << QStringLiteral("  \tANNUAL   report ") << QStringList{"Annual Report 2023.docx"};
+    QTest::newRow("blanks around and between")
+        << QStringLiteral("  \tANNUAL   report ") << QStringList{"Annual Report 2023.docx"};
     QTest::newRow("letter case") << QStringLiteral("PASSPORT") << QStringList{"passport.pdf"};
-    QTest::newRow("full folding finds sharp s") << QStringLiteral("STRASSE") << QStringList{"Hauptstraße 5.odt", "STRASSE.txt"};
+    QTest::newRow("full folding finds sharp s")
+        << QStringLiteral("STRASSE") << QStringList{"Hauptstraße 5.odt", "STRASSE.txt"};
     QTest::newRow("sharp s finds ss") << QStringLiteral("straße") << QStringList{"Hauptstraße 5.odt", "STRASSE.txt"};
     QTest::newRow("accented capitals") << QStringLiteral("ÜBERSICHT") << QStringList{"übersicht.xls"};
     QTest::newRow("greek") << QStringLiteral("σχέδιο") << QStringList{"ΣΧΈΔΙΟ.pdf"};
     QTest::newRow("accent is not ignored") << QStringLiteral("ubersicht") << QStringList{};
     QTest::newRow("star suffix") << QStringLiteral("*.pdf") << QStringList{"passport.pdf", "ΣΧΈΔΙΟ.pdf"};
     QTest::newRow("star is whole name") << QStringLiteral("report*") << QStringList{"report.txt"};
-    QTest::newRow("stars both sides") << QStringLiteral("*report*") << QStringList{"Annual Report 2023.docx", "report.txt"};
+    QTest::newRow("stars both sides") << QStringLiteral("*report*")
+                                      << QStringList{"Annual Report 2023.docx", "report.txt"};
     QTest::newRow("question mark one letter") << QStringLiteral("report.t?t") << QStringList{"report.txt"};
-    QTest::newRow("question mark one non-ASCII letter") << QStringLiteral("?bersicht.xls") << QStringList{"übersicht.xls"};
+    QTest::newRow("question mark one non-ASCII letter")
+        << QStringLiteral("?bersicht.xls") << QStringList{"übersicht.xls"};
     QTest::newRow("question mark too short") << QStringLiteral("report.??") << QStringList{};
     QTest::newRow("pattern and plain word") << QStringLiteral("*.pdf pass") << QStringList{"passport.pdf"};
-    QTest::newRow("only a star") << QStringLiteral("*") << QStringList{"Annual Report 2023.docx", "passport.pdf", "Hauptstraße 5.odt", "STRASSE.txt", "übersicht.xls", "ΣΧΈΔΙΟ.pdf", "report.txt", "a*b?.txt"};
-    QTest::newRow("stars only") << QStringLiteral("** *") << QStringList{"Annual Report 2023.docx", "passport.pdf", "Hauptstraße 5.odt", "STRASSE.txt", "übersicht.xls", "ΣΧΈΔΙΟ.pdf", "report.txt", "a*b?.txt"};
+    QTest::newRow("only a star") << QStringLiteral(
+        "*") << QStringList{"Annual Report 2023.docx", "passport.pdf", "Hauptstraße 5.odt", "STRASSE.txt",
+                            "übersicht.xls",           "ΣΧΈΔΙΟ.pdf",   "report.txt",        "a*b?.txt"};
+    QTest::newRow("stars only") << QStringLiteral(
+        "** *") << QStringList{"Annual Report 2023.docx", "passport.pdf", "Hauptstraße 5.odt", "STRASSE.txt",
+                               "übersicht.xls",           "ΣΧΈΔΙΟ.pdf",   "report.txt",        "a*b?.txt"};
     QTest::newRow("pattern start and end") << QStringLiteral("h*5.odt") << QStringList{"Hauptstraße 5.odt"};
     QTest::newRow("pattern end differs") << QStringLiteral("h*5.od") << QStringList{};
     QTest::newRow("star and question mark are literal too") << QStringLiteral("a*b?.txt") << QStringList{"a*b?.txt"};
@@ -117,7 +126,7 @@ void TestNameFilter::matching()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     const QStringList names{"Annual Report 2023.docx", "passport.pdf", "Hauptstraße 5.odt", "STRASSE.txt",
-                            "übersicht.xls", "ΣΧΈΔΙΟ.pdf", "report.txt", "a*b?.txt"};
+                            "übersicht.xls",           "ΣΧΈΔΙΟ.pdf",   "report.txt",        "a*b?.txt"};
     NameFilter filter;
     filter.prepare(names);
     QCOMPARE(shownNames(filter.apply(text), names), expected);

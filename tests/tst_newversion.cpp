@@ -128,12 +128,14 @@ private slots:
         const QPoint start = notice->pos();
         const QPoint at(3, 3);
         const auto mouseButton = Qt::MouseButton(button);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), mouseButton, mouseButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), mouseButton, mouseButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         const QPoint to = at + QPoint(-40, 25);
         QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, mouseButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), mouseButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), mouseButton, Qt::NoButton,
+                            Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
         QCOMPARE(notice->pos(), moves ? start + QPoint(-40, 25) : start);
         if (part != QLatin1String("Button1"))

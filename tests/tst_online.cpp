@@ -29,8 +29,7 @@ FormFields feedbackFields(const QString &text, const QString &email = QString())
 
 } // namespace
 
-class TestOnline : public QObject
-{
+class TestOnline : public QObject {
     Q_OBJECT
 
 private slots:
@@ -104,18 +103,42 @@ void TestOnline::extractTag_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("version") << "<version>1.7</version>" << "version" << "1.7";
-    QTest::newRow("empty url") << "<url></url>" << "url" << "";
-    QTest::newRow("tag name in capitals in the line") << "<VERSION>1.7</VERSION>" << "version" << "";
-    QTest::newRow("blank in front") << " <version>1.7</version>" << "version" << "";
-    QTest::newRow("blank behind") << "<version>1.7</version> " << "version" << "";
-    QTest::newRow("no closing tag") << "<version>1.7" << "version" << "";
-    QTest::newRow("tag argument in capitals") << "<version>1.7</version>" << "Version" << "1.7";
-    QTest::newRow("other tag") << "<url>1.7</url>" << "version" << "";
-    QTest::newRow("empty line") << "" << "version" << "";
-    QTest::newRow("empty tag") << "<>x</>" << "" << "";
-    QTest::newRow("content kept as it is") << "<important> a <b>c</b> </important>" << "important" << " a <b>c</b> ";
-    QTest::newRow("tags inside only") << "x<version>1.7</version>" << "version" << "";
+    QTest::newRow("version") << "<version>1.7</version>"
+                             << "version"
+                             << "1.7";
+    QTest::newRow("empty url") << "<url></url>"
+                               << "url"
+                               << "";
+    QTest::newRow("tag name in capitals in the line") << "<VERSION>1.7</VERSION>"
+                                                      << "version"
+                                                      << "";
+    QTest::newRow("blank in front") << " <version>1.7</version>"
+                                    << "version"
+                                    << "";
+    QTest::newRow("blank behind") << "<version>1.7</version> "
+                                  << "version"
+                                  << "";
+    QTest::newRow("no closing tag") << "<version>1.7"
+                                    << "version"
+                                    << "";
+    QTest::newRow("tag argument in capitals") << "<version>1.7</version>"
+                                              << "Version"
+                                              << "1.7";
+    QTest::newRow("other tag") << "<url>1.7</url>"
+                               << "version"
+                               << "";
+    QTest::newRow("empty line") << ""
+                                << "version"
+                                << "";
+    QTest::newRow("empty tag") << "<>x</>"
+                               << ""
+                               << "";
+    QTest::newRow("content kept as it is") << "<important> a <b>c</b> </important>"
+                                           << "important"
+                                           << " a <b>c</b> ";
+    QTest::newRow("tags inside only") << "x<version>1.7</version>"
+                                      << "version"
+                                      << "";
 }
 
 void TestOnline::extractTag()
@@ -164,10 +187,10 @@ void TestOnline::secureRequestOnTheWire()
     // openssl's test server shows what arrives and never answers.
     const int port = freeLoopbackPort();
     QProcess server;
-    server.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
-                                              QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"),
-                                              m_certificate, QStringLiteral("-key"), m_key, QStringLiteral("-naccept"),
-                                              QStringLiteral("1")});
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
+                  QStringLiteral("-cert"), m_certificate, QStringLiteral("-key"), m_key, QStringLiteral("-naccept"),
+                  QStringLiteral("1")});
     QByteArray shown;
     for (int i = 0; i < 100 && !shown.contains("ACCEPT"); ++i) {
         server.waitForReadyRead(100);
@@ -242,7 +265,7 @@ void TestOnline::emptyFieldStillSent()
     const auto feedback = ServiceRunner::query(m_service->database(), "SELECT email IS NULL, email FROM feedback");
     QCOMPARE(feedback, (QList<QList<QByteArray>>{{QByteArray("0"), QByteArray("")}}));
 
-    const FormFields check{QStringLiteral("cmd=check"), QStringLiteral("appname=ZELMORA - Orvendale"),
+    const FormFields check{QStringLiteral("cmd=check"),   QStringLiteral("appname=ZELMORA - Orvendale"),
                            QStringLiteral("version=1.6"), QStringLiteral("os=") + GetOSVersionString(),
                            QStringLiteral("local=de-DE"), QStringLiteral("guid=")};
     // No release is set yet, so the answer is an error; the check itself is stored all the same.
@@ -286,9 +309,9 @@ void TestOnline::limitsHonouredAgainstSilentServer()
     const int limit = 1000;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(scheme + QStringLiteral("127.0.0.1:%1").arg(silent.port())
-                                                         + FeedbackPath,
-                                                     feedbackFields(QStringLiteral("x")), limit, m_certificate));
+    QVERIFY_THROWS_EXCEPTION(PostFormError,
+                             PostForm(scheme + QStringLiteral("127.0.0.1:%1").arg(silent.port()) + FeedbackPath,
+                                      feedbackFields(QStringLiteral("x")), limit, m_certificate));
     const qint64 elapsed = timer.elapsed();
     // The connection stands at once, so the call ends when the limit runs out: not before, and well
     // before the connection limit and the response limit together would have run out.
@@ -343,7 +366,8 @@ void TestOnline::secureRedirects()
         QCOMPARE(PostForm(secure.url(QStringLiteral("/start")), fields, 3000, m_certificate),
                  QStringLiteral("final answer"));
     } else {
-        QVERIFY_THROWS_EXCEPTION(PostFormError, PostForm(secure.url(QStringLiteral("/start")), fields, 3000, m_certificate));
+        QVERIFY_THROWS_EXCEPTION(PostFormError,
+                                 PostForm(secure.url(QStringLiteral("/start")), fields, 3000, m_certificate));
     }
     const QList<TestTlsServer::Request> requests = secure.requests();
     QCOMPARE(requests.size(), secureRequests);
@@ -388,7 +412,8 @@ void TestOnline::machineGuidOfThisMachine()
     const QString guid = GetMachineGuid();
     QCOMPARE(guid, AppSpecificMachineGuid(machineId));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                .match(guid).hasMatch());
+                .match(guid)
+                .hasMatch());
     // The machine id itself never leaves the machine.
     QVERIFY(!QString(guid).remove(QLatin1Char('-')).contains(QString::fromLatin1(machineId), Qt::CaseInsensitive));
     QCOMPARE(GetMachineGuid(), guid);
@@ -398,7 +423,8 @@ void TestOnline::osReleasePrettyName_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("double quotes") << QByteArray("NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")
+    QTest::newRow("double quotes") << QByteArray(
+        "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")
                                    << "Debian GNU/Linux 12 (bookworm)";
     QTest::newRow("single quotes") << QByteArray("PRETTY_NAME='Fedora Linux 40'\n") << "Fedora Linux 40";
     QTest::newRow("no quotes") << QByteArray("PRETTY_NAME=Alpine\n") << "Alpine";
@@ -419,12 +445,21 @@ void TestOnline::osVersionText_data()
     QTest::addColumn<QString>("release");
     QTest::addColumn<QString>("machine");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("debian kernel") << "6.1.0-18-amd64" << "x86_64" << "Debian 12 (Version 6.1, Build 0, 64-bit Edition)";
-    QTest::newRow("three numbers and suffix") << "6.18.44-fc-v1607" << "x86_64"
+    QTest::newRow("debian kernel") << "6.1.0-18-amd64"
+                                   << "x86_64"
+                                   << "Debian 12 (Version 6.1, Build 0, 64-bit Edition)";
+    QTest::newRow("three numbers and suffix") << "6.18.44-fc-v1607"
+                                              << "x86_64"
                                               << "Debian 12 (Version 6.18, Build 44, 64-bit Edition)";
-    QTest::newRow("32-bit") << "5.10.3" << "i686" << "Debian 12 (Version 5.10, Build 3, 32-bit Edition)";
-    QTest::newRow("arm 64") << "6.6.20+rpt-rpi-v8" << "aarch64" << "Debian 12 (Version 6.6, Build 20, 64-bit Edition)";
-    QTest::newRow("unreadable") << "" << "" << "Debian 12 (Version 0.0, Build 0, 32-bit Edition)";
+    QTest::newRow("32-bit") << "5.10.3"
+                            << "i686"
+                            << "Debian 12 (Version 5.10, Build 3, 32-bit Edition)";
+    QTest::newRow("arm 64") << "6.6.20+rpt-rpi-v8"
+                            << "aarch64"
+                            << "Debian 12 (Version 6.6, Build 20, 64-bit Edition)";
+    QTest::newRow("unreadable") << ""
+                                << ""
+                                << "Debian 12 (Version 0.0, Build 0, 32-bit Edition)";
 }
 
 void TestOnline::osVersionText()

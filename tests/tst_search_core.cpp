@@ -96,23 +96,40 @@ void TestSearchCore::matching_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("empty list") << "" << "anything" << true;
-    QTest::newRow("empty element") << "pdf;;doc" << "x.jpg" << true;
-    QTest::newRow("trailing ;") << "pdf;" << "noext" << true;
-    QTest::newRow(".txt never") << ".txt" << "a.txt" << false;
-    QTest::newRow(".txt only double dot") << ".txt" << "a..txt" << true;
-    QTest::newRow("* no wildcard") << "*" << "a.txt" << false;
-    QTest::newRow("* matches .*") << "*" << "a.*" << true;
-    QTest::newRow("upper-case element") << "PDF" << "a.PDF" << false;
-    QTest::newRow("upper-case name") << "pdf" << "A.PDF" << true;
-    QTest::newRow("non-ASCII capital") << "\u00e9" << "a.\u00c9" << false;
-    QTest::newRow("non-ASCII same") << "\u00e9" << "a.\u00e9" << true;
-    QTest::newRow("doc vs docx") << "doc" << "a.docx" << false;
-    QTest::newRow("docx vs doc") << "docx" << "a.doc" << false;
-    QTest::newRow("file named doc") << "doc" << "doc" << false;
-    QTest::newRow("file named .doc") << "doc" << ".doc" << true;
-    QTest::newRow("tar.gz") << "gz;tar.gz" << "x.tar.gz" << true;
-    QTest::newRow("tar.gz alone") << "tar.gz" << "x.gz" << false;
+    QTest::newRow("empty list") << ""
+                                << "anything" << true;
+    QTest::newRow("empty element") << "pdf;;doc"
+                                   << "x.jpg" << true;
+    QTest::newRow("trailing ;") << "pdf;"
+                                << "noext" << true;
+    QTest::newRow(".txt never") << ".txt"
+                                << "a.txt" << false;
+    QTest::newRow(".txt only double dot") << ".txt"
+                                          << "a..txt" << true;
+    QTest::newRow("* no wildcard") << "*"
+                                   << "a.txt" << false;
+    QTest::newRow("* matches .*") << "*"
+                                  << "a.*" << true;
+    QTest::newRow("upper-case element") << "PDF"
+                                        << "a.PDF" << false;
+    QTest::newRow("upper-case name") << "pdf"
+                                     << "A.PDF" << true;
+    QTest::newRow("non-ASCII capital") << "\u00e9"
+                                       << "a.\u00c9" << false;
+    QTest::newRow("non-ASCII same") << "\u00e9"
+                                    << "a.\u00e9" << true;
+    QTest::newRow("doc vs docx") << "doc"
+                                 << "a.docx" << false;
+    QTest::newRow("docx vs doc") << "docx"
+                                 << "a.doc" << false;
+    QTest::newRow("file named doc") << "doc"
+                                    << "doc" << false;
+    QTest::newRow("file named .doc") << "doc"
+                                     << ".doc" << true;
+    QTest::newRow("tar.gz") << "gz;tar.gz"
+                            << "x.tar.gz" << true;
+    QTest::newRow("tar.gz alone") << "tar.gz"
+                                  << "x.gz" << false;
 }
 
 void TestSearchCore::matching()
@@ -130,14 +147,30 @@ void TestSearchCore::groupDigits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("grouped");
-    QTest::newRow("0") << "0" << "," << "0";
-    QTest::newRow("999") << "999" << "," << "999";
-    QTest::newRow("1000") << "1000" << "," << "1,000";
-    QTest::newRow("1234567") << "1234567" << "," << "1,234,567";
-    QTest::newRow("-1") << "-1" << "," << "-1";
-    QTest::newRow("-1234") << "-1234" << "," << "-1,234";
-    QTest::newRow("dot separator") << "123456" << "." << "123.456";
-    QTest::newRow("narrow space") << "1000000" << "\u202f" << "1\u202f000\u202f000";
+    QTest::newRow("0") << "0"
+                       << ","
+                       << "0";
+    QTest::newRow("999") << "999"
+                         << ","
+                         << "999";
+    QTest::newRow("1000") << "1000"
+                          << ","
+                          << "1,000";
+    QTest::newRow("1234567") << "1234567"
+                             << ","
+                             << "1,234,567";
+    QTest::newRow("-1") << "-1"
+                        << ","
+                        << "-1";
+    QTest::newRow("-1234") << "-1234"
+                           << ","
+                           << "-1,234";
+    QTest::newRow("dot separator") << "123456"
+                                   << "."
+                                   << "123.456";
+    QTest::newRow("narrow space") << "1000000"
+                                  << "\u202f"
+                                  << "1\u202f000\u202f000";
 }
 
 void TestSearchCore::groupDigits()
@@ -198,8 +231,9 @@ void TestSearchCore::sizeAndDateTexts()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
     file.close();
-    QCOMPARE(FileDateText(kilo), locale.toString(afternoon.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                                     + locale.toString(afternoon.time(), timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))));
+    QCOMPARE(FileDateText(kilo),
+             locale.toString(afternoon.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                 + locale.toString(afternoon.time(), timeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat))));
     // A link's date is its target's; its size is the link's own.
     const QString link = dir.filePath("link.bin");
     QVERIFY(QFile::link(kilo, link));
@@ -213,8 +247,10 @@ void TestSearchCore::dateTextHasNoZoneLabel_data()
 {
     QTest::addColumn<QDateTime>("utc");
     QTest::addColumn<QString>("localTime");
-    QTest::newRow("summer") << QDateTime(QDate(2024, 7, 15), QTime(10, 30, 15), QTimeZone::utc()) << QStringLiteral("12:30:15");
-    QTest::newRow("winter") << QDateTime(QDate(2024, 1, 15), QTime(10, 30, 15), QTimeZone::utc()) << QStringLiteral("11:30:15");
+    QTest::newRow("summer") << QDateTime(QDate(2024, 7, 15), QTime(10, 30, 15), QTimeZone::utc())
+                            << QStringLiteral("12:30:15");
+    QTest::newRow("winter") << QDateTime(QDate(2024, 1, 15), QTime(10, 30, 15), QTimeZone::utc())
+                            << QStringLiteral("11:30:15");
 }
 
 void TestSearchCore::dateTextHasNoZoneLabel()
@@ -233,9 +269,11 @@ void TestSearchCore::dateTextHasNoZoneLabel()
         ::tzset();
     });
     const QString text = DateTextFormat().text(utc.toMSecsSinceEpoch());
-    QVERIFY2(text.startsWith(QLocale::system().toString(utc.date(), QLocale::ShortFormat) + QLatin1Char(' ')), qPrintable(text));
+    QVERIFY2(text.startsWith(QLocale::system().toString(utc.date(), QLocale::ShortFormat) + QLatin1Char(' ')),
+             qPrintable(text));
     QVERIFY2(text.contains(localTime), qPrintable(text));
-    QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("CES?T|UTC|GMT|[+-]0[12]|Europe|Berlin"))), qPrintable(text));
+    QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("CES?T|UTC|GMT|[+-]0[12]|Europe|Berlin"))),
+             qPrintable(text));
     QCOMPARE(dateText(utc.toMSecsSinceEpoch()), text);
 }
 
@@ -243,11 +281,16 @@ void TestSearchCore::timeFormatLosesOnlyTheZone_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("zone behind") << "HH:mm:ss t" << "HH:mm:ss";
-    QTest::newRow("long zone behind") << "h:mm:ss AP tttt" << "h:mm:ss AP";
-    QTest::newRow("zone in front") << "t HH:mm:ss" << "HH:mm:ss";
-    QTest::newRow("quoted t kept") << "HH 'at' mm t" << "HH 'at' mm";
-    QTest::newRow("no zone") << "HH:mm:ss" << "HH:mm:ss";
+    QTest::newRow("zone behind") << "HH:mm:ss t"
+                                 << "HH:mm:ss";
+    QTest::newRow("long zone behind") << "h:mm:ss AP tttt"
+                                      << "h:mm:ss AP";
+    QTest::newRow("zone in front") << "t HH:mm:ss"
+                                   << "HH:mm:ss";
+    QTest::newRow("quoted t kept") << "HH 'at' mm t"
+                                   << "HH 'at' mm";
+    QTest::newRow("no zone") << "HH:mm:ss"
+                             << "HH:mm:ss";
 }
 
 void TestSearchCore::timeFormatLosesOnlyTheZone()
@@ -331,7 +374,8 @@ void TestSearchCore::ordering_data()
     QTest::newRow("underscore after z") << 0 << textRow("zeta") << textRow("_alpha") << -1;
     QTest::newRow("a-z folded") << 0 << textRow("apple") << textRow("APPLE") << 0;
     QTest::newRow("prefix first") << 0 << textRow("abc") << textRow("abcd") << -1;
-    QTest::newRow("long equal prefix") << 0 << textRow("/data/folder/sub/fileB") << textRow("/data/folder/sub/filea") << 1;
+    QTest::newRow("long equal prefix") << 0 << textRow("/data/folder/sub/fileB") << textRow("/data/folder/sub/filea")
+                                       << 1;
     QTest::newRow("non-ASCII not folded") << 0 << textRow("\u00e9") << textRow("\u00c9") << 1;
     QTest::newRow("[ between Z and a") << 0 << textRow("[x") << textRow("ax") << 1;
     QTest::newRow("sizes as numbers") << 1 << textRow("a", 9) << textRow("b", 10) << -1;
@@ -423,7 +467,8 @@ void TestSearchCore::linkToFolderIsNotEntered()
     QStringList found = captionsOf(model);
     found.sort();
     // Links to folders are neither entered nor listed: every file once, under its own folder.
-    QCOMPARE(found, (QStringList{dir.filePath("dangling.pdf"), dir.filePath("linked.pdf"), dir.filePath("real/inside.pdf")}));
+    QCOMPARE(found,
+             (QStringList{dir.filePath("dangling.pdf"), dir.filePath("linked.pdf"), dir.filePath("real/inside.pdf")}));
     for (int i = 0; i < model.rowCount(); ++i) {
         const ResultRow &row = model.row(i);
         if (row.path.endsWith(QLatin1String("dangling.pdf"))) {
@@ -475,7 +520,7 @@ void TestSearchCore::longPathIsListed()
 // A tree far deeper than the open-file limit is walked whole.
 void TestSearchCore::deepTreeUnderOpenFileLimit()
 {
-    rlimit saved {};
+    rlimit saved{};
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit limited = saved;
     limited.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
@@ -512,12 +557,14 @@ void TestSearchCore::unreadableFolderSkipped()
         const int probe = ::open(QFile::encodeName(dir.filePath("closed")).constData(), O_RDONLY | O_DIRECTORY);
         if (probe >= 0) {
             ::close(probe);
-            QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(dir.filePath("closed"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("this user can read every folder");
         }
         runWalk(model, dir.path(), QStringLiteral("txt"));
     }
-    QFile::setPermissions(dir.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.filePath("closed"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(captionsOf(model), QStringList{dir.filePath("open/visible.txt")});
 }
 
@@ -590,7 +637,8 @@ void TestSearchCore::sortingModeInsertsLaterRowsInPlace()
 void TestSearchCore::dashRowsSortFirst()
 {
     ResultModel model;
-    model.appendRows({textRow("big", 5000), textRow("unread", -1), textRow("dash", 0, 0, false, false), textRow("zero", 0)});
+    model.appendRows(
+        {textRow("big", 5000), textRow("unread", -1), textRow("dash", 0, 0, false, false), textRow("zero", 0)});
     model.sortBy(1, false);
     QCOMPARE(captionsOf(model), (QStringList{"dash", "unread", "zero", "big"}));
     model.sortBy(2, false);

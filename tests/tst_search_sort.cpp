@@ -74,22 +74,27 @@ void TestSearchSort::captionOrder_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList ties{"abc", "ab", "ABC", "abcd", "", "abC", "a", "ab"};
     QTest::newRow("prefix ties") << ties << false << QStringList{"", "a", "ab", "ab", "abc", "ABC", "abC", "abcd"};
-    QTest::newRow("prefix ties descending") << ties << true << QStringList{"abcd", "abc", "ABC", "abC", "ab", "ab", "a", ""};
+    QTest::newRow("prefix ties descending")
+        << ties << true << QStringList{"abcd", "abc", "ABC", "abC", "ab", "ab", "a", ""};
     QTest::newRow("underscore after Z") << QStringList{"_x", "zz", "Za", "[", "a_", "aZ"} << false
                                         << QStringList{"aZ", "a_", "Za", "zz", "[", "_x"};
-    QTest::newRow("non-ASCII not folded") << QStringList{"\u00e9t\u00e9", "\u00c9T\u00c9", "ete", "Ete", "\U0001F600", "\uffff"}
-                                          << false
-                                          << QStringList{"ete", "Ete", "\u00c9T\u00c9", "\u00e9t\u00e9", "\U0001F600", "\uffff"};
-    QTest::newRow("keys end inside the units") << QStringList{"abcdefg", "abcdef", "abcde", "abcdefgh", "ABCDE", "abcdeF"}
-                                               << false
-                                               << QStringList{"abcde", "ABCDE", "abcdef", "abcdeF", "abcdefg", "abcdefgh"};
-    QTest::newRow("long shared folder") << QStringList{"/data/very/long/folder/name/b.txt", "/DATA/VERY/long/folder/name/a.txt",
-                                                       "/data/very/long/folder/name/", "/data/very/long/folder/name/B.TXT"}
-                                        << true
-                                        << QStringList{"/data/very/long/folder/name/b.txt", "/data/very/long/folder/name/B.TXT",
-                                                       "/DATA/VERY/long/folder/name/a.txt", "/data/very/long/folder/name/"};
-    QTest::newRow("code unit zero") << QStringList{QString::fromUtf16(u"ab\0c", 4), QStringLiteral("ab"), QString::fromUtf16(u"ab\0", 3)} << false
-                                    << QStringList{QStringLiteral("ab"), QString::fromUtf16(u"ab\0", 3), QString::fromUtf16(u"ab\0c", 4)};
+    QTest::newRow("non-ASCII not folded")
+        << QStringList{"\u00e9t\u00e9", "\u00c9T\u00c9", "ete", "Ete", "\U0001F600", "\uffff"} << false
+        << QStringList{"ete", "Ete", "\u00c9T\u00c9", "\u00e9t\u00e9", "\U0001F600", "\uffff"};
+    QTest::newRow("keys end inside the units")
+        << QStringList{"abcdefg", "abcdef", "abcde", "abcdefgh", "ABCDE", "abcdeF"} << false
+        << QStringList{"abcde", "ABCDE", "abcdef", "abcdeF", "abcdefg", "abcdefgh"};
+    QTest::newRow("long shared folder")
+        << QStringList{"/data/very/long/folder/name/b.txt", "/DATA/VERY/long/folder/name/a.txt",
+                       "/data/very/long/folder/name/", "/data/very/long/folder/name/B.TXT"}
+        << true
+        << QStringList{"/data/very/long/folder/name/b.txt", "/data/very/long/folder/name/B.TXT",
+                       "/DATA/VERY/long/folder/name/a.txt", "/data/very/long/folder/name/"};
+    QTest::newRow("code unit zero") << QStringList{QString::fromUtf16(u"ab\0c", 4), QStringLiteral("ab"),
+                                                   QString::fromUtf16(u"ab\0", 3)}
+                                    << false
+                                    << QStringList{QStringLiteral("ab"), QString::fromUtf16(u"ab\0", 3),
+                                                   QString::fromUtf16(u"ab\0c", 4)};
 }
 
 // Each table is sorted as it is (the comparing path for small groups) and with every caption
@@ -124,7 +129,8 @@ void TestSearchSort::captionOrderMatchesComparisonOnManyPaths()
     QFETCH(int, count);
     QFETCH(bool, descending);
     QRandomGenerator random(20240611);
-    const QStringList pieces{"a", "A", "b", "_", "Z", "z", ".", "doc", "DOC", "\u00e9", "\u00c9", "1", "[", "long-folder-name"};
+    const QStringList pieces{"a",   "A",   "b",      "_",      "Z", "z", ".",
+                             "doc", "DOC", "\u00e9", "\u00c9", "1", "[", "long-folder-name"};
     QStringList captions;
     captions.reserve(count);
     for (int i = 0; i < count; ++i) {

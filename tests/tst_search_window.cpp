@@ -46,7 +46,8 @@ namespace {
 
 QString elapsedPattern()
 {
-    return QStringLiteral("\\d+") + QRegularExpression::escape(QLocale::system().decimalPoint()) + QStringLiteral("\\d{3}");
+    return QStringLiteral("\\d+") + QRegularExpression::escape(QLocale::system().decimalPoint())
+           + QStringLiteral("\\d{3}");
 }
 
 // The files of Folder that its listing gives before the entry `stopAt`, in the listing's order.
@@ -113,7 +114,8 @@ void TestSearchWindow::categoryClick_data()
 {
     QTest::addColumn<int>("category");
     QTest::addColumn<QStringList>("expected");
-    const QStringList all{"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden", "sub/i.pdf", "sub/j.csv"};
+    const QStringList all{"a.doc", "b.docx", "c.xls",   "d.XLSX",    "e.ppt",    "f.pptx",
+                          "g.pdf", "h.txt",  ".hidden", "sub/i.pdf", "sub/j.csv"};
     QTest::newRow("WORD") << 1 << QStringList{"a.doc", "b.docx"};
     QTest::newRow("EXCEL") << 2 << QStringList{"c.xls", "d.XLSX"};
     QTest::newRow("POWERPOINT") << 3 << QStringList{"e.ppt", "f.pptx"};
@@ -127,7 +129,8 @@ void TestSearchWindow::categoryClick()
     QFETCH(int, category);
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
-    for (const char *name : {"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden", "sub/i.pdf", "sub/j.csv"})
+    for (const char *name : {"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden",
+                             "sub/i.pdf", "sub/j.csv"})
         makeFile(dir.filePath(QString::fromLatin1(name)), 1234);
     SearchFolder = dir.path();
     CustomFileTypes = QStringLiteral("txt;csv");
@@ -146,8 +149,10 @@ void TestSearchWindow::categoryClick()
     expected.sort();
     QCOMPARE(found, expected);
     QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Finished \\(Elapsed Time: ") + elapsedPattern() + QStringLiteral(" sec\\)$"))
-                 .match(form->statusText(1)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Finished \\(Elapsed Time: ") + elapsedPattern()
+                                + QStringLiteral(" sec\\)$"))
+                 .match(form->statusText(1))
+                 .hasMatch(),
              qPrintable(form->statusText(1)));
     verifyIdleControls(category);
 }
@@ -162,7 +167,8 @@ void TestSearchWindow::listSetUp()
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(form->ListModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Date modified"));
+    QCOMPARE(form->ListModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Date modified"));
     QCOMPARE(form->ListModel->data(form->ListModel->index(0, 1), Qt::TextAlignmentRole), QVariant());
 }
 
@@ -224,8 +230,10 @@ void TestSearchWindow::stopSeveralLevelsDeep()
     expected.sort();
     QCOMPARE(found, expected);
     QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
-    QVERIFY2(QRegularExpression(QStringLiteral("^Interrupted by user \\(Elapsed Time: ") + elapsedPattern() + QStringLiteral(" sec\\)$"))
-                 .match(form->statusText(1)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Interrupted by user \\(Elapsed Time: ") + elapsedPattern()
+                                + QStringLiteral(" sec\\)$"))
+                 .match(form->statusText(1))
+                 .hasMatch(),
              qPrintable(form->statusText(1)));
     verifyIdleControls(4);
     QVERIFY(!form->ListModel->sortingMode());

@@ -17,8 +17,9 @@ namespace {
 
 QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &body)
 {
-    return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+    return method + ' ' + path
+           + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
@@ -42,14 +43,13 @@ QByteArray count(const ServiceRunner &service, const char *table)
 
 FormFields checkFields(const QString &version)
 {
-    return {QStringLiteral("cmd=check"), QStringLiteral("appname=ZELMORA - Orvendale"), QStringLiteral("version=") + version,
-            QStringLiteral("os=Debian (Version 6.1, Build 0, 64-bit Edition)"), QStringLiteral("local=en-US"),
-            QStringLiteral("guid=")};
+    return {QStringLiteral("cmd=check"),          QStringLiteral("appname=ZELMORA - Orvendale"),
+            QStringLiteral("version=") + version, QStringLiteral("os=Debian (Version 6.1, Build 0, 64-bit Edition)"),
+            QStringLiteral("local=en-US"),        QStringLiteral("guid=")};
 }
 
 // A raw connection to the service that sends and reads on the test's own schedule.
-class RawClient
-{
+class RawClient {
 public:
     explicit RawClient(int port)
     {
@@ -60,7 +60,11 @@ public:
         addr.sin_port = htons(quint16(port));
         m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     }
-    ~RawClient() { if (m_fd >= 0) ::close(m_fd); }
+    ~RawClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     bool connected() const { return m_connected; }
     bool send(const QByteArray &bytes)
     {
@@ -113,8 +117,8 @@ int serveOnce(const QString &database, QByteArray *errors)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(ServiceRunner::program(), {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                       QStringLiteral("--db"), database});
+    p.start(ServiceRunner::program(), {QStringLiteral("serve"), QStringLiteral("--listen"),
+                                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--db"), database});
     const bool ended = p.waitForFinished(10000);
     *errors = p.readAll();
     if (!ended) {
@@ -136,8 +140,7 @@ bool makeUnwritable(const QString &path)
 
 } // namespace
 
-class TestService : public QObject
-{
+class TestService : public QObject {
     Q_OBJECT
 
 private slots:
@@ -200,7 +203,8 @@ void TestService::badRequestsAnswerError_data()
     QTest::newRow("missing feedback") << request("POST", fb, "cmd=feedback&appname=A") << 400;
     QTest::newRow("body over 128 KiB") << request("POST", fb, good + QByteArray(128 * 1024, 'a')) << 413;
     QTest::newRow("feedback over 10000 characters") << request("POST", fb, good + QByteArray(10001, 'a')) << 413;
-    QTest::newRow("10001 non-ASCII characters") << request("POST", fb, good + QByteArray("%C3%A4").repeated(10001)) << 413;
+    QTest::newRow("10001 non-ASCII characters")
+        << request("POST", fb, good + QByteArray("%C3%A4").repeated(10001)) << 413;
     QTest::newRow("choice line and 10001 characters")
         << request("POST", fb, good + "I+like+it%21%0D" + QByteArray(10001, 'a')) << 413;
     QTest::newRow("invalid UTF-8 byte") << request("POST", fb, good + "%FF") << 400;
@@ -220,20 +224,25 @@ void TestService::badRequestsAnswerError_data()
     QTest::newRow("root") << request("GET", "/", "") << 404;
     QTest::newRow("unknown method") << request("BREW", fb, good + "x") << 400;
     const QByteArray multipart = "--XX\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\nfeedback\r\n--XX--\r\n";
-    QTest::newRow("multipart form")
-        << QByteArray("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=XX\r\n"
-                      "Connection: close\r\nContent-Length: ") + QByteArray::number(multipart.size()) + "\r\n\r\n" + multipart
-        << 415;
+    QTest::newRow("multipart form") << QByteArray("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                                  "multipart/form-data; boundary=XX\r\n"
+                                                  "Connection: close\r\nContent-Length: ")
+                                           + QByteArray::number(multipart.size()) + "\r\n\r\n" + multipart
+                                    << 415;
     QTest::newRow("not HTTP") << QByteArray("hello there\r\n\r\n") << 400;
     const QByteArray head = "POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n";
     const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'a') + "\r\n";
     QTest::newRow("chunked body over 128 KiB")
-        << head + "Transfer-Encoding: chunked\r\n\r\n" + chunk + chunk + chunk + "0\r\n\r\n" << 413;
-    QTest::newRow("101 header lines") << head + QByteArray("X-Filler: x\r\n").repeated(101) + "Content-Length: 0\r\n\r\n" << 431;
+        << head + "Transfer-Encoding: chunked\r\n\r\n" + chunk + chunk + chunk + "0\r\n\r\n"
+        << 413;
+    QTest::newRow("101 header lines") << head + QByteArray("X-Filler: x\r\n").repeated(101)
+                                             + "Content-Length: 0\r\n\r\n"
+                                      << 431;
     QTest::newRow("header section over 16 KiB") << head + "X-Filler: " + QByteArray(17000, 'x') + "\r\n\r\n" << 431;
     QTest::newRow("Content-Length and Transfer-Encoding")
-        << head + "Content-Length: 20\r\nTransfer-Encoding: chunked\r\n\r\n14\r\ncmd=feedback&feedback\r\n0\r\n\r\n" << 400;
+        << head + "Content-Length: 20\r\nTransfer-Encoding: chunked\r\n\r\n14\r\ncmd=feedback&feedback\r\n0\r\n\r\n"
+        << 400;
     QTest::newRow("two different Content-Lengths")
         << head + "Content-Length: 21\r\nContent-Length: 12\r\n\r\ncmd=feedback&feedback=x" << 400;
     QTest::newRow("unknown Transfer-Encoding")
@@ -260,7 +269,8 @@ void TestService::longestFeedbackOfTheWindowAccepted_data()
 {
     QTest::addColumn<QString>("feedback");
     QTest::newRow("10000 letters") << QString(10000, QLatin1Char('a'));
-    QTest::newRow("10000 letters after the choice line") << QStringLiteral("I like it!\r") + QString(10000, QLatin1Char('a'));
+    QTest::newRow("10000 letters after the choice line")
+        << QStringLiteral("I like it!\r") + QString(10000, QLatin1Char('a'));
     QTest::newRow("translated choice line")
         << QStringLiteral("I dislike it! (Gefällt mir nicht)\r") + QString(10000, QChar(0x00E4));
     QTest::newRow("10000 three-byte characters") << QString(10000, QChar(0x65E5));
@@ -311,7 +321,8 @@ void TestService::checkAnswersTheReleaseTheOperatorSet()
     QCOMPARE(ExtractTag(lines[0], QStringLiteral("version")), QStringLiteral("1.7"));
     QCOMPARE(ExtractTag(lines[1], QStringLiteral("url")), QStringLiteral("https://example.invalid/download"));
     QCOMPARE(ExtractTag(lines[3], QStringLiteral("result")), QStringLiteral("1"));
-    QCOMPARE(ExtractTag(lines[5], QStringLiteral("important")), QStringLiteral("Please update: the old version loses settings."));
+    QCOMPARE(ExtractTag(lines[5], QStringLiteral("important")),
+             QStringLiteral("Please update: the old version loses settings."));
 
     const QStringList current = PostForm(url, checkFields(QStringLiteral("1.7")), 3000).split(QStringLiteral("\r\n"));
     QCOMPARE(ExtractTag(current.value(3), QStringLiteral("result")), QStringLiteral("0"));
@@ -320,10 +331,10 @@ void TestService::checkAnswersTheReleaseTheOperatorSet()
     m_service->stop();
     QCOMPARE(count(*m_service, "checks").toInt(), checksSent + 1);
 
-    const auto last = ServiceRunner::query(m_service->database(),
-                                           "SELECT appname, version, os, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
-    QCOMPARE(last.value(0), (QList<QByteArray>{"ZELMORA - Orvendale", "1.7", "Debian (Version 6.1, Build 0, 64-bit Edition)",
-                                               "en-US", ""}));
+    const auto last = ServiceRunner::query(
+        m_service->database(), "SELECT appname, version, os, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
+    QCOMPARE(last.value(0), (QList<QByteArray>{"ZELMORA - Orvendale", "1.7",
+                                               "Debian (Version 6.1, Build 0, 64-bit Edition)", "en-US", ""}));
 }
 
 void TestService::setReleaseRefusesWhatWouldBreakTheAnswer_data()
@@ -332,8 +343,7 @@ void TestService::setReleaseRefusesWhatWouldBreakTheAnswer_data()
     QTest::addColumn<int>("exitCode");
     QTest::newRow("good") << QStringList{"--version", "2.0.1", "--url", "https://example.invalid/"} << 0;
     QTest::newRow("no url") << QStringList{"--version", "2.0"} << 0;
-    QTest::newRow("version with a line break")
-        << QStringList{"--version", "1.7\r\n<result>1</result>"} << 2;
+    QTest::newRow("version with a line break") << QStringList{"--version", "1.7\r\n<result>1</result>"} << 2;
     QTest::newRow("version not numeric") << QStringList{"--version", "beta"} << 2;
     QTest::newRow("no version") << QStringList{"--url", "https://example.invalid/"} << 2;
     QTest::newRow("url of another scheme") << QStringList{"--version", "2.0", "--url", "javascript:alert(1)"} << 2;
@@ -345,8 +355,8 @@ void TestService::setReleaseRefusesWhatWouldBreakTheAnswer()
 {
     QFETCH(QStringList, options);
     QFETCH(int, exitCode);
-    QCOMPARE(ServiceRunner::command(QStringList{QStringLiteral("set-release"), QStringLiteral("--db"),
-                                                m_service->database()} + options),
+    QCOMPARE(ServiceRunner::command(
+                 QStringList{QStringLiteral("set-release"), QStringLiteral("--db"), m_service->database()} + options),
              exitCode);
     const auto release = ServiceRunner::query(m_service->database(), "SELECT version FROM release");
     QCOMPARE(release.size(), exitCode == 0 ? 1 : 0);
@@ -378,14 +388,18 @@ void TestService::operatorReadsFeedbackAndCounts()
              0);
     QCOMPARE(out.trimmed(), QByteArray("2"));
 
-    QCOMPARE(ServiceRunner::command({QStringLiteral("list-feedback"), QStringLiteral("--db"), m_service->database()}, &out), 0);
+    QCOMPARE(
+        ServiceRunner::command({QStringLiteral("list-feedback"), QStringLiteral("--db"), m_service->database()}, &out),
+        0);
     QVERIFY2(out.contains("    first\n"), out.constData());
     QVERIFY2(out.contains("    '); DROP TABLE feedback; --\\x1b[31mred\n    second line\n"), out.constData());
     // No raw control character reaches the operator's terminal.
     QVERIFY(!out.contains('\x1b'));
     QVERIFY(!out.contains('\r'));
 
-    QCOMPARE(ServiceRunner::command({QStringLiteral("check-counts"), QStringLiteral("--db"), m_service->database()}, &out), 0);
+    QCOMPARE(
+        ServiceRunner::command({QStringLiteral("check-counts"), QStringLiteral("--db"), m_service->database()}, &out),
+        0);
     QCOMPARE(out, QByteArray("1.6\t2\n1.5\t1\ntotal\t3\n"));
 }
 
@@ -393,7 +407,8 @@ void TestService::stalledClientNeitherBlocksNorHangs()
 {
     // A client that sends half a request and then nothing.
     QFuture<QByteArray> stalled = QtConcurrent::run([port = m_service->port()] {
-        return rawExchange(port, "POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\ncmd=");
+        return rawExchange(port,
+                           "POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 50\r\n\r\ncmd=");
     });
     QTest::qWait(200);
     // Meanwhile the service answers others.

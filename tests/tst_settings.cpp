@@ -59,7 +59,8 @@ private Q_SLOTS:
             QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
         }
         QVERIFY(!settings::IsFolderWritable(exe));
-        const QString chosen = settings::chooseSettingsFolder(exe, cfg, QStringLiteral("ZELMORA"), QStringLiteral("Orvendale"));
+        const QString chosen = settings::chooseSettingsFolder(exe, cfg, QStringLiteral("ZELMORA"),
+                                                              QStringLiteral("Orvendale"));
         QCOMPARE(chosen, cfg + QStringLiteral("/ZELMORA/Orvendale/"));
         QVERIFY(QDir(chosen).exists());
         if (leftoverProbe)
@@ -95,14 +96,18 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("maximized");
         QTest::newRow("first start") << QByteArray() << false << QSize(1080, 835) << false;
-        QTest::newRow("saved") << QByteArray("Left=10\r\nTop=20\r\nWidth=900\r\nHeight=600\r\nWindowState=Normal\r\n") << true << QSize(900, 600) << false;
-        QTest::newRow("width above the screen") << QByteArray("Width=2000\r\nHeight=600\r\n") << false << QSize(1080, 600) << false;
-        QTest::newRow("height above the screen") << QByteArray("Width=800\r\nHeight=1081\r\n") << false << QSize(800, 835) << false;
+        QTest::newRow("saved") << QByteArray("Left=10\r\nTop=20\r\nWidth=900\r\nHeight=600\r\nWindowState=Normal\r\n")
+                               << true << QSize(900, 600) << false;
+        QTest::newRow("width above the screen")
+            << QByteArray("Width=2000\r\nHeight=600\r\n") << false << QSize(1080, 600) << false;
+        QTest::newRow("height above the screen")
+            << QByteArray("Width=800\r\nHeight=1081\r\n") << false << QSize(800, 835) << false;
         QTest::newRow("hexadecimal width") << QByteArray("Width=0x400\r\n") << false << QSize(1024, 835) << false;
         QTest::newRow("zero width") << QByteArray("Width=0\r\nHeight=0\r\n") << false << QSize(1080, 835) << false;
         QTest::newRow("Left without Top") << QByteArray("Left=10\r\n") << false << QSize(1080, 835) << false;
         QTest::newRow("maximized") << QByteArray("WindowState=Maximized\r\n") << false << QSize(1080, 835) << true;
-        QTest::newRow("maximized in other case") << QByteArray("WindowState=maximized\r\n") << false << QSize(1080, 835) << false;
+        QTest::newRow("maximized in other case")
+            << QByteArray("WindowState=maximized\r\n") << false << QSize(1080, 835) << false;
     }
     void placement()
     {

@@ -174,8 +174,8 @@ private slots:
         QTest::newRow("one name") << QByteArray("{INFO:Translated By}Ada\n") << QStringList{"Ada"};
         QTest::newRow("spaces trimmed, empty parts kept")
             << QByteArray("{INFO:Translated By} Ada ,, Bo  \r\n") << QStringList{"Ada", "", "Bo"};
-        QTest::newRow("first line wins")
-            << QByteArray("{INFO:Translated By}Ada\n{INFO:Translated By}Bo\n") << QStringList{"Ada"};
+        QTest::newRow("first line wins") << QByteArray("{INFO:Translated By}Ada\n{INFO:Translated By}Bo\n")
+                                         << QStringList{"Ada"};
         QTest::newRow("key case matters") << QByteArray("{INFO:translated by}Ada\n") << QStringList{};
         QTest::newRow("indented key never matches") << QByteArray(" {INFO:Translated By}Ada\n") << QStringList{};
         QTest::newRow("empty credit") << QByteArray("{INFO:Translated By}\n") << QStringList{""};
@@ -198,15 +198,24 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("English") << "English" << "flag";
-        QTest::newRow("German") << "German" << "de";
-        QTest::newRow("Arabic") << "Arabic" << "sa";
-        QTest::newRow("ChineseTraditional") << "ChineseTraditional" << "tw";
-        QTest::newRow("PortugueseBrazil") << "PortugueseBrazil" << "br";
-        QTest::newRow("Vietnamese") << "Vietnamese" << "vi";
-        QTest::newRow("lower case") << "german" << "xx";
-        QTest::newRow("unknown") << "Klingon" << "xx";
-        QTest::newRow("empty") << "" << "xx";
+        QTest::newRow("English") << "English"
+                                 << "flag";
+        QTest::newRow("German") << "German"
+                                << "de";
+        QTest::newRow("Arabic") << "Arabic"
+                                << "sa";
+        QTest::newRow("ChineseTraditional") << "ChineseTraditional"
+                                            << "tw";
+        QTest::newRow("PortugueseBrazil") << "PortugueseBrazil"
+                                          << "br";
+        QTest::newRow("Vietnamese") << "Vietnamese"
+                                    << "vi";
+        QTest::newRow("lower case") << "german"
+                                    << "xx";
+        QTest::newRow("unknown") << "Klingon"
+                                 << "xx";
+        QTest::newRow("empty") << ""
+                               << "xx";
     }
 
     void flagPictures()
@@ -219,8 +228,9 @@ private slots:
 
     void everyFlagIsDrawn()
     {
-        const QStringList names = {"xx", "flag", "de", "fr", "tr", "al", "sa", "bg", "cn", "tw", "cz", "nl", "fi", "gr", "il",
-                                   "hu", "it", "jp", "kr", "ir", "pl", "br", "pt", "ru", "si", "es", "se", "ua", "vi", "us"};
+        const QStringList names = {"xx", "flag", "de", "fr", "tr", "al", "sa", "bg", "cn", "tw",
+                                   "cz", "nl",   "fi", "gr", "il", "hu", "it", "jp", "kr", "ir",
+                                   "pl", "br",   "pt", "ru", "si", "es", "se", "ua", "vi", "us"};
         for (const QString &name : names)
             QVERIFY2(!QIcon(QStringLiteral(":/flags/%1.svg").arg(name)).pixmap(16, 16).isNull(), qPrintable(name));
     }

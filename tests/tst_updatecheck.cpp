@@ -18,7 +18,8 @@ const QString kToday = QStringLiteral("13.12.26");
 
 QString validAnswer(const QString &version, const QString &url = QString(), const QString &result = QStringLiteral("1"))
 {
-    return QStringLiteral("<version>%1</version>\r\n<url>%2</url>\r\n<news></news>\r\n<result>%3</result>\r\n<x></x>\r\n")
+    return QStringLiteral(
+               "<version>%1</version>\r\n<url>%2</url>\r\n<news></news>\r\n<result>%3</result>\r\n<x></x>\r\n")
         .arg(version, url, result);
 }
 
@@ -82,8 +83,14 @@ private:
         ini.writeInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, count);
         ini.writeInteger(UpdateStore::Section, UpdateStore::ShowUpdateKey, show);
     }
-    QString storedDate() const { return store().readString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, QStringLiteral("<none>")); }
-    int storedCount() const { return store().readInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, -1); }
+    QString storedDate() const
+    {
+        return store().readString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, QStringLiteral("<none>"));
+    }
+    int storedCount() const
+    {
+        return store().readInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, -1);
+    }
     FakeRun fakeRun(const QString &answer)
     {
         FakeRun run;
@@ -159,12 +166,15 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::addColumn<bool>("resultValid");
         QTest::newRow("valid, result 1") << validAnswer("1.7") << 5 << false << true;
-        QTest::newRow("valid, result 0, LF only") << "<version>1.7</version>\n<url></url>\n\n<result>0</result>" << 4 << false << true;
+        QTest::newRow("valid, result 0, LF only")
+            << "<version>1.7</version>\n<url></url>\n\n<result>0</result>" << 4 << false << true;
         QTest::newRow("CR only") << "a\rb\rc\r<result>1</result>\r" << 4 << false << true;
-        QTest::newRow("three lines") << "<version>1.7</version>\r\n<url></url>\r\n<result>1</result>" << 3 << false << false;
+        QTest::newRow("three lines") << "<version>1.7</version>\r\n<url></url>\r\n<result>1</result>" << 3 << false
+                                     << false;
         QTest::newRow("result 2") << validAnswer("1.7", "", "2") << 5 << false << false;
         QTest::newRow("result with blank") << "a\nb\nc\n<result>1</result> " << 4 << false << false;
-        QTest::newRow("error") << "ERROR: unknown application\n<version>1.7</version>\nb\n<result>1</result>" << 4 << true << true;
+        QTest::newRow("error") << "ERROR: unknown application\n<version>1.7</version>\nb\n<result>1</result>" << 4
+                               << true << true;
         QTest::newRow("error in lower case") << "error\nb\nc\n<result>1</result>" << 4 << false << true;
         QTest::newRow("empty") << "" << 0 << false << false;
     }
@@ -200,9 +210,9 @@ private slots:
     {
         FakeRun run = fakeRun(validAnswer("1.6"));
         run.run();
-        QCOMPARE(run.sentFields, (QStringList{"cmd=check", "appname=ZELMORA - Orvendale", "version=1.6",
-                                              "os=Test OS (Version 6.1, Build 0, 64-bit Edition)", "local=de-DE",
-                                              "guid=guid-1"}));
+        QCOMPARE(run.sentFields,
+                 (QStringList{"cmd=check", "appname=ZELMORA - Orvendale", "version=1.6",
+                              "os=Test OS (Version 6.1, Build 0, 64-bit Edition)", "local=de-DE", "guid=guid-1"}));
     }
 
     // One run per answer: what reaches the store and the published values.
@@ -218,12 +228,15 @@ private slots:
         QTest::newRow("same version") << validAnswer("1.6") << false << false << false << true << false;
         QTest::newRow("word as version") << validAnswer("beta") << false << false << false << true << false;
         QTest::newRow("error answer") << "ERROR\n" + validAnswer("1.7") << false << false << false << false << false;
-        QTest::newRow("three lines") << "<version>1.7</version>\n<url></url>\n<result>1</result>" << false << false << false << false << false;
-        QTest::newRow("fourth line not a result") << validAnswer("1.7", "", "yes") << false << false << false << false << false;
+        QTest::newRow("three lines") << "<version>1.7</version>\n<url></url>\n<result>1</result>" << false << false
+                                     << false << false << false;
+        QTest::newRow("fourth line not a result")
+            << validAnswer("1.7", "", "yes") << false << false << false << false << false;
         QTest::newRow("both attempts fail") << QString() << false << true << false << false << false;
         QTest::newRow("plain http answered") << validAnswer("1.7") << true << false << false << true << true;
         QTest::newRow("id failed, https answered") << validAnswer("1.7") << false << false << true << false << false;
-        QTest::newRow("id failed, http answer clears it") << validAnswer("1.7") << true << false << true << true << true;
+        QTest::newRow("id failed, http answer clears it")
+            << validAnswer("1.7") << true << false << true << true << true;
     }
     void runOutcome()
     {

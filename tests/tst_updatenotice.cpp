@@ -29,8 +29,8 @@ QString today()
 QByteArray answer(const QByteArray &version, const QByteArray &url, const QByteArray &result,
                   const QByteArray &sixth = QByteArray())
 {
-    QByteArray text = "<version>" + version + "</version>\r\n<url>" + url + "</url>\r\n<released></released>\r\n<result>"
-                      + result + "</result>\r\n<checked></checked>\r\n";
+    QByteArray text = "<version>" + version + "</version>\r\n<url>" + url
+                      + "</url>\r\n<released></released>\r\n<result>" + result + "</result>\r\n<checked></checked>\r\n";
     if (!sixth.isNull())
         text += sixth + "\r\n";
     return text;
@@ -63,8 +63,14 @@ private:
         ini.writeInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, count);
         ini.writeInteger(UpdateStore::Section, UpdateStore::ShowUpdateKey, show);
     }
-    static QString storedDate() { return store().readString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, QStringLiteral("<none>")); }
-    static int storedCount() { return store().readInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, -1); }
+    static QString storedDate()
+    {
+        return store().readString(UpdateStore::Section, UpdateStore::LastUpdateCheckKey, QStringLiteral("<none>"));
+    }
+    static int storedCount()
+    {
+        return store().readInteger(UpdateStore::Section, UpdateStore::LastUpdateCheckCountKey, -1);
+    }
     static int storedShow() { return store().readInteger(UpdateStore::Section, UpdateStore::ShowUpdateKey, -1); }
 
     // Creates the main window against the given service and waits until its check has finished
@@ -201,7 +207,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::newRow("ERROR") << QByteArray("ERROR no such product\r\n") + answer("1.7", "", "1") << 200;
-        QTest::newRow("three lines") << QByteArray("<version>1.7</version>\r\n<url></url>\r\n<result>1</result>\r\n") << 200;
+        QTest::newRow("three lines") << QByteArray("<version>1.7</version>\r\n<url></url>\r\n<result>1</result>\r\n")
+                                     << 200;
         QTest::newRow("fourth line not a result") << answer("1.7", "", "yes") << 200;
         QTest::newRow("fourth line result 2") << answer("1.7", "", "2") << 200;
         QTest::newRow("http error status") << answer("1.7", "", "1") << 500;
@@ -256,7 +263,8 @@ private slots:
         // The notice comes over the network: a link or markup in it is shown as text, never opened.
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
         MessageBoxWatch watch(false);
-        const QByteArray notice = "Read <a href=\"file:///etc/passwd\">this</a> <b>now</b> &amp; <img src=\"file:///x\">";
+        const QByteArray notice
+            = "Read <a href=\"file:///etc/passwd\">this</a> <b>now</b> &amp; <img src=\"file:///x\">";
         m_fake->setAnswer(answer("1.7", "", "1", "<important>" + notice + "</important>"));
         online::setServiceHost(m_fake->host());
         TAppForm form;
@@ -269,7 +277,9 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
-        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->fontMetrics().horizontalAdvance(QStringLiteral("Read th")), label->height() / 2));
+        QTest::mouseClick(
+            label, Qt::LeftButton, {},
+            QPoint(label->fontMetrics().horizontalAdvance(QStringLiteral("Read th")), label->height() / 2));
         box->buttons().first()->click();
         QTRY_VERIFY_WITH_TIMEOUT(form.UpdateNotifications1->isEnabled(), kCheckTimeoutMs);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -311,7 +321,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("download page") << QByteArray("https://127.0.0.1:1/download/") << "https://127.0.0.1:1/download/";
+        QTest::newRow("download page") << QByteArray("https://127.0.0.1:1/download/")
+                                       << "https://127.0.0.1:1/download/";
         QTest::newRow("no page given") << QByteArray("") << online::homePageUrl();
         QTest::newRow("not a web address") << QByteArray("file:///etc/passwd") << online::homePageUrl();
     }

@@ -121,8 +121,10 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("image");
-        QTest::newRow("Export to TXT") << "ExporttoTXT1" << ":/images/save.svg";
-        QTest::newRow("Export to CSV") << "ExporttoCSV1" << ":/images/save.svg";
+        QTest::newRow("Export to TXT") << "ExporttoTXT1"
+                                       << ":/images/save.svg";
+        QTest::newRow("Export to CSV") << "ExporttoCSV1"
+                                       << ":/images/save.svg";
     }
 
     void fileMenuImages()
@@ -162,8 +164,10 @@ private slots:
             QTRY_COMPARE(form.frameGeometry(), outer);
             QVERIFY(form.size() != outer.size()); // the frame is not part of the client area
             const IniFile ini(path);
-            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Width"), QString()), QStringLiteral("900"));
-            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Height"), QString()), QStringLiteral("600"));
+            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Width"), QString()),
+                     QStringLiteral("900"));
+            QCOMPARE(ini.readString(QStringLiteral("Settings"), QStringLiteral("Height"), QString()),
+                     QStringLiteral("600"));
         }
         QFile::remove(path);
     }
@@ -241,9 +245,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QLabel *strip = box.Label5;
         const QRect area = strip->rect();
-        const QPoint at = where == QLatin1String("left")     ? QPoint(2, area.center().y())
+        const QPoint at = where == QLatin1String("left")    ? QPoint(2, area.center().y())
                           : where == QLatin1String("right") ? QPoint(area.right() - 2, area.center().y())
-                                                             : area.center();
+                                                            : area.center();
         const QPoint start = box.pos();
         mouse(strip, QEvent::MouseButtonPress, Qt::LeftButton, at);
         mouse(strip, QEvent::MouseMove, Qt::LeftButton, at + QPoint(1, 1));

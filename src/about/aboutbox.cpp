@@ -325,17 +325,10 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
         else if (watched == ImageEgg)
             runGuarded([this] { ImageEggDblClick(); });
         return false;
-    case QEvent::MouseButtonPress:
-        FormMouseDown(static_cast<QMouseEvent *>(event));
-        return false;
-    case QEvent::MouseMove:
-        FormMouseMove(static_cast<QMouseEvent *>(event));
-        return false;
-    case QEvent::MouseButtonRelease:
-        FormMouseUp();
-        return false;
-    default:
-        return QDialog::eventFilter(watched, event);
+    case QEvent::MouseButtonPress: FormMouseDown(static_cast<QMouseEvent *>(event)); return false;
+    case QEvent::MouseMove: FormMouseMove(static_cast<QMouseEvent *>(event)); return false;
+    case QEvent::MouseButtonRelease: FormMouseUp(); return false;
+    default: return QDialog::eventFilter(watched, event);
     }
 }
 
@@ -344,22 +337,29 @@ bool TAboutBox::linkStripEvent(QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-        return true;
+    case QEvent::MouseMove: return true;
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && Label5->rect().contains(mouse->position().toPoint()))
             runGuarded([this] { Label5Click(); });
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void TAboutBox::mousePressEvent(QMouseEvent *event) { FormMouseDown(event); }
-void TAboutBox::mouseMoveEvent(QMouseEvent *event) { FormMouseMove(event); }
-void TAboutBox::mouseReleaseEvent(QMouseEvent *) { FormMouseUp(); }
+void TAboutBox::mousePressEvent(QMouseEvent *event)
+{
+    FormMouseDown(event);
+}
+void TAboutBox::mouseMoveEvent(QMouseEvent *event)
+{
+    FormMouseMove(event);
+}
+void TAboutBox::mouseReleaseEvent(QMouseEvent *)
+{
+    FormMouseUp();
+}
 
 void TAboutBox::FormMouseDown(const QMouseEvent *event)
 {
@@ -398,9 +398,18 @@ void TAboutBox::BitBtn2Click()
     PopupUnderButton(BitBtn2, PopupMenu1);
 }
 
-QString TAboutBox::homePageUrl() { return website::url(QStringLiteral("http"), QStringLiteral("/")); }
-QString TAboutBox::creditsUrl() { return website::url(QStringLiteral("https"), QStringLiteral("/blog/credits-and-acknowledgements/")); }
-QString TAboutBox::uninstallUrl() { return website::url(QStringLiteral("http"), QStringLiteral("/blog/how-to-uninstall-zelmora-software/")); }
+QString TAboutBox::homePageUrl()
+{
+    return website::url(QStringLiteral("http"), QStringLiteral("/"));
+}
+QString TAboutBox::creditsUrl()
+{
+    return website::url(QStringLiteral("https"), QStringLiteral("/blog/credits-and-acknowledgements/"));
+}
+QString TAboutBox::uninstallUrl()
+{
+    return website::url(QStringLiteral("http"), QStringLiteral("/blog/how-to-uninstall-zelmora-software/"));
+}
 
 QString TAboutBox::licensePath()
 {
@@ -408,9 +417,18 @@ QString TAboutBox::licensePath()
 }
 
 // Handing an address to the browser may fail; nothing is reported.
-void TAboutBox::Credits1Click() { platform::openUrl(QUrl(creditsUrl())); }
-void TAboutBox::Howtouninstall1Click() { platform::openUrl(QUrl(uninstallUrl())); }
-void TAboutBox::Label5Click() { platform::openUrl(QUrl(homePageUrl())); }
+void TAboutBox::Credits1Click()
+{
+    platform::openUrl(QUrl(creditsUrl()));
+}
+void TAboutBox::Howtouninstall1Click()
+{
+    platform::openUrl(QUrl(uninstallUrl()));
+}
+void TAboutBox::Label5Click()
+{
+    platform::openUrl(QUrl(homePageUrl()));
+}
 
 void TAboutBox::LicensePrivacyPolicy1Click()
 {

@@ -66,7 +66,8 @@ std::vector<MatrixCell> MatrixRain::UpdateMatrix()
     std::vector<MatrixCell> cells;
     cells.reserve(m_drops.size() * 3);
     for (TDrop &drop : m_drops) {
-        const QChar c = MatrixChars.isEmpty() ? QChar(QLatin1Char(' ')) : MatrixChars.at(random(static_cast<int>(MatrixChars.size())));
+        const QChar c = MatrixChars.isEmpty() ? QChar(QLatin1Char(' '))
+                                              : MatrixChars.at(random(static_cast<int>(MatrixChars.size())));
         DrawDrop(drop, c, cells);
         // Between moves the head only changes its character.
         if (m_frameCount % std::max(1, drop.speed) != 0)

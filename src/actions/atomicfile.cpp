@@ -24,7 +24,7 @@ std::runtime_error fileError(const char *what, const QString &target, int error)
 // (or keeps those of the file it replaces).
 mode_t targetMode(const QByteArray &target)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(target.constData(), &info) == 0)
         return info.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -37,7 +37,7 @@ mode_t targetMode(const QByteArray &target)
 AtomicFile::AtomicFile(const QString &target)
     : m_target(target)
 {
-    struct stat info {};
+    struct stat info { };
     if (target.isEmpty() || target.endsWith(QLatin1Char('/')))
         throw fileError("Cannot create file", target, EISDIR);
     m_final = platform::finalLinkTarget(QFile::encodeName(target));
@@ -65,7 +65,7 @@ AtomicFile::AtomicFile(const QString &target)
 // one) is truncated and written directly, as any editor would.
 bool AtomicFile::openInPlace()
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(m_final.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     m_fd = ::open(m_final.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -27,8 +27,8 @@ private:
     [[noreturn]] void failWrite(int error);
     bool openInPlace();
 
-    QString m_target;      // as given, for the messages
-    QByteArray m_final;    // the file actually replaced: the target with its links followed
+    QString m_target;       // as given, for the messages
+    QByteArray m_final;     // the file actually replaced: the target with its links followed
     QByteArray m_temporary; // empty when writing in place
     int m_fd = -1;
 };

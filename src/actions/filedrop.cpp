@@ -64,7 +64,7 @@ QByteArray makeFileDropBlock(const QString &fileList)
     char *data = block.data();
     putUint32(data + 0, kFileDropHeaderSize); // offset of the file list
     // offsets 4..15: drop point x, y and the non-client flag stay 0
-    putUint32(data + 16, 0xFFFFFFFFu);        // the list is UTF-16
+    putUint32(data + 16, 0xFFFFFFFFu); // the list is UTF-16
     char *text = data + kFileDropHeaderSize;
     for (qsizetype i = 0; i < fileList.size(); ++i)
         qToLittleEndian(fileList.at(i).unicode(), text + 2 * i);
@@ -80,7 +80,8 @@ QList<QByteArray> fileUrls(const FileDropTable &table, const QList<QByteArray> &
     QList<QByteArray> urls;
     const QStringList entries = readableEntries(table);
     for (qsizetype i = 0; i < entries.size(); ++i)
-        urls.append(i < pathBytes.size() ? platform::fileUrl(pathBytes.at(i)) : QUrl::fromLocalFile(entries.at(i)).toEncoded());
+        urls.append(i < pathBytes.size() ? platform::fileUrl(pathBytes.at(i))
+                                         : QUrl::fromLocalFile(entries.at(i)).toEncoded());
     return urls;
 }
 

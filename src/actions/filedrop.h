@@ -36,7 +36,6 @@ QByteArray makeFileDropBlock(const QString &fileList);
 QByteArray makeUriList(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
 QByteArray makeGnomeCopiedFiles(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
 
-
 // Places an exact copy of the buffer on the clipboard under `format`, together with `companions`
 // (the same content in other formats); the clipboard then holds these and nothing else.
 // Fails with "Could not complete clipboard operation." when the copy cannot be made.

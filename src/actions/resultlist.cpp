@@ -42,7 +42,8 @@ namespace {
 // The list's keys and double clicks, passed on as the component's signals.
 class ListViewEvents : public QObject {
 public:
-    ListViewEvents(ResultList *list, const std::function<void(int)> &keyPressed, const std::function<void()> &doubleClicked)
+    ListViewEvents(ResultList *list, const std::function<void(int)> &keyPressed,
+                   const std::function<void()> &doubleClicked)
         : QObject(list)
         , m_list(list)
         , m_keyPressed(keyPressed)
@@ -184,8 +185,8 @@ void ResultList::buildListPopup(QWidget *window)
     CopyFilesToClipboard1 = newItem(PopupMenu1, "CopyFilesToClipboard1", QStringLiteral("Copy Files to Clipboard"));
     FileNames1 = named(PopupMenu1->addMenu(QStringLiteral("File Names")), "FileNames1");
     CopytoClipboard2 = newItem(FileNames1, "CopytoClipboard2", QStringLiteral("Copy to Clipboard"));
-    CopytoClipboardIncludePaths1
-        = newItem(FileNames1, "CopytoClipboardIncludePaths1", QStringLiteral("Copy to Clipboard (Include Paths)"));
+    CopytoClipboardIncludePaths1 = newItem(FileNames1, "CopytoClipboardIncludePaths1",
+                                           QStringLiteral("Copy to Clipboard (Include Paths)"));
     PopupMenu1->addSeparator();
     SelectAll2 = newItem(PopupMenu1, "SelectAll2", QStringLiteral("Select All"));
     SelectNone2 = newItem(PopupMenu1, "SelectNone2", QStringLiteral("Select None"));
@@ -441,7 +442,8 @@ QString ResultList::runSaveDialog(const char *name, const QString &filter, const
 
 void ResultList::exportTxt()
 {
-    const QString fileName = runSaveDialog("SaveDialog1", SaveDialog1Filter, QStringLiteral("txt"), SaveDialog1FileName);
+    const QString fileName = runSaveDialog("SaveDialog1", SaveDialog1Filter, QStringLiteral("txt"),
+                                           SaveDialog1FileName);
     if (fileName.isEmpty())
         return;
     // Every row in display order, selected or not.
@@ -451,7 +453,8 @@ void ResultList::exportTxt()
 
 void ResultList::exportCsv()
 {
-    const QString fileName = runSaveDialog("SaveDialog2", SaveDialog2Filter, QStringLiteral("csv"), SaveDialog2FileName);
+    const QString fileName = runSaveDialog("SaveDialog2", SaveDialog2Filter, QStringLiteral("csv"),
+                                           SaveDialog2FileName);
     if (fileName.isEmpty())
         return;
     const ResultModel *rows = model();

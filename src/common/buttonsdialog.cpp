@@ -11,10 +11,10 @@ struct ButtonKind {
 
 // The stock dialog creates its buttons in this fixed order.
 const ButtonKind kButtonOrder[] = {
-    {QMessageBox::Yes, mrYes},       {QMessageBox::No, mrNo},         {QMessageBox::Ok, mrOk},
-    {QMessageBox::Cancel, mrCancel}, {QMessageBox::Abort, mrAbort},   {QMessageBox::Retry, mrRetry},
-    {QMessageBox::Ignore, mrIgnore}, {QMessageBox::YesToAll, mrAll},  {QMessageBox::NoToAll, mrNoToAll},
-    {QMessageBox::YesToAll, mrYesToAll}, {QMessageBox::Help, mrHelp}, {QMessageBox::Close, mrClose},
+    {QMessageBox::Yes, mrYes},           {QMessageBox::No, mrNo},        {QMessageBox::Ok, mrOk},
+    {QMessageBox::Cancel, mrCancel},     {QMessageBox::Abort, mrAbort},  {QMessageBox::Retry, mrRetry},
+    {QMessageBox::Ignore, mrIgnore},     {QMessageBox::YesToAll, mrAll}, {QMessageBox::NoToAll, mrNoToAll},
+    {QMessageBox::YesToAll, mrYesToAll}, {QMessageBox::Help, mrHelp},    {QMessageBox::Close, mrClose},
 };
 
 } // namespace
@@ -45,5 +45,5 @@ bool confirmYesNo(const QString &message)
     return ShowButtonsDialog(message, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                              uiText(QStringLiteral("Confirmation")),
                              {uiText(QStringLiteral("Yes")), uiText(QStringLiteral("No"))})
-        == mrYes;
+           == mrYes;
 }

@@ -30,8 +30,7 @@ QList<Request> &answered()
     return requests;
 }
 
-template <typename T>
-bool takeFront(std::deque<T> &queue, T &value)
+template <typename T> bool takeFront(std::deque<T> &queue, T &value)
 {
     if (queue.empty())
         return false;

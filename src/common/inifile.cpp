@@ -14,7 +14,10 @@
 
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 QStringView trimmed(QStringView text)
 {
@@ -51,7 +54,7 @@ bool keyOfLine(QStringView line, QStringView *key, QStringView *value)
 // Only a regular file is replaced: a FIFO or a device under the name is someone else's business.
 bool isRegularOrMissing(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.constData(), &info) != 0)
         return errno == ENOENT;
     return S_ISREG(info.st_mode);

@@ -19,9 +19,8 @@ SavedPlacement readPlacement(const IniFile &ini, QSize screen)
     // Without a usable width the window is as wide as the screen is high, which gives a pleasant
     // landscape shape on common screens; the height falls back to the screen width / 2.3.
     placement.size.setWidth(width != 0 && width <= screen.width() ? width : screen.height());
-    placement.size.setHeight(height != 0 && height <= screen.height()
-                                 ? height
-                                 : int(std::nearbyint(screen.width() / 2.3)));
+    placement.size.setHeight(height != 0 && height <= screen.height() ? height
+                                                                      : int(std::nearbyint(screen.width() / 2.3)));
     placement.maximized = ini.readString(s, settings::keys::WindowState, QString()) == QLatin1String("Maximized");
     return placement;
 }

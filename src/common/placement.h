@@ -8,7 +8,7 @@ class IniFile;
 struct SavedPlacement {
     bool hasPosition = false; // both "Left" and "Top" stored: otherwise the window is centred
     QPoint position;
-    QSize size;               // outer size
+    QSize size; // outer size
     bool maximized = false;
 };
 

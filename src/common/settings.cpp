@@ -23,8 +23,8 @@ bool IsFolderWritable(const QString &Folder)
     return true;
 }
 
-QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder,
-                             const QString &company, const QString &product)
+QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder, const QString &company,
+                             const QString &product)
 {
     QString exe = executableFolder;
     while (exe.size() > 1 && exe.endsWith(QLatin1Char('/')))

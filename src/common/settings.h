@@ -32,8 +32,8 @@ inline const QString OptionOff = QStringLiteral("OFF");
 bool IsFolderWritable(const QString &Folder);
 // The executable's folder when writable, otherwise <appData>/<company>/<product>/ (created as
 // needed, failures ignored). Always ends in "/".
-QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder,
-                             const QString &company, const QString &product);
+QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder, const QString &company,
+                             const QString &product);
 
 // Options on by default are turned off only by the exact text "OFF"; those off by default are
 // turned on only by the exact text "ON".

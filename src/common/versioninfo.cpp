@@ -15,8 +15,7 @@ const char kSectionName[] = ".orvendale_version";
     throw std::runtime_error(text.toStdString());
 }
 
-template <typename T>
-T readAt(const QByteArray &file, quint64 offset)
+template <typename T> T readAt(const QByteArray &file, quint64 offset)
 {
     T value;
     if (offset > quint64(file.size()) || quint64(file.size()) - offset < sizeof(T))
@@ -28,8 +27,8 @@ T readAt(const QByteArray &file, quint64 offset)
 // Finds the version section in a 64-bit little-endian ELF image; empty when there is none.
 QByteArray findVersionSection(const QByteArray &file)
 {
-    if (file.size() < EI_NIDENT || std::memcmp(file.constData(), ELFMAG, SELFMAG) != 0
-        || file[EI_CLASS] != ELFCLASS64 || file[EI_DATA] != ELFDATA2LSB)
+    if (file.size() < EI_NIDENT || std::memcmp(file.constData(), ELFMAG, SELFMAG) != 0 || file[EI_CLASS] != ELFCLASS64
+        || file[EI_DATA] != ELFDATA2LSB)
         return {};
     try {
         const auto header = readAt<Elf64_Ehdr>(file, 0);
@@ -88,12 +87,12 @@ TEXEVersionData GetEXEVersionData(const QString &FileName)
 
     TEXEVersionData data;
     const std::pair<const char *, QString *> fields[] = {
-        {"CompanyName", &data.CompanyName},       {"FileDescription", &data.FileDescription},
-        {"FileVersion", &data.FileVersion},       {"InternalName", &data.InternalName},
-        {"LegalCopyright", &data.LegalCopyright}, {"LegalTrademarks", &data.LegalTrademarks},
+        {"CompanyName", &data.CompanyName},           {"FileDescription", &data.FileDescription},
+        {"FileVersion", &data.FileVersion},           {"InternalName", &data.InternalName},
+        {"LegalCopyright", &data.LegalCopyright},     {"LegalTrademarks", &data.LegalTrademarks},
         {"OriginalFileName", &data.OriginalFileName}, {"ProductName", &data.ProductName},
-        {"ProductVersion", &data.ProductVersion}, {"Comments", &data.Comments},
-        {"PrivateBuild", &data.PrivateBuild},     {"SpecialBuild", &data.SpecialBuild},
+        {"ProductVersion", &data.ProductVersion},     {"Comments", &data.Comments},
+        {"PrivateBuild", &data.PrivateBuild},         {"SpecialBuild", &data.SpecialBuild},
     };
     for (const auto &[name, target] : fields)
         *target = entries.value(key + QLatin1String(name));

@@ -39,8 +39,8 @@ QString tr_(const char *text)
 } // namespace
 
 TTranslateForm::TTranslateForm(std::function<void(const QString &)> SetLanguageFile, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
     , m_setLanguageFile(std::move(SetLanguageFile))
 {
     initPictures();

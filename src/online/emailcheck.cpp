@@ -23,9 +23,8 @@ const pcre2_code *emailPattern()
     static const std::unique_ptr<pcre2_code, CodeDeleter> code = [] {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        return std::unique_ptr<pcre2_code, CodeDeleter>(
-            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kEmailPattern), PCRE2_ZERO_TERMINATED, 0, &errorCode,
-                          &errorOffset, nullptr));
+        return std::unique_ptr<pcre2_code, CodeDeleter>(pcre2_compile(
+            reinterpret_cast<PCRE2_SPTR>(kEmailPattern), PCRE2_ZERO_TERMINATED, 0, &errorCode, &errorOffset, nullptr));
     }();
     return code.get();
 }

@@ -54,10 +54,8 @@ bool isUserInput(QEvent::Type type)
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    default:
-        return false;
+    case QEvent::TouchEnd: return true;
+    default: return false;
     }
 }
 
@@ -258,8 +256,8 @@ void TFeedbackForm::BitBtn1Click()
     const QString likeText = feedback::choiceText(feedback::LikeText, Panel4->caption());
     const QString dislikeText = feedback::choiceText(feedback::DislikeText, Panel5->caption());
     const QString message = feedback::trimmedText(Memo1->toPlainText());
-    const QString feedbackText =
-        feedback::composeFeedback(Panel4->isSelected(), Panel5->isSelected(), likeText, dislikeText, message);
+    const QString feedbackText = feedback::composeFeedback(Panel4->isSelected(), Panel5->isSelected(), likeText,
+                                                           dislikeText, message);
 
     if (message.isEmpty()) {
         Memo1->setFocus();

@@ -12,8 +12,8 @@ QString trimmedText(const QString &text)
     return text.trimmed();
 }
 
-QString composeFeedback(bool likeSelected, bool dislikeSelected, const QString &likeText,
-                        const QString &dislikeText, const QString &message)
+QString composeFeedback(bool likeSelected, bool dislikeSelected, const QString &likeText, const QString &dislikeText,
+                        const QString &message)
 {
     if (likeSelected)
         return likeText + QLatin1Char('\r') + message;

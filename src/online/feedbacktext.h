@@ -14,8 +14,8 @@ QString choiceText(const QString &english, const QString &caption);
 // The typed text without surrounding white space and line breaks.
 QString trimmedText(const QString &text);
 // The chosen text and a carriage return in front of the message; the message alone without a choice.
-QString composeFeedback(bool likeSelected, bool dislikeSelected, const QString &likeText,
-                        const QString &dislikeText, const QString &message);
+QString composeFeedback(bool likeSelected, bool dislikeSelected, const QString &likeText, const QString &dislikeText,
+                        const QString &message);
 // The form of the feedback endpoint; "email=" only when an address was given.
 QStringList feedbackFields(const QString &appTitle, const QString &appVersion, const QString &feedbackText,
                            const QString &email);

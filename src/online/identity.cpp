@@ -40,7 +40,7 @@ QString guidText(const QByteArray &id)
 {
     const QString hex = QString::fromLatin1(id.toHex());
     return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-')
-         + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+           + hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
 }
 
 // The value of an os-release assignment: shell-style quotes and backslash escapes removed.
@@ -123,7 +123,7 @@ QString osVersionText(const QString &name, const QString &kernelRelease, const Q
     const QString edition = machine.contains(QLatin1String("64")) ? QStringLiteral("64-bit Edition")
                                                                   : QStringLiteral("32-bit Edition");
     return name + QStringLiteral(" (Version ") + kernelNumber(numbers, 0) + QLatin1Char('.') + kernelNumber(numbers, 1)
-         + QStringLiteral(", Build ") + kernelNumber(numbers, 2) + QStringLiteral(", ") + edition + QLatin1Char(')');
+           + QStringLiteral(", Build ") + kernelNumber(numbers, 2) + QStringLiteral(", ") + edition + QLatin1Char(')');
 }
 
 QString GetOSVersionString()

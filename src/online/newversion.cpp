@@ -60,8 +60,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
 // ---- the notice ----
 
 TNewVer::TNewVer(QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_mainWindow(mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_mainWindow(mainWindow)
 {
     initPictures();
     setObjectName(QStringLiteral("NewVer"));
@@ -245,8 +245,8 @@ void TNewVer::TimerLinkTimer()
     const QPoint local = Label2->mapFromGlobal(QCursor::pos());
     QPalette palette = Label2->palette();
     const QPalette &app = QApplication::palette();
-    palette.setColor(QPalette::WindowText, Label2->rect().contains(local) ? app.color(QPalette::Highlight)
-                                                                          : app.color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     Label2->rect().contains(local) ? app.color(QPalette::Highlight) : app.color(QPalette::WindowText));
     Label2->setPalette(palette);
 }
 
@@ -296,11 +296,8 @@ bool TNewVer::eventFilter(QObject *watched, QEvent *event)
         move(pos() + delta);
         return true;
     }
-    case QEvent::MouseButtonRelease:
-        m_dragging = false;
-        return true;
-    default:
-        break;
+    case QEvent::MouseButtonRelease: m_dragging = false; return true;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

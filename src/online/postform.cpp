@@ -52,13 +52,18 @@ size_t keepStatusLine(char *data, size_t size, size_t count, void *target)
     return size * count;
 }
 
-struct EasyDeleter { void operator()(CURL *h) const { curl_easy_cleanup(h); } };
-struct MultiDeleter { void operator()(CURLM *m) const { curl_multi_cleanup(m); } };
-struct SlistDeleter { void operator()(curl_slist *l) const { curl_slist_free_all(l); } };
+struct EasyDeleter {
+    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM *m) const { curl_multi_cleanup(m); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
 
 // Everything one call owns; freed when the call returns, whichever way it returns.
-struct Transfer
-{
+struct Transfer {
     std::unique_ptr<CURL, EasyDeleter> easy{curl_easy_init()};
     std::unique_ptr<CURLM, MultiDeleter> multi{curl_multi_init()};
     std::unique_ptr<curl_slist, SlistDeleter> headers;

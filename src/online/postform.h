@@ -11,11 +11,14 @@ using FormFields = QStringList;
 // A failed post: resolving, connecting, TLS, a time-out, or (plain http only) an HTTP error status.
 // what() is libcurl's message (or the status line for an HTTP error); url() is the address that was
 // tried, so a caller can tell which attempt of a two-step send failed.
-class PostFormError : public std::runtime_error
-{
+class PostFormError : public std::runtime_error {
 public:
     PostFormError(const std::string &message, const QString &url, int httpStatus = 0)
-        : std::runtime_error(message), m_url(url), m_httpStatus(httpStatus) {}
+        : std::runtime_error(message)
+        , m_url(url)
+        , m_httpStatus(httpStatus)
+    {
+    }
     QString url() const { return m_url; }
     // The HTTP status of a plain-http error answer; 0 for a transport failure.
     int httpStatus() const { return m_httpStatus; }
@@ -46,8 +49,7 @@ QByteArray EncodeFormBody(const FormFields &fields);
 // Any failure raises PostFormError with libcurl's message. Blocks the calling thread; re-entrant.
 QString PostForm(const QString &url, const FormFields &fields, int limit_ms, const QString &caFile = QString());
 
-struct TwoStepAnswer
-{
+struct TwoStepAnswer {
     QString answer;
     bool second_attempt = false; // true when the answer came from the plain-http attempt
 };

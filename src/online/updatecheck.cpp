@@ -90,8 +90,8 @@ bool importantTextPresent(const QString &text)
     return false;
 }
 
-QStringList checkFields(const QString &appTitle, const QString &appVersion, const QString &os,
-                        const QString *local, const QString &guid)
+QStringList checkFields(const QString &appTitle, const QString &appVersion, const QString &os, const QString *local,
+                        const QString &guid)
 {
     QStringList fields{QStringLiteral("cmd=check"), QStringLiteral("appname=") + appTitle,
                        QStringLiteral("version=") + appVersion, QStringLiteral("os=") + os};
@@ -172,7 +172,8 @@ bool requestAnswer(const UpdateCheckHooks &hooks, const QString &guid, bool *che
     return !*checkFailed;
 }
 
-void useAnswer(const UpdateCheckHooks &hooks, const QStringList &lines, const StoredValues &stored, const QString &today)
+void useAnswer(const UpdateCheckHooks &hooks, const QStringList &lines, const StoredValues &stored,
+               const QString &today)
 {
     const int count = nextAnswerCount(stored.lastDate, stored.count, today);
     countAnswer(today, count);

@@ -12,7 +12,7 @@ class UpdateStore;
 // Module values of one update check per program run. The worker writes NewVersion, DownloadURL,
 // ShowUpdateValue and NewVersionFound and then publishes CheckerFinished with release order; the
 // main window reads the others only after it has seen CheckerFinished with acquire order.
-extern int CheckerStarted;                 // user-interface thread only
+extern int CheckerStarted; // user-interface thread only
 extern std::atomic<bool> CheckerFinished;
 extern std::atomic<bool> NewVersionFound;
 extern QString NewVersion;
@@ -73,8 +73,8 @@ bool shouldShowNotice(const QString &newVersion, const QString &appVersion, int 
 bool importantTextPresent(const QString &text);
 
 // The form of the update-check endpoint.
-QStringList checkFields(const QString &appTitle, const QString &appVersion, const QString &os,
-                        const QString *local, const QString &guid);
+QStringList checkFields(const QString &appTitle, const QString &appVersion, const QString &os, const QString *local,
+                        const QString &guid);
 
 // One run of the check, steps from the store to the published CheckerFinished.
 void runUpdateCheck(const UpdateCheckHooks &hooks);

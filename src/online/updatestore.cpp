@@ -13,7 +13,8 @@ QString orDefault(const QString &name, const char *fallback)
 } // namespace
 
 UpdateStore::UpdateStore(const QString &path, bool usable)
-    : m_ini(path), m_usable(usable)
+    : m_ini(path)
+    , m_usable(usable)
 {
 }
 

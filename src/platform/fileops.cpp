@@ -116,7 +116,7 @@ ParentFolder::~ParentFolder()
 
 bool isExistingFolder(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     return statAt(path, info, true) && S_ISDIR(info.st_mode);
 }
 
@@ -127,7 +127,7 @@ bool isExistingFolder(const QString &path)
 
 bool isExistingFile(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     return statAt(path, info, false) && !S_ISDIR(info.st_mode);
 }
 
@@ -138,7 +138,7 @@ bool isExistingFile(const QString &path)
 
 bool renameNoReplace(const QByteArray &oldPath, const QByteArray &newPath, int *error)
 {
-    struct stat info {};
+    struct stat info { };
     if (!statAt(oldPath, info, false, error))
         return false;
     if (S_ISDIR(info.st_mode))
@@ -166,7 +166,7 @@ bool deleteFileOnly(const QByteArray &path, int *error)
     const ParentFolder parent(path);
     if (!parent.isOpen())
         return setError(error, parent.error());
-    struct stat info {};
+    struct stat info { };
     if (::fstatat(parent.fd(), parent.name().constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return setError(error, errno);
     if (S_ISDIR(info.st_mode))

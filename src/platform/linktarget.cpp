@@ -12,7 +12,7 @@ namespace {
 // The text a link holds; empty when the path is not a link (or cannot be looked at).
 QByteArray linkText(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
         return {};
     QByteArray text(qsizetype(info.st_size > 0 ? info.st_size : PATH_MAX), Qt::Uninitialized);

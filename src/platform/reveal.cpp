@@ -51,7 +51,8 @@ void showInFileManager(const QByteArray &path)
     call << QStringList{QString::fromLatin1(fileUrl(path))} << QString();
     // Asynchronous, so a slow or missing file manager never freezes the window; a file manager that
     // is installed but not running is started by the bus.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), QCoreApplication::instance());
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs),
+                                                QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *w) {
         if (w->isError())
             openFolderOf(path);

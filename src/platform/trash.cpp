@@ -17,8 +17,8 @@ namespace platform {
 namespace {
 
 struct TrashTarget {
-    QByteArray folder;   // the trash folder holding files/ and info/
-    QByteArray topdir;   // for a file-system trash: the mount point the recorded path is relative to
+    QByteArray folder; // the trash folder holding files/ and info/
+    QByteArray topdir; // for a file-system trash: the mount point the recorded path is relative to
 };
 
 bool lstatBytes(const QByteArray &path, struct stat &info)
@@ -30,7 +30,7 @@ bool lstatBytes(const QByteArray &path, struct stat &info)
 // specification asks for the trash folders.
 bool makePrivateFolder(const QByteArray &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (lstatBytes(path, info))
         return S_ISDIR(info.st_mode);
     const int slash = path.lastIndexOf('/');
@@ -50,7 +50,7 @@ QByteArray mountPointOf(QByteArray folder, dev_t device)
 {
     while (folder != "/") {
         const QByteArray up = parentOf(folder);
-        struct stat info {};
+        struct stat info { };
         if (::stat(up.constData(), &info) != 0 || info.st_dev != device)
             break;
         folder = up;
@@ -64,7 +64,7 @@ bool topdirTrash(const QByteArray &topdir, TrashTarget &target)
 {
     const QByteArray base = topdir == "/" ? QByteArray() : topdir;
     const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::getuid()));
-    struct stat info {};
+    struct stat info { };
     const QByteArray shared = base + "/.Trash";
     if (lstatBytes(shared, info) && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX)) {
         const QByteArray mine = shared + '/' + uid;
@@ -92,7 +92,7 @@ bool chooseTrash(const QByteArray &file, const struct stat &fileInfo, TrashTarge
     // is missing; the home trash is made here, first, with every missing parent.
     if (!makePrivateFolder(home))
         return false;
-    struct stat homeInfo {};
+    struct stat homeInfo { };
     if (::stat(home.constData(), &homeInfo) != 0)
         return false;
     if (homeInfo.st_dev == fileInfo.st_dev) {
@@ -111,7 +111,7 @@ QByteArray encodeTrashPath(const QByteArray &path)
 QByteArray trashInfoText(const QByteArray &recordedPath)
 {
     return "[Trash Info]\nPath=" + encodeTrashPath(recordedPath) + "\nDeletionDate="
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
+           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
 }
 
 // The longest entry name whose info file ("<entry>.trashinfo") still fits the 255-byte name limit.
@@ -159,7 +159,7 @@ bool moveIntoTrash(const QByteArray &file, const ParentFolder &parent, const Tra
         return false;
     const QByteArray name = file.mid(file.lastIndexOf('/') + 1);
     const QByteArray recorded = target.topdir.isEmpty() ? file
-        : file.mid(target.topdir == "/" ? 1 : target.topdir.size() + 1);
+                                                        : file.mid(target.topdir == "/" ? 1 : target.topdir.size() + 1);
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const QByteArray entry = candidateName(name, attempt);
         const QByteArray info = infos + '/' + entry + ".trashinfo";
@@ -179,7 +179,8 @@ bool moveIntoTrash(const QByteArray &file, const ParentFolder &parent, const Tra
         }
         const QByteArray destination = files + '/' + entry;
         // From the opened folder: the file's own path may be longer than the system takes whole.
-        if (::renameat2(parent.fd(), parent.name().constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0) {
+        if (::renameat2(parent.fd(), parent.name().constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE)
+            == 0) {
             trashed = destination;
             return true;
         }
@@ -220,7 +221,7 @@ bool moveToTrash(const QByteArray &file, QByteArray *trashedAs, int *error)
     const ParentFolder parent(file);
     if (!parent.isOpen())
         return fail(parent.error());
-    struct stat info {};
+    struct stat info { };
     if (::fstatat(parent.fd(), parent.name().constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     if (S_ISDIR(info.st_mode))

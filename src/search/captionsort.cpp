@@ -27,8 +27,8 @@ struct Item {
 constexpr int kUnitsPerKey = 3;
 constexpr int kUnitBits = 17;
 constexpr uint64_t kLastUnitMask = (uint64_t(1) << kUnitBits) - 1;
-constexpr std::ptrdiff_t kCompareBelow = 24;       // groups this small are sorted by comparing captions
-constexpr std::ptrdiff_t kParallelFrom = 100000;   // groups this large are shared between two threads
+constexpr std::ptrdiff_t kCompareBelow = 24;     // groups this small are sorted by comparing captions
+constexpr std::ptrdiff_t kParallelFrom = 100000; // groups this large are shared between two threads
 
 inline char16_t folded(char16_t c)
 {

@@ -21,8 +21,8 @@ constexpr int kMemoLines = 6;
 } // namespace
 
 TFormCustomFileTypes::TFormCustomFileTypes(QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormCustomFileTypes"));
     // Every "Edit..." creates a fresh window; a closed one is gone.

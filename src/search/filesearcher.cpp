@@ -104,8 +104,7 @@ bool isVirtualFileSystemType(decltype(std::declval<struct statfs>().f_type) type
     case 0x62656570: // configfs
     case 0x65735543: // fusectl
     case 0x19800202: // mqueue
-    case HUGETLBFS_MAGIC:
-        return true;
+    case HUGETLBFS_MAGIC: return true;
     }
     return false;
 }
@@ -151,12 +150,14 @@ void TFileSearcher::run()
     m_run->walking = true;
     m_sinceFlush.start();
     m_builder = std::make_unique<OrderedRowBuilder>(
-        [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) { return buildRow(fd, folder, name, type); });
+        [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) {
+            return buildRow(fd, folder, name, type);
+        });
     noteDeviceFileSystem();
     // The chosen folder itself may be a link; it is always searched, whatever its file system.
     const QByteArray rootBytes = QFile::encodeName(m_root);
     const int fd = m_root.isEmpty() ? -1 : platform::openFolder(rootBytes);
-    struct stat st {};
+    struct stat st { };
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray()});
         WalkFolder(WalkFolderPath{withTrailingSlash(m_root), withTrailingSlash(rootBytes), false});
@@ -176,9 +177,10 @@ void TFileSearcher::run()
 // device of /dev instead.
 void TFileSearcher::noteDeviceFileSystem()
 {
-    struct statfs fs {};
-    struct stat st {};
-    if (::statfs("/dev", &fs) == 0 && static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC && ::stat("/dev", &st) == 0) {
+    struct statfs fs { };
+    struct stat st { };
+    if (::statfs("/dev", &fs) == 0 && static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC
+        && ::stat("/dev", &st) == 0) {
         m_devFolderDevice = st.st_dev;
         m_haveDevFolderDevice = true;
     }
@@ -232,14 +234,14 @@ bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char ty
     if (isDotOrDotDot(name))
         return true;
     if (type == DT_UNKNOWN) {
-        struct stat own {};
+        struct stat own { };
         if (::fstatat(folderFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0)
             type = IFTODT(own.st_mode);
     }
     if (type == DT_LNK) {
         // A link to a folder is neither entered nor listed: every file is listed once, under its
         // own folder, and link loops cannot arise. A link to a file is listed as a file.
-        struct stat target {};
+        struct stat target { };
         if (::fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
             return true;
     }
@@ -270,7 +272,7 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
     const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat st {};
+    struct stat st { };
     bool enter = ::fstat(fd, &st) == 0;
     for (std::size_t i = 0; enter && i < m_levels.size(); ++i)
         enter = !(m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino);
@@ -308,7 +310,7 @@ void TFileSearcher::reopenLevel(std::size_t index)
 {
     Level &level = m_levels[index];
     const auto sameFolder = [&level](int fd) {
-        struct stat st {};
+        struct stat st { };
         return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == level.dev && st.st_ino == level.ino;
     };
     int fd = ::openat(m_levels[index + 1].fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -320,7 +322,8 @@ void TFileSearcher::reopenLevel(std::size_t index)
             --open;
         fd = ::dup(m_levels[open].fd);
         for (std::size_t i = open + 1; i <= index && fd >= 0; ++i) {
-            const int next = ::openat(fd, m_levels[i].name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int next = ::openat(fd, m_levels[i].name.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ::close(fd);
             fd = next;
         }
@@ -339,12 +342,13 @@ bool TFileSearcher::isVirtualFileSystem(int fd, const struct stat &st) const
 {
     if (m_haveDevFolderDevice && st.st_dev == m_devFolderDevice)
         return true;
-    struct statfs fs {};
+    struct statfs fs { };
     return ::fstatfs(fd, &fs) == 0 && isVirtualFileSystemType(fs.f_type);
 }
 
 // Runs on the walk's thread and on the row builder's helper: reads only the search's options.
-ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, const char *name, unsigned char type) const
+ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, const char *name,
+                                  unsigned char type) const
 {
     ResultRow row;
     const qsizetype length = qsizetype(std::strlen(name));
@@ -357,7 +361,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
 
     // The size is that of the entry itself; the date follows a link to its target. For anything but
     // a link both come from one query, which asks for the type, size and date only.
-    struct statx own {};
+    struct statx own { };
     const bool mayBeLink = type == DT_LNK || type == DT_UNKNOWN;
     const bool ownRead = ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRowFields, &own) == 0;
     row.sizeShown = m_options.calculateSize;
@@ -366,7 +370,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
         row.hasDate = (own.stx_mask & STATX_MTIME) != 0;
         row.mtime = msecsOf(own.stx_mtime);
     } else {
-        struct statx target {};
+        struct statx target { };
         if (::statx(folderFd, name, AT_NO_AUTOMOUNT, kRowFields, &target) == 0 && (target.stx_mask & STATX_MTIME)) {
             row.hasDate = true;
             row.mtime = msecsOf(target.stx_mtime);
@@ -375,7 +379,8 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
 
     row.hidePath = m_options.hidePath;
     row.hideExtension = m_options.hideExtension;
-    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.text.size())) : filetypeicons::BlankIcon;
+    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.text.size()))
+                                   : filetypeicons::BlankIcon;
     return row;
 }
 

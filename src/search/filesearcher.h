@@ -94,7 +94,7 @@ private:
     static constexpr std::size_t kStreamedLevels = 64;
     static constexpr std::size_t kDeepHandles = 64;
     std::size_t m_closedBelow = kStreamedLevels; // deeper folders from here on hold their handle
-    dev_t m_devFolderDevice = 0; // the device file system mounted on /dev, when there is one
+    dev_t m_devFolderDevice = 0;                 // the device file system mounted on /dev, when there is one
     bool m_haveDevFolderDevice = false;
     std::unique_ptr<OrderedRowBuilder> m_builder;
     QList<ResultRow> m_pending;

@@ -23,16 +23,14 @@ size_t partCount(size_t rows)
 
 // Runs work(part, begin, end) over [0, count) cut into parts, one part on this thread and the others
 // on threads of their own, and returns the parts' results in order.
-template<typename Result, typename Work>
-std::vector<Result> inParts(size_t count, Work work)
+template <typename Result, typename Work> std::vector<Result> inParts(size_t count, Work work)
 {
     const size_t parts = partCount(count);
     std::vector<Result> results(parts);
     std::vector<std::future<void>> others;
     for (size_t part = 1; part < parts; ++part)
-        others.push_back(std::async(std::launch::async, [&, part] {
-            work(results[part], count * part / parts, count * (part + 1) / parts);
-        }));
+        others.push_back(std::async(
+            std::launch::async, [&, part] { work(results[part], count * part / parts, count * (part + 1) / parts); }));
     work(results[0], 0, count / parts);
     for (auto &other : others)
         other.get(); // passes on an exception of that part
@@ -115,8 +113,8 @@ void NameFilter::append(qsizetype count, const NameAt &nameAt)
             const size_t before = part.text.size();
             appendCaseFoldedUtf8(nameAt(qsizetype(i)), part.text);
             part.text.push_back('\0');
-            part.lengths.push_back(uint32_t(std::min<size_t>(part.text.size() - before,
-                                                             std::numeric_limits<uint32_t>::max())));
+            part.lengths.push_back(
+                uint32_t(std::min<size_t>(part.text.size() - before, std::numeric_limits<uint32_t>::max())));
         }
     });
     for (const FoldedPart &part : parts)

@@ -23,8 +23,7 @@
 // The name part of a path: what follows its last "/" (the folder never takes part in the filter).
 QStringView fileNamePart(QStringView path);
 
-class NameFilter
-{
+class NameFilter {
 public:
     using Rows = std::vector<uint32_t>;
     // The name of row i of the rows being appended; called from several threads at once, so it must
@@ -62,7 +61,7 @@ private:
     size_t rowEnd(size_t row) const
     {
         return (row + 1) % BlockRows != 0 && row + 1 < m_starts.size() ? m_starts[row + 1]
-                                                                         : m_blocks[row >> BlockShift].size();
+                                                                       : m_blocks[row >> BlockShift].size();
     }
     void scanBlock(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
     void appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths);
@@ -75,8 +74,8 @@ private:
     // The folded names of each block of BlockRows rows in one buffer, each followed by a '\0': rows
     // arriving during a search never move the names before them, and 4 bytes per row locate a name.
     std::vector<std::string> m_blocks;
-    std::vector<uint32_t> m_starts;    // start of each row's name in its block's buffer
-    std::vector<FilterWord> m_words;   // of the last apply()
-    uint32_t m_coveredRows = 0;        // rows the last result was computed for
-    Rows m_shown;                      // the last result
+    std::vector<uint32_t> m_starts;  // start of each row's name in its block's buffer
+    std::vector<FilterWord> m_words; // of the last apply()
+    uint32_t m_coveredRows = 0;      // rows the last result was computed for
+    Rows m_shown;                    // the last result
 };

@@ -4,8 +4,8 @@
 
 namespace {
 constexpr std::size_t kChunkFiles = 256;
-constexpr std::size_t kHelperBacklog = 2;  // chunks waiting for the helper before the walk builds itself
-constexpr std::size_t kMaxInFlight = 32;   // chunks dispatched but not yet taken
+constexpr std::size_t kHelperBacklog = 2; // chunks waiting for the helper before the walk builds itself
+constexpr std::size_t kMaxInFlight = 32;  // chunks dispatched but not yet taken
 } // namespace
 
 // A folder's own descriptor, kept open while any of its chunks waits.
@@ -21,7 +21,7 @@ struct OrderedRowBuilder::Folder {
 
 struct OrderedRowBuilder::Chunk {
     std::shared_ptr<Folder> folder;
-    std::string names; // the file names, each ended by a zero byte
+    std::string names;                                          // the file names, each ended by a zero byte
     std::vector<std::pair<std::size_t, unsigned char>> entries; // offset into names, entry type
     QList<ResultRow> rows;
     bool done = false; // guarded by m_mutex

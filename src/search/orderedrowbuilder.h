@@ -18,7 +18,8 @@ class OrderedRowBuilder {
 public:
     // Builds one row from the folder's open descriptor, the folder's path (ending in "/"), the name
     // and the entry type from the listing. Called on both threads at once.
-    using BuildRow = std::function<ResultRow(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type)>;
+    using BuildRow
+        = std::function<ResultRow(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type)>;
 
     explicit OrderedRowBuilder(BuildRow build);
     ~OrderedRowBuilder();
@@ -41,8 +42,8 @@ private:
     void helperLoop();
 
     BuildRow m_build;
-    std::shared_ptr<Folder> m_folder;       // folder of the open chunk
-    std::shared_ptr<Chunk> m_open;          // files gathered, not yet dispatched
+    std::shared_ptr<Folder> m_folder;             // folder of the open chunk
+    std::shared_ptr<Chunk> m_open;                // files gathered, not yet dispatched
     std::deque<std::shared_ptr<Chunk>> m_inOrder; // dispatched, in walk order
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -11,8 +11,7 @@ inline char16_t foldAsciiLower(char16_t c)
     return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
 }
 
-template <typename T>
-int compareNumbers(T a, T b)
+template <typename T> int compareNumbers(T a, T b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -62,15 +61,11 @@ int ListView1Compare(const ResultRow &Item1, const ResultRow &Item2, int SortedC
 {
     int result = 0;
     switch (SortedColumn) {
-    case 1:
-        result = compareOptional(Item1.sizeShown, Item1.size, Item2.sizeShown, Item2.size);
-        break;
+    case 1: result = compareOptional(Item1.sizeShown, Item1.size, Item2.sizeShown, Item2.size); break;
     case 2:
         result = compareOptional(Item1.hasDate, shownSeconds(Item1.mtime), Item2.hasDate, shownSeconds(Item2.mtime));
         break;
-    default:
-        result = compareCaptions(Item1.captionView(), Item2.captionView());
-        break;
+    default: result = compareCaptions(Item1.captionView(), Item2.captionView()); break;
     }
     return Descending ? -result : result;
 }

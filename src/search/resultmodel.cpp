@@ -61,9 +61,9 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
             return filetypeicons::icon(r.icon);
         break;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
-    case PathRole:
-        return r.path;
+        return QVariant::fromValue(
+            Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+    case PathRole: return r.path;
     }
     return {};
 }
@@ -88,7 +88,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 
 bool ResultModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 3 || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (orientation != Qt::Horizontal || section < 0 || section >= 3
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;
     m_headers[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
@@ -212,7 +213,8 @@ void ResultModel::mergeSorted(QList<ResultRow> &&rows)
             step *= 2;
         }
         high = std::min(high, oldCount);
-        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(low), m_order.cbegin() + std::ptrdiff_t(high), row, before)
+        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(low),
+                                            m_order.cbegin() + std::ptrdiff_t(high), row, before)
                            - m_order.cbegin());
         place[j] = from;
     }
@@ -243,8 +245,10 @@ void ResultModel::mergeSorted(QList<ResultRow> &&rows)
             // An old row moves up by the new rows placed before it; a new row j (at the end so far)
             // lands at its place plus the new rows before it.
             const std::size_t now = old < oldCount
-                ? old + std::size_t(std::upper_bound(place.cbegin(), place.cend(), old) - place.cbegin())
-                : place[old - oldCount] + (old - oldCount);
+                                        ? old
+                                              + std::size_t(std::upper_bound(place.cbegin(), place.cend(), old)
+                                                            - place.cbegin())
+                                        : place[old - oldCount] + (old - oldCount);
             moved.append(this->index(int(now), index.column()));
         }
         changePersistentIndexList(persistent, moved);
@@ -281,10 +285,13 @@ void ResultModel::sortInBackground(int column, bool descending)
     job->thread = std::thread([this, job, rows = std::move(rows)] {
         job->positions = rowOrder(rows, job->column, job->descending);
         // Delivered only while the model exists: its destructor joins this thread first.
-        QMetaObject::invokeMethod(this, [this, job] {
-            if (m_pendingSort.get() == job)
-                finishPendingSort();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                if (m_pendingSort.get() == job)
+                    finishPendingSort();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -349,8 +356,9 @@ void ResultModel::resetSortedColumn()
 int ResultModel::sortedPlaceFor(const ResultRow &row) const
 {
     // After the last row that does not come after it: a renamed row lands behind its equals.
-    const auto place = std::upper_bound(m_order.cbegin(), m_order.cend(), row,
-                                        [this](const ResultRow &r, uint32_t stored) { return compare(r, m_store[stored]) < 0; });
+    const auto place = std::upper_bound(
+        m_order.cbegin(), m_order.cend(), row,
+        [this](const ResultRow &r, uint32_t stored) { return compare(r, m_store[stored]) < 0; });
     return int(place - m_order.cbegin());
 }
 

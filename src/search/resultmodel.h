@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,9 +25,9 @@ public:
 
     const ResultRow &row(int index) const;
     QString caption(int index) const;
-    QString sizeText(int index) const;   // grouped digits, "-" when not calculated
-    QString dateText(int index) const;   // short date + long time, "-" when unreadable
-    QString fullPath(int index) const;   // the path as text, for showing
+    QString sizeText(int index) const;     // grouped digits, "-" when not calculated
+    QString dateText(int index) const;     // short date + long time, "-" when unreadable
+    QString fullPath(int index) const;     // the path as text, for showing
     QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
 
     // Empties the list; the time zone and formats of the date texts are looked up again.
@@ -88,7 +87,7 @@ private:
     // The store index of each list row, in list order. A QList because it grows by realloc, which
     // moves a large table without copying it (and without touching fresh pages all at once).
     QList<uint32_t> m_order;
-    uint32_t m_droppedRows = 0;    // store rows no longer in the list (freed by compactStore)
+    uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;
     std::unique_ptr<PendingSort> m_pendingSort;
     QString m_headers[3];

@@ -18,10 +18,10 @@ struct ResultRow {
     qint64 size = -1;     // bytes; -1 when the size could not be read
     qint64 mtime = 0;     // last-write time, milliseconds since the epoch (UTC); valid only if hasDate
     bool hasDate = false;
-    bool sizeShown = true;   // "Calculate Filesize" was on: otherwise the size text is "-"
-    bool hidePath = false;   // the hide options the row was built with: the caption follows from them
+    bool sizeShown = true; // "Calculate Filesize" was on: otherwise the size text is "-"
+    bool hidePath = false; // the hide options the row was built with: the caption follows from them
     bool hideExtension = false;
-    int icon = 1;            // index into the model's icon table (1 = blank page)
+    int icon = 1; // index into the model's icon table (1 = blank page)
 
     // The path exactly as the file system names the file: what every file action uses.
     QByteArray pathBytes() const;
@@ -41,4 +41,7 @@ struct DecodedPath {
     QByteArray lossy;
 };
 DecodedPath decodePath(const char *bytes, qsizetype length);
-inline DecodedPath decodePath(const QByteArray &bytes) { return decodePath(bytes.constData(), bytes.size()); }
+inline DecodedPath decodePath(const QByteArray &bytes)
+{
+    return decodePath(bytes.constData(), bytes.size());
+}

@@ -20,7 +20,10 @@ public:
     uint32_t append(const ResultRow &row);
     uint32_t append(ResultRow &&row);
     ResultRow &operator[](uint32_t index) { return m_blocks[index >> kBlockBits].get()[index & kBlockMask]; }
-    const ResultRow &operator[](uint32_t index) const { return m_blocks[index >> kBlockBits].get()[index & kBlockMask]; }
+    const ResultRow &operator[](uint32_t index) const
+    {
+        return m_blocks[index >> kBlockBits].get()[index & kBlockMask];
+    }
     uint32_t size() const { return m_size; }
     void clear();
 

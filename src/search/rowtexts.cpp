@@ -59,7 +59,7 @@ QString FileCountText(qint64 N)
 
 qint64 QueryFileSize(const QString &Path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(Path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_size);
@@ -126,7 +126,7 @@ QString timeFormatWithoutZone(const QString &format)
 
 QString FileDateText(const QString &Path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
         return QStringLiteral("-");
     return dateText(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);

@@ -73,7 +73,7 @@ private:
     QList<ResultRow> m_taken; // handed over, not yet in the list
     QString m_folder;         // the folder being read, as last reported
     qint64 m_found = 0;
-    QTimer m_frame;           // moves the taken rows into the list, once per frame
+    QTimer m_frame; // moves the taken rows into the list, once per frame
     QElapsedTimer m_sinceProgress;
     int m_clickedDuringSort = -1; // a column clicked while a sort was worked out: sorted next
 };

@@ -5,7 +5,7 @@
 #include <QString>
 
 struct WalkFolderPath {
-    QString text;        // ends in "/"
-    QByteArray bytes;    // ends in "/"
-    bool lossy = false;  // `text` does not encode back to `bytes`
+    QString text;       // ends in "/"
+    QByteArray bytes;   // ends in "/"
+    bool lossy = false; // `text` does not encode back to `bytes`
 };

@@ -202,7 +202,8 @@ void TAppForm::buildCategoryButtons()
     column->setSpacing(4);
     Button1 = categoryButton(Panel7, "Button1", QStringLiteral("WORD"), QStringLiteral(":/images/word.svg"));
     Button2 = categoryButton(Panel7, "Button2", QStringLiteral("EXCEL"), QStringLiteral(":/images/excel.svg"));
-    Button3 = categoryButton(Panel7, "Button3", QStringLiteral("POWERPOINT"), QStringLiteral(":/images/powerpoint.svg"));
+    Button3 = categoryButton(Panel7, "Button3", QStringLiteral("POWERPOINT"),
+                             QStringLiteral(":/images/powerpoint.svg"));
     Button4 = categoryButton(Panel7, "Button4", QStringLiteral("PDF"), QStringLiteral(":/images/pdf.svg"));
     Button6 = categoryButton(Panel7, "Button6", QStringLiteral("ALL FILES"), QStringLiteral(":/images/allfiles.svg"));
     Button5 = categoryButton(Panel7, "Button5", QStringLiteral("CUSTOMIZED"), QStringLiteral(":/images/custom.svg"));
@@ -313,8 +314,8 @@ void TAppForm::applySavedPlacement()
         move(placement.position);
     } else {
         const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), screenSize);
-        move(area.topLeft() + QPoint((area.width() - placement.size.width()) / 2,
-                                     (area.height() - placement.size.height()) / 2));
+        move(area.topLeft()
+             + QPoint((area.width() - placement.size.width()) / 2, (area.height() - placement.size.height()) / 2));
     }
     if (placement.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -339,7 +340,7 @@ void TAppForm::captionControls()
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));
     const std::pair<QCheckBox *, const char *> boxes[] = {
-        {CheckBox3, "Include Subfolders"}, {CheckBox1, "Calculate Filesize"}, {CheckBox4, "Show Icons"},
+        {CheckBox3, "Include Subfolders"}, {CheckBox1, "Calculate Filesize"},  {CheckBox4, "Show Icons"},
         {CheckBox2, "Hide Initial Path"},  {CheckBox6, "Hide File Extension"},
     };
     for (const auto &[box, text] : boxes) {

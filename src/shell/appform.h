@@ -37,10 +37,10 @@ public:
     void FormCreate();
 
     // Folder bar
-    QFrame *Panel4 = nullptr;           // the folder bar
-    QLabel *Label4 = nullptr;           // "Directory:"
+    QFrame *Panel4 = nullptr;            // the folder bar
+    QLabel *Label4 = nullptr;            // "Directory:"
     QPushButton *ButtonBrowse = nullptr; // opens the folder dialog
-    QLabel *Label3 = nullptr;           // the search folder
+    QLabel *Label3 = nullptr;            // the search folder
     // Option bar
     QFrame *Panel6 = nullptr;       // the option bar
     QCheckBox *CheckBox3 = nullptr; // Include Subfolders
@@ -49,15 +49,15 @@ public:
     QCheckBox *CheckBox2 = nullptr; // Hide Initial Path
     QCheckBox *CheckBox6 = nullptr; // Hide File Extension
     // Category buttons
-    QFrame *Panel7 = nullptr;        // the column of category buttons
-    QToolButton *Button1 = nullptr;  // WORD
-    QToolButton *Button2 = nullptr;  // EXCEL
-    QToolButton *Button3 = nullptr;  // POWERPOINT
-    QToolButton *Button4 = nullptr;  // PDF
-    QToolButton *Button5 = nullptr;  // CUSTOMIZED, with PopupMenu3 beside it
-    QToolButton *Button6 = nullptr;  // ALL FILES
-    QMenu *PopupMenu3 = nullptr;     // the CUSTOMIZED button's menu
-    QAction *Edit1 = nullptr;        // "Edit..." the custom file types
+    QFrame *Panel7 = nullptr;       // the column of category buttons
+    QToolButton *Button1 = nullptr; // WORD
+    QToolButton *Button2 = nullptr; // EXCEL
+    QToolButton *Button3 = nullptr; // POWERPOINT
+    QToolButton *Button4 = nullptr; // PDF
+    QToolButton *Button5 = nullptr; // CUSTOMIZED, with PopupMenu3 beside it
+    QToolButton *Button6 = nullptr; // ALL FILES
+    QMenu *PopupMenu3 = nullptr;    // the CUSTOMIZED button's menu
+    QAction *Edit1 = nullptr;       // "Edit..." the custom file types
     // Result list
     QTableView *ListView1 = nullptr;     // the result list
     QPushButton *ButtonExport = nullptr; // "Export to File...", opens PopupMenu2
@@ -67,25 +67,25 @@ public:
     QTimer *TimerChecker = nullptr;      // starts the update check and waits for its end
 
     // Main menu
-    QMenu *File1 = nullptr;                 // "File"
-    QAction *ChangeDirectory1 = nullptr;    // "Change Directory..."
-    QAction *ExporttoTXT1 = nullptr;        // "Export to TXT..."
-    QAction *ExporttoCSV1 = nullptr;        // "Export to CSV..."
-    QAction *Exit1 = nullptr;               // "Exit"
-    QMenu *Select1 = nullptr;               // "Select"
-    QAction *SelectAll1 = nullptr;          // "Select All"
-    QAction *Selectnone1 = nullptr;         // "Select None"
-    QAction *InvertSelection1 = nullptr;    // "Invert Selection"
-    QAction *RemovefromList1 = nullptr;     // "Remove from List"
-    QMenu *Settings1 = nullptr;             // "Settings"
-    QAction *ResettoDefaults1 = nullptr;    // "Reset to Defaults"
-    QMenu *Help1 = nullptr;                 // "Help"
-    QAction *Help2 = nullptr;               // "Online Help"
-    QAction *UpdateNotifications1 = nullptr; // "Update Notifications", checked while notices are wanted
+    QMenu *File1 = nullptr;                    // "File"
+    QAction *ChangeDirectory1 = nullptr;       // "Change Directory..."
+    QAction *ExporttoTXT1 = nullptr;           // "Export to TXT..."
+    QAction *ExporttoCSV1 = nullptr;           // "Export to CSV..."
+    QAction *Exit1 = nullptr;                  // "Exit"
+    QMenu *Select1 = nullptr;                  // "Select"
+    QAction *SelectAll1 = nullptr;             // "Select All"
+    QAction *Selectnone1 = nullptr;            // "Select None"
+    QAction *InvertSelection1 = nullptr;       // "Invert Selection"
+    QAction *RemovefromList1 = nullptr;        // "Remove from List"
+    QMenu *Settings1 = nullptr;                // "Settings"
+    QAction *ResettoDefaults1 = nullptr;       // "Reset to Defaults"
+    QMenu *Help1 = nullptr;                    // "Help"
+    QAction *Help2 = nullptr;                  // "Online Help"
+    QAction *UpdateNotifications1 = nullptr;   // "Update Notifications", checked while notices are wanted
     QAction *UpdateNotificationsBar = nullptr; // the separator below it
-    QAction *Language1 = nullptr;           // "Language..."
-    QAction *SendFeedback1 = nullptr;       // "Send Feedback..."
-    QAction *About1 = nullptr;              // "About..."
+    QAction *Language1 = nullptr;              // "Language..."
+    QAction *SendFeedback1 = nullptr;          // "Send Feedback..."
+    QAction *About1 = nullptr;                 // "About..."
     // The result list's pop-up menu
     QMenu *PopupMenu1 = nullptr;                     // the result list's pop-up menu
     QAction *Open1 = nullptr;                        // "Open File"

@@ -37,7 +37,8 @@ void TAppForm::connectActions()
     for (const auto &[action, handler] : items)
         connectGuarded(action, &QAction::triggered, this, handler);
     connectGuarded(ButtonExport, &QPushButton::clicked, this, &TAppForm::ButtonExportClick);
-    connect(m_resultList, &ResultList::keyPressed, this, [this](int key) { runGuarded([this, key] { ListView1KeyDown(key); }); });
+    connect(m_resultList, &ResultList::keyPressed, this,
+            [this](int key) { runGuarded([this, key] { ListView1KeyDown(key); }); });
     connectGuarded(m_resultList, &ResultList::doubleClicked, this, &TAppForm::ListView1DblClick);
     connect(m_resultList, &ResultList::rowsRemoved, this, &TAppForm::showFileCount);
 }
@@ -49,15 +50,42 @@ void TAppForm::showFileCount()
         setStatusText(0, FileCountText(m_resultList->model()->rowCount()));
 }
 
-void TAppForm::SelectAll1Click() { m_resultList->selectAll(); }
-void TAppForm::Selectnone1Click() { m_resultList->selectNone(); }
-void TAppForm::InvertSelection1Click() { m_resultList->invertSelection(); }
-void TAppForm::RemovefromList1Click() { m_resultList->removeSelectedRows(); }
-void TAppForm::SelectAll2Click() { SelectAll1->trigger(); }
-void TAppForm::SelectNone2Click() { Selectnone1->trigger(); }
-void TAppForm::InvertSelection2Click() { InvertSelection1->trigger(); }
-void TAppForm::DeletefromList1Click() { RemovefromList1Click(); }
-void TAppForm::ListView1DblClick() { Open1->trigger(); }
+void TAppForm::SelectAll1Click()
+{
+    m_resultList->selectAll();
+}
+void TAppForm::Selectnone1Click()
+{
+    m_resultList->selectNone();
+}
+void TAppForm::InvertSelection1Click()
+{
+    m_resultList->invertSelection();
+}
+void TAppForm::RemovefromList1Click()
+{
+    m_resultList->removeSelectedRows();
+}
+void TAppForm::SelectAll2Click()
+{
+    SelectAll1->trigger();
+}
+void TAppForm::SelectNone2Click()
+{
+    Selectnone1->trigger();
+}
+void TAppForm::InvertSelection2Click()
+{
+    InvertSelection1->trigger();
+}
+void TAppForm::DeletefromList1Click()
+{
+    RemovefromList1Click();
+}
+void TAppForm::ListView1DblClick()
+{
+    Open1->trigger();
+}
 
 void TAppForm::ListView1KeyDown(int key)
 {
@@ -65,16 +93,55 @@ void TAppForm::ListView1KeyDown(int key)
         RemovefromList1Click();
 }
 
-void TAppForm::Open1Click() { m_resultList->openSelected(); }
-void TAppForm::ShowInExplorer1Click() { m_resultList->revealSelected(); }
-void TAppForm::Rename1Click() { m_resultList->renameFirstSelected(); }
-void TAppForm::SendtoRecycleBin1Click() { m_resultList->recycleSelected(); }
-void TAppForm::DeleteFile1Click() { m_resultList->deleteSelected(); }
-void TAppForm::CopyFilesToClipboard1Click() { m_resultList->copyFiles(); }
-void TAppForm::CopytoClipboard2Click() { m_resultList->copyNames(); }
-void TAppForm::CopytoClipboardIncludePaths1Click() { m_resultList->copyNamesWithPaths(); }
-void TAppForm::ButtonExportClick() { m_resultList->showExportMenu(); }
-void TAppForm::ExporttoTXT2Click() { m_resultList->exportTxt(); }
-void TAppForm::ExporttoCSV2Click() { m_resultList->exportCsv(); }
-void TAppForm::ExporttoTXT1Click() { ExporttoTXT2->trigger(); }
-void TAppForm::ExporttoCSV1Click() { ExporttoCSV2->trigger(); }
+void TAppForm::Open1Click()
+{
+    m_resultList->openSelected();
+}
+void TAppForm::ShowInExplorer1Click()
+{
+    m_resultList->revealSelected();
+}
+void TAppForm::Rename1Click()
+{
+    m_resultList->renameFirstSelected();
+}
+void TAppForm::SendtoRecycleBin1Click()
+{
+    m_resultList->recycleSelected();
+}
+void TAppForm::DeleteFile1Click()
+{
+    m_resultList->deleteSelected();
+}
+void TAppForm::CopyFilesToClipboard1Click()
+{
+    m_resultList->copyFiles();
+}
+void TAppForm::CopytoClipboard2Click()
+{
+    m_resultList->copyNames();
+}
+void TAppForm::CopytoClipboardIncludePaths1Click()
+{
+    m_resultList->copyNamesWithPaths();
+}
+void TAppForm::ButtonExportClick()
+{
+    m_resultList->showExportMenu();
+}
+void TAppForm::ExporttoTXT2Click()
+{
+    m_resultList->exportTxt();
+}
+void TAppForm::ExporttoCSV2Click()
+{
+    m_resultList->exportCsv();
+}
+void TAppForm::ExporttoTXT1Click()
+{
+    ExporttoTXT2->trigger();
+}
+void TAppForm::ExporttoCSV1Click()
+{
+    ExporttoCSV2->trigger();
+}

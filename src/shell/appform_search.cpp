@@ -74,18 +74,51 @@ QToolButton *TAppForm::buttonOfCategory(int category) const
     return buttons[qBound(categories::kFirst, category, categories::kLast) - 1];
 }
 
-QString TAppForm::categoryCaption(int category) { return categories::caption(category); }
+QString TAppForm::categoryCaption(int category)
+{
+    return categories::caption(category);
+}
 
 // ---- the designed handlers ----
 
-void TAppForm::Button1Click() { CurrentCategory = 1; DosyalariGetir(categories::extensions(1)); }
-void TAppForm::Button2Click() { CurrentCategory = 2; DosyalariGetir(categories::extensions(2)); }
-void TAppForm::Button3Click() { CurrentCategory = 3; DosyalariGetir(categories::extensions(3)); }
-void TAppForm::Button4Click() { CurrentCategory = 4; DosyalariGetir(categories::extensions(4)); }
-void TAppForm::Button5Click() { CurrentCategory = 5; DosyalariGetir(categories::extensions(5)); }
-void TAppForm::Button6Click() { CurrentCategory = 6; DosyalariGetir(categories::extensions(6)); }
-void TAppForm::ListView1ColumnClick(int column) { Search->sortByColumn(column); }
-void TAppForm::Edit1Click() { (new TFormCustomFileTypes(this))->show(); }
+void TAppForm::Button1Click()
+{
+    CurrentCategory = 1;
+    DosyalariGetir(categories::extensions(1));
+}
+void TAppForm::Button2Click()
+{
+    CurrentCategory = 2;
+    DosyalariGetir(categories::extensions(2));
+}
+void TAppForm::Button3Click()
+{
+    CurrentCategory = 3;
+    DosyalariGetir(categories::extensions(3));
+}
+void TAppForm::Button4Click()
+{
+    CurrentCategory = 4;
+    DosyalariGetir(categories::extensions(4));
+}
+void TAppForm::Button5Click()
+{
+    CurrentCategory = 5;
+    DosyalariGetir(categories::extensions(5));
+}
+void TAppForm::Button6Click()
+{
+    CurrentCategory = 6;
+    DosyalariGetir(categories::extensions(6));
+}
+void TAppForm::ListView1ColumnClick(int column)
+{
+    Search->sortByColumn(column);
+}
+void TAppForm::Edit1Click()
+{
+    (new TFormCustomFileTypes(this))->show();
+}
 
 // While a search runs only its own button is enabled: this click is STOP.
 void TAppForm::DosyalariGetir(const QString &what)
@@ -113,9 +146,9 @@ SearchOptions TAppForm::searchOptions() const
 
 void TAppForm::setSearchInputsEnabled(bool enabled)
 {
-    for (QWidget *input : {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2),
-                           static_cast<QWidget *>(CheckBox3), static_cast<QWidget *>(CheckBox4),
-                           static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(ButtonBrowse)})
+    for (QWidget *input :
+         {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2), static_cast<QWidget *>(CheckBox3),
+          static_cast<QWidget *>(CheckBox4), static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(ButtonBrowse)})
         input->setEnabled(enabled);
 }
 

@@ -67,11 +67,26 @@ void TAppForm::writeOption(QCheckBox *box)
     }
 }
 
-void TAppForm::CheckBox1Click() { writeOption(CheckBox1); }
-void TAppForm::CheckBox2Click() { writeOption(CheckBox2); }
-void TAppForm::CheckBox3Click() { writeOption(CheckBox3); }
-void TAppForm::CheckBox4Click() { writeOption(CheckBox4); }
-void TAppForm::CheckBox6Click() { writeOption(CheckBox6); }
+void TAppForm::CheckBox1Click()
+{
+    writeOption(CheckBox1);
+}
+void TAppForm::CheckBox2Click()
+{
+    writeOption(CheckBox2);
+}
+void TAppForm::CheckBox3Click()
+{
+    writeOption(CheckBox3);
+}
+void TAppForm::CheckBox4Click()
+{
+    writeOption(CheckBox4);
+}
+void TAppForm::CheckBox6Click()
+{
+    writeOption(CheckBox6);
+}
 
 // ---- language and reset ----
 
@@ -136,10 +151,13 @@ void TAppForm::showEvent(QShowEvent *event)
         return;
     applyOuterSize();
     // Some window systems add the frame only after the window is mapped: measure once more then.
-    QMetaObject::invokeMethod(this, [this] {
-        applyOuterSize();
-        PendingOuterSize = QSize();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            applyOuterSize();
+            PendingOuterSize = QSize();
+        },
+        Qt::QueuedConnection);
 }
 
 // Gives the window the stored outer size, frame included, so that a restart opens it exactly as
