@@ -1,5 +1,6 @@
 #include "search/filesearcher.h"
 #include "search/filetypeicons.h"
+#include "search/folderlisting.h"
 #include "search/rowtexts.h"
 #include "search/searchstate.h"
 
@@ -9,6 +10,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +45,23 @@ QByteArray withTrailingSlash(const QByteArray &folder)
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
+// Eight bytes at a time: this runs for every file found.
+bool isAscii(const char *bytes, qsizetype length)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Folder followed by a name from the file system, in one allocation for the usual ASCII names.
 // `lossy` tells whether the name's text does not encode back to its bytes.
 QString joinedPath(const QString &Folder, const char *name, qsizetype length, bool slash, bool &lossy)
@@ -50,9 +69,7 @@ QString joinedPath(const QString &Folder, const char *name, qsizetype length, bo
     QString path;
     path.reserve(Folder.size() + length + (slash ? 1 : 0));
     path.append(Folder);
-    bool ascii = true;
-    for (qsizetype i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    const bool ascii = isAscii(name, length);
     lossy = false;
     if (ascii) {
         path.append(QLatin1StringView(name, length));
@@ -110,21 +127,17 @@ bool isVirtualFileSystemType(decltype(std::declval<struct statfs>().f_type) type
     return false;
 }
 
-// Reads a folder's entries whole (without "." and ".."); takes over the descriptor.
-void readAllEntries(int fd, std::string &names, std::vector<std::pair<std::size_t, unsigned char>> &entries)
+// Reads a folder's entries whole (without "." and "..") from its current offset.
+void readAllEntries(FolderListing &listing, int fd, std::string &names,
+                    std::vector<std::pair<std::size_t, unsigned char>> &entries)
 {
-    DIR *listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return;
+    listing.start(fd);
+    const char *name = nullptr;
+    unsigned char type = DT_UNKNOWN;
+    while (listing.next(name, type)) {
+        entries.emplace_back(names.size(), type);
+        names.append(name).push_back('\0');
     }
-    while (const dirent *entry = ::readdir(listing)) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        entries.emplace_back(names.size(), entry->d_type);
-        names.append(entry->d_name).push_back('\0');
-    }
-    ::closedir(listing);
 }
 
 } // namespace
@@ -196,23 +209,29 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     m_currentFolder = Folder.text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
     if (index < kStreamedLevels) {
-        // The listing owns the handle; a folder this near the top keeps it while the walk is below
-        // it, so the folder is read as the walk goes.
-        DIR *listing = ::fdopendir(m_levels[index].fd);
-        if (!listing)
-            return;
-        while (const dirent *entry = ::readdir(listing)) {
-            if (!handleEntry(m_levels[index].fd, entry->d_name, entry->d_type, Folder))
+        // A folder this near the top keeps its handle while the walk is below it, so it is read as
+        // the walk goes, with a buffer of its own depth.
+        while (m_listings.size() <= index)
+            m_listings.push_back(std::make_unique<FolderListing>(kStreamedBufferBytes));
+        FolderListing &listing = *m_listings[index];
+        const int fd = m_levels[index].fd;
+        listing.start(fd);
+        const char *name = nullptr;
+        unsigned char type = DT_UNKNOWN;
+        while (listing.next(name, type)) {
+            if (!handleEntry(fd, name, type, Folder))
                 break;
         }
         m_builder->endFolder();
-        ::closedir(listing);
+        ::close(fd);
         m_levels[index].fd = -1;
         return;
     }
     std::string names;
     std::vector<std::pair<std::size_t, unsigned char>> entries;
-    readAllEntries(::dup(m_levels[index].fd), names, entries);
+    if (!m_wholeListing)
+        m_wholeListing = std::make_unique<FolderListing>(kWholeBufferBytes);
+    readAllEntries(*m_wholeListing, m_levels[index].fd, names, entries);
     for (const auto &[offset, type] : entries) {
         const int fd = m_levels[index].fd; // reopened after a subfolder when it had to be closed
         if (fd < 0 || !handleEntry(fd, names.data() + offset, type, Folder))

@@ -2,6 +2,7 @@
 // The search worker: walks the search folder on its own thread and hands the rows it builds, the
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
 #include "search/extensionlist.h"
+#include "search/folderlisting.h"
 #include "search/orderedrowbuilder.h"
 #include "search/resultmodel.h"
 #include "search/searchrun.h"
@@ -93,6 +94,11 @@ private:
     // open-file limit of 1024 (the row builder holds a few more).
     static constexpr std::size_t kStreamedLevels = 64;
     static constexpr std::size_t kDeepHandles = 64;
+    // Directory reads fetch this much at a time: a few hundred entries per call.
+    static constexpr std::size_t kStreamedBufferBytes = 64 * 1024;
+    static constexpr std::size_t kWholeBufferBytes = 256 * 1024;
+    std::vector<std::unique_ptr<FolderListing>> m_listings; // one per streamed depth, reused
+    std::unique_ptr<FolderListing> m_wholeListing;          // for the deeper folders, read whole
     std::size_t m_closedBelow = kStreamedLevels; // deeper folders from here on hold their handle
     dev_t m_devFolderDevice = 0; // the device file system mounted on /dev, when there is one
     bool m_haveDevFolderDevice = false;

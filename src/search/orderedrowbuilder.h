@@ -1,10 +1,13 @@
 #pragma once
-// Builds the rows of matching files on two threads, the walk's own and one helper, and gives them
+// Builds the rows of matching files on several threads, the walk's own and helpers, and gives them
 // back in walk order. Querying sizes and dates is most of a search's time; sharing it between the
 // cores while the walk goes on listing folders makes the search faster than one thread could be.
+// When the queries wait for the disk (nothing cached), more helpers join, so that many queries are
+// in flight at once instead of one after the other.
 #include "search/resultmodel.h"
 #include "search/walkfolder.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -17,10 +20,12 @@
 class OrderedRowBuilder {
 public:
     // Builds one row from the folder's open descriptor, the folder's path (ending in "/"), the name
-    // and the entry type from the listing. Called on both threads at once.
+    // and the entry type from the listing. Called on several threads at once.
     using BuildRow = std::function<ResultRow(int folderFd, const WalkFolderPath &folder, const char *name, unsigned char type)>;
 
-    explicit OrderedRowBuilder(BuildRow build);
+    // Up to maxHelpers helper threads (at least one); all but the first join only while building
+    // rows waits for the disk.
+    explicit OrderedRowBuilder(BuildRow build, std::size_t maxHelpers = kDefaultHelpers);
     ~OrderedRowBuilder();
     OrderedRowBuilder(const OrderedRowBuilder &) = delete;
     OrderedRowBuilder &operator=(const OrderedRowBuilder &) = delete;
@@ -33,20 +38,34 @@ public:
     // Appends the rows that are ready, in walk order; with waitAll every row added so far.
     void takeFinished(QList<ResultRow> &out, bool waitAll);
 
+    // Helper threads started so far (they stay until the builder goes).
+    std::size_t helperCount() const;
+
+    static constexpr std::size_t kDefaultHelpers = 8;
+
 private:
     struct Folder;
     struct Chunk;
     void dispatch();
     void buildChunk(Chunk &chunk);
+    bool buildQueuedChunk(std::unique_lock<std::mutex> &lock);
+    void waitForOldest(std::unique_lock<std::mutex> &lock);
     void helperLoop();
 
     BuildRow m_build;
-    std::shared_ptr<Folder> m_folder;       // folder of the open chunk
-    std::shared_ptr<Chunk> m_open;          // files gathered, not yet dispatched
-    std::deque<std::shared_ptr<Chunk>> m_inOrder; // dispatched, in walk order
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::shared_ptr<Chunk>> m_helperQueue;
+    const std::size_t m_maxHelpers;
+    std::shared_ptr<Folder> m_folder;             // folder of the open chunk
+    std::shared_ptr<Chunk> m_open;                // files gathered, not yet dispatched
+    std::deque<std::shared_ptr<Chunk>> m_inOrder; // dispatched, in walk order (the walk's own)
+    // Building waited for the disk in the last chunk built: more helpers, and the walk keeps listing.
+    std::atomic<bool> m_diskBound{false};
+
+    mutable std::mutex m_mutex; // guards everything below and each chunk's `done`
+    std::condition_variable m_work;     // helpers wait for chunks
+    std::condition_variable m_finished; // the walk waits for the oldest chunk
+    std::deque<std::shared_ptr<Chunk>> m_queue; // waiting for a builder, oldest first
+    std::size_t m_idleHelpers = 0;
+    bool m_walkWaiting = false;
     bool m_quit = false;
-    std::thread m_helper;
+    std::vector<std::thread> m_helpers;
 };
