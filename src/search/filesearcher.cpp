@@ -429,6 +429,8 @@ void TFileSearcher::flushRows(bool force)
         m_run->reserveSlot();
     }
     m_run->put(RowBatch{std::exchange(m_pending, QList<ResultRow>()), m_currentFolder, m_found});
+    // The next batch gets its room at once instead of growing (and copying) chunk by chunk.
+    m_pending.reserve(batchRows);
     emit batchReady();
     m_sinceFlush.restart();
 }

@@ -136,17 +136,20 @@ void OrderedRowBuilder::waitForOldest(std::unique_lock<std::mutex> &lock)
     }
 }
 
-// Builds a chunk's rows and notes whether that waited for the disk: a build that never gives up the
-// processor did not.
+// Builds a chunk's rows and, for one chunk in four of a fair size, notes whether that waited for the
+// disk: a build that never gives up the processor did not.
 void OrderedRowBuilder::buildChunk(Chunk &chunk)
 {
-    const long switchesBefore = voluntarySwitches();
+    thread_local unsigned sinceSample = 0;
+    const bool sample = chunk.entries.size() >= 16 && ++sinceSample >= 4;
+    const long switchesBefore = sample ? voluntarySwitches() : 0;
     chunk.rows.reserve(qsizetype(chunk.entries.size()));
     for (const auto &[offset, type] : chunk.entries)
         chunk.rows.append(m_build(chunk.folder->fd, chunk.folder->path, chunk.names.data() + offset, type));
-    const long waits = voluntarySwitches() - switchesBefore;
-    if (chunk.entries.size() >= 8)
-        m_diskBound.store(waits >= 2, std::memory_order_relaxed);
+    if (sample) {
+        sinceSample = 0;
+        m_diskBound.store(voluntarySwitches() - switchesBefore >= 2, std::memory_order_relaxed);
+    }
     chunk.names = std::string();
     chunk.entries = {};
 }
@@ -164,7 +167,7 @@ void OrderedRowBuilder::takeFinished(QList<ResultRow> &out, bool waitAll)
                 return;
         }
         QList<ResultRow> &rows = m_inOrder.front()->rows;
-        if (out.isEmpty())
+        if (out.isEmpty() && out.capacity() < rows.size())
             out = std::move(rows);
         else
             out.append(std::move(rows));
