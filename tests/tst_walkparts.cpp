@@ -156,6 +156,10 @@ void TestWalkParts::builderKeepsWalkOrder()
             QVERIFY(fd >= 0);
             const QList<QByteArray> names = makeFiles(fd, filesPerFolder);
             const WalkFolderPath path{folderPath, QFile::encodeName(folderPath), false};
+            // Reading ahead (done only while the disk is the limit) never changes the rows, also for a
+            // folder that is gone by then.
+            builder.readAhead(path.bytes);
+            builder.readAhead(path.bytes + "missing");
             for (const QByteArray &name : names) {
                 builder.add(fd, path, name.constData(), DT_REG);
                 expected.append(folderPath + QString::fromUtf8(name));

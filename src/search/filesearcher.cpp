@@ -198,7 +198,8 @@ void TFileSearcher::noteDeviceFileSystem()
 }
 
 // Lists the folder on top of m_levels depth-first, in the order the file system gives its entries.
-// The caller closes the folder's handle, unless the listing took it over.
+// Near the top a folder is read as the walk goes (and its handle closed here); deeper down, or while
+// the disk is the limit, it is read whole first and the caller closes its handle.
 void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
 {
     {
@@ -208,7 +209,7 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     }
     m_currentFolder = Folder.text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
-    if (index < kStreamedLevels) {
+    if (index < kStreamedLevels && !m_builder->diskBound()) {
         // A folder this near the top keeps its handle while the walk is below it, so it is read as
         // the walk goes, with a buffer of its own depth.
         while (m_listings.size() <= index)
@@ -232,12 +233,30 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     if (!m_wholeListing)
         m_wholeListing = std::make_unique<FolderListing>(kWholeBufferBytes);
     readAllEntries(*m_wholeListing, m_levels[index].fd, names, entries);
+    if (m_builder->diskBound() && m_options.includeSubfolders)
+        readSubfoldersAhead(Folder, names, entries);
     for (const auto &[offset, type] : entries) {
         const int fd = m_levels[index].fd; // reopened after a subfolder when it had to be closed
         if (fd < 0 || !handleEntry(fd, names.data() + offset, type, Folder))
             break;
     }
     m_builder->endFolder();
+}
+
+// While the disk is the limit, every folder is read whole first, and its subfolders are handed to
+// the row builder's helpers to be read ahead of the walk.
+void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+                                        const std::vector<std::pair<std::size_t, unsigned char>> &entries)
+{
+    for (const auto &[offset, type] : entries) {
+        if (type != DT_DIR)
+            continue;
+        const char *name = names.data() + offset;
+        QByteArray path;
+        path.reserve(Folder.bytes.size() + qsizetype(std::strlen(name)));
+        path.append(Folder.bytes).append(name);
+        m_builder->readAhead(std::move(path));
+    }
 }
 
 // One entry of the folder open as folderFd. False once the walk is to stop.

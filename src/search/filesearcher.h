@@ -74,6 +74,8 @@ private:
         QByteArray name; // within the folder above
     };
     void WalkFolder(const WalkFolderPath &Folder);
+    void readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+                             const std::vector<std::pair<std::size_t, unsigned char>> &entries);
     bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
     void enterSubfolder(const char *name, const WalkFolderPath &Folder);
     void noteDeviceFileSystem();

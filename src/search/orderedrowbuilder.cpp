@@ -1,4 +1,7 @@
 #include "search/orderedrowbuilder.h"
+#include "search/folderlisting.h"
+
+#include <fcntl.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +12,24 @@ constexpr std::size_t kChunkFiles = 256;
 // runs dry while the walk is busy building, few enough that both cores share the work.
 constexpr std::size_t kHelperBacklog = 4;
 constexpr std::size_t kMaxInFlight = 32; // chunks dispatched but not yet taken
+
+constexpr std::size_t kMaxReadAhead = 256; // folders waiting to be read ahead
+
+// Opens and lists a folder only so that its entries and file details are in memory when the walk
+// comes: the disk then serves several folders at once instead of one after the other.
+void readFolderAhead(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    thread_local FolderListing listing(32 * 1024);
+    listing.start(fd);
+    const char *name = nullptr;
+    unsigned char type = 0;
+    while (listing.next(name, type)) {
+    }
+    ::close(fd);
+}
 
 // Times this thread gave up the processor of its own accord (to wait for the disk, mostly).
 long voluntarySwitches()
@@ -96,10 +117,7 @@ void OrderedRowBuilder::dispatch()
     std::unique_lock lock(m_mutex);
     m_queue.push_back(std::move(chunk));
     const bool diskBound = m_diskBound.load(std::memory_order_relaxed);
-    if (m_idleHelpers > 0)
-        m_work.notify_one();
-    else if (diskBound && m_helpers.size() < m_maxHelpers)
-        m_helpers.emplace_back([this] { helperLoop(); });
+    startHelperIfNeeded();
     // While the processor rather than the disk is the limit, the walk takes its share of the work:
     // the oldest waiting chunk, which the list needs first.
     if (!diskBound) {
@@ -108,6 +126,26 @@ void OrderedRowBuilder::dispatch()
     }
     if (m_inOrder.size() > kMaxInFlight)
         waitForOldest(lock);
+}
+
+// With m_mutex held: wakes an idle helper, or while the disk is the limit starts another.
+void OrderedRowBuilder::startHelperIfNeeded()
+{
+    if (m_idleHelpers > 0)
+        m_work.notify_one();
+    else if (m_diskBound.load(std::memory_order_relaxed) && m_helpers.size() < m_maxHelpers)
+        m_helpers.emplace_back([this] { helperLoop(); });
+}
+
+void OrderedRowBuilder::readAhead(QByteArray folderPath)
+{
+    if (!diskBound())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_readAhead.size() >= kMaxReadAhead)
+        return; // far enough ahead of the walk
+    m_readAhead.push_back(std::move(folderPath));
+    startHelperIfNeeded();
 }
 
 // Takes the oldest waiting chunk and builds it on this thread; false when none waits.
@@ -179,13 +217,21 @@ void OrderedRowBuilder::helperLoop()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        while (!m_quit && m_queue.empty()) {
+        while (!m_quit && m_queue.empty() && m_readAhead.empty()) {
             ++m_idleHelpers;
             m_work.wait(lock);
             --m_idleHelpers;
         }
-        if (m_queue.empty())
-            return; // asked to quit, and nothing left to build
+        if (m_queue.empty()) {
+            if (m_quit)
+                return; // nothing left to build
+            const QByteArray folder = std::move(m_readAhead.front());
+            m_readAhead.pop_front();
+            lock.unlock();
+            readFolderAhead(folder);
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Chunk> chunk = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();

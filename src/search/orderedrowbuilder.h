@@ -38,6 +38,12 @@ public:
     // Appends the rows that are ready, in walk order; with waitAll every row added so far.
     void takeFinished(QList<ResultRow> &out, bool waitAll);
 
+    // While building rows waits for the disk: the walk will enter this folder soon (full path as
+    // bytes), so an idle helper reads it ahead and the disk works on several folders at once. Does
+    // nothing otherwise.
+    void readAhead(QByteArray folderPath);
+    bool diskBound() const { return m_diskBound.load(std::memory_order_relaxed); }
+
     // Helper threads started so far (they stay until the builder goes).
     std::size_t helperCount() const;
 
@@ -51,6 +57,7 @@ private:
     bool buildQueuedChunk(std::unique_lock<std::mutex> &lock);
     void waitForOldest(std::unique_lock<std::mutex> &lock);
     void helperLoop();
+    void startHelperIfNeeded();
 
     BuildRow m_build;
     const std::size_t m_maxHelpers;
@@ -64,6 +71,7 @@ private:
     std::condition_variable m_work;     // helpers wait for chunks
     std::condition_variable m_finished; // the walk waits for the oldest chunk
     std::deque<std::shared_ptr<Chunk>> m_queue; // waiting for a builder, oldest first
+    std::deque<QByteArray> m_readAhead;          // folders to read ahead, after any waiting chunk
     std::size_t m_idleHelpers = 0;
     bool m_walkWaiting = false;
     bool m_quit = false;
