@@ -305,11 +305,18 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
 {
     const std::size_t parent = m_levels.size() - 1;
     makeRoomForHandle();
+    // One folder in four tells whether opening it waited for the disk (nothing cached).
+    const bool sample = ++m_sinceWaitSample >= 4;
+    const long switchesBefore = sample ? OrderedRowBuilder::voluntarySwitches() : 0;
     const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};
     bool enter = ::fstat(fd, &st) == 0;
+    if (sample) {
+        m_sinceWaitSample = 0;
+        m_builder->noteWalkWaited(OrderedRowBuilder::voluntarySwitches() - switchesBefore >= 1);
+    }
     for (std::size_t i = 0; enter && i < m_levels.size(); ++i)
         enter = !(m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino);
     if (enter && st.st_dev != m_levels[parent].dev)

@@ -109,5 +109,6 @@ private:
     QString m_currentFolder;
     qint64 m_found = 0;
     unsigned m_sinceClockCheck = 0;
+    unsigned m_sinceWaitSample = 0;
     QElapsedTimer m_sinceFlush;
 };

@@ -31,13 +31,13 @@ void readFolderAhead(const QByteArray &path)
     ::close(fd);
 }
 
-// Times this thread gave up the processor of its own accord (to wait for the disk, mostly).
-long voluntarySwitches()
+} // namespace
+
+long OrderedRowBuilder::voluntarySwitches()
 {
     struct rusage usage {};
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
-} // namespace
 
 // A folder's own descriptor, kept open while any of its chunks waits.
 struct OrderedRowBuilder::Folder {
@@ -116,11 +116,11 @@ void OrderedRowBuilder::dispatch()
     m_inOrder.push_back(chunk);
     std::unique_lock lock(m_mutex);
     m_queue.push_back(std::move(chunk));
-    const bool diskBound = m_diskBound.load(std::memory_order_relaxed);
+    const bool waiting = diskBound();
     startHelperIfNeeded();
     // While the processor rather than the disk is the limit, the walk takes its share of the work:
     // the oldest waiting chunk, which the list needs first.
-    if (!diskBound) {
+    if (!waiting) {
         while (m_queue.size() > kHelperBacklog)
             buildQueuedChunk(lock);
     }
@@ -133,7 +133,7 @@ void OrderedRowBuilder::startHelperIfNeeded()
 {
     if (m_idleHelpers > 0)
         m_work.notify_one();
-    else if (m_diskBound.load(std::memory_order_relaxed) && m_helpers.size() < m_maxHelpers)
+    else if (diskBound() && m_helpers.size() < m_maxHelpers)
         m_helpers.emplace_back([this] { helperLoop(); });
 }
 
@@ -186,7 +186,7 @@ void OrderedRowBuilder::buildChunk(Chunk &chunk)
         chunk.rows.append(m_build(chunk.folder->fd, chunk.folder->path, chunk.names.data() + offset, type));
     if (sample) {
         sinceSample = 0;
-        m_diskBound.store(voluntarySwitches() - switchesBefore >= 2, std::memory_order_relaxed);
+        m_rowsWaited.store(voluntarySwitches() - switchesBefore >= 2, std::memory_order_relaxed);
     }
     chunk.names = std::string();
     chunk.entries = {};

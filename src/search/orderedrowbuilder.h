@@ -42,7 +42,14 @@ public:
     // bytes), so an idle helper reads it ahead and the disk works on several folders at once. Does
     // nothing otherwise.
     void readAhead(QByteArray folderPath);
-    bool diskBound() const { return m_diskBound.load(std::memory_order_relaxed); }
+    bool diskBound() const
+    {
+        return m_rowsWaited.load(std::memory_order_relaxed) || m_walkWaited.load(std::memory_order_relaxed);
+    }
+    // The walk tells whether opening and reading its last sampled folder waited for the disk.
+    void noteWalkWaited(bool waited) { m_walkWaited.store(waited, std::memory_order_relaxed); }
+    // Times the calling thread gave up the processor of its own accord (to wait for the disk, mostly).
+    static long voluntarySwitches();
 
     // Helper threads started so far (they stay until the builder goes).
     std::size_t helperCount() const;
@@ -64,8 +71,10 @@ private:
     std::shared_ptr<Folder> m_folder;             // folder of the open chunk
     std::shared_ptr<Chunk> m_open;                // files gathered, not yet dispatched
     std::deque<std::shared_ptr<Chunk>> m_inOrder; // dispatched, in walk order (the walk's own)
-    // Building waited for the disk in the last chunk built: more helpers, and the walk keeps listing.
-    std::atomic<bool> m_diskBound{false};
+    // Building rows or reading folders waited for the disk when last sampled: more helpers, the walk
+    // keeps listing, and folders are read ahead.
+    std::atomic<bool> m_rowsWaited{false};
+    std::atomic<bool> m_walkWaited{false};
 
     mutable std::mutex m_mutex; // guards everything below and each chunk's `done`
     std::condition_variable m_work;     // helpers wait for chunks
