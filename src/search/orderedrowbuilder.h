@@ -7,6 +7,7 @@
 #include "search/resultmodel.h"
 #include "search/walkfolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -44,10 +45,16 @@ public:
     void readAhead(QByteArray folderPath);
     bool diskBound() const
     {
-        return m_rowsWaited.load(std::memory_order_relaxed) || m_walkWaited.load(std::memory_order_relaxed);
+        return m_rowsWaited.load(std::memory_order_relaxed) || m_walkWaited.load(std::memory_order_relaxed) > 0;
     }
-    // The walk tells whether opening and reading its last sampled folder waited for the disk.
-    void noteWalkWaited(bool waited) { m_walkWaited.store(waited, std::memory_order_relaxed); }
+    // The walk tells whether opening its last sampled folder waited for the disk. Once the disk
+    // was waited for, reading ahead goes on until several samples in a row did not wait: the folders
+    // read ahead stop the walk from waiting, which is no reason to stop reading ahead.
+    void noteWalkWaited(bool waited)
+    {
+        const int credit = m_walkWaited.load(std::memory_order_relaxed);
+        m_walkWaited.store(waited ? kWaitCredit : std::max(0, credit - 1), std::memory_order_relaxed);
+    }
     // Times the calling thread gave up the processor of its own accord (to wait for the disk, mostly).
     static long voluntarySwitches();
 
@@ -74,7 +81,8 @@ private:
     // Building rows or reading folders waited for the disk when last sampled: more helpers, the walk
     // keeps listing, and folders are read ahead.
     std::atomic<bool> m_rowsWaited{false};
-    std::atomic<bool> m_walkWaited{false};
+    static constexpr int kWaitCredit = 16;
+    std::atomic<int> m_walkWaited{0}; // samples left before the walk counts as not waiting
 
     mutable std::mutex m_mutex; // guards everything below and each chunk's `done`
     std::condition_variable m_work;     // helpers wait for chunks
