@@ -1,5 +1,6 @@
 #include "search/filesearcher.h"
 #include "search/filetypeicons.h"
+#include "search/folderlisting.h"
 #include "search/rowtexts.h"
 #include "search/searchstate.h"
 
@@ -9,6 +10,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -43,6 +45,23 @@ QByteArray withTrailingSlash(const QByteArray &folder)
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
+// Eight bytes at a time: this runs for every file found.
+bool isAscii(const char *bytes, qsizetype length)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Folder followed by a name from the file system, in one allocation for the usual ASCII names.
 // `lossy` tells whether the name's text does not encode back to its bytes.
 QString joinedPath(const QString &Folder, const char *name, qsizetype length, bool slash, bool &lossy)
@@ -50,9 +69,7 @@ QString joinedPath(const QString &Folder, const char *name, qsizetype length, bo
     QString path;
     path.reserve(Folder.size() + length + (slash ? 1 : 0));
     path.append(Folder);
-    bool ascii = true;
-    for (qsizetype i = 0; i < length && ascii; ++i)
-        ascii = static_cast<unsigned char>(name[i]) < 0x80;
+    const bool ascii = isAscii(name, length);
     lossy = false;
     if (ascii) {
         path.append(QLatin1StringView(name, length));
@@ -109,21 +126,17 @@ bool isVirtualFileSystemType(decltype(std::declval<struct statfs>().f_type) type
     return false;
 }
 
-// Reads a folder's entries whole (without "." and ".."); takes over the descriptor.
-void readAllEntries(int fd, std::string &names, std::vector<std::pair<std::size_t, unsigned char>> &entries)
+// Reads a folder's entries whole (without "." and "..") from its current offset.
+void readAllEntries(FolderListing &listing, int fd, std::string &names,
+                    std::vector<std::pair<std::size_t, unsigned char>> &entries)
 {
-    DIR *listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return;
+    listing.start(fd);
+    const char *name = nullptr;
+    unsigned char type = DT_UNKNOWN;
+    while (listing.next(name, type)) {
+        entries.emplace_back(names.size(), type);
+        names.append(name).push_back('\0');
     }
-    while (const dirent *entry = ::readdir(listing)) {
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        entries.emplace_back(names.size(), entry->d_type);
-        names.append(entry->d_name).push_back('\0');
-    }
-    ::closedir(listing);
 }
 
 } // namespace
@@ -187,7 +200,8 @@ void TFileSearcher::noteDeviceFileSystem()
 }
 
 // Lists the folder on top of m_levels depth-first, in the order the file system gives its entries.
-// The caller closes the folder's handle, unless the listing took it over.
+// Near the top a folder is read as the walk goes (and its handle closed here); deeper down, or while
+// the disk is the limit, it is read whole first and the caller closes its handle.
 void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
 {
     {
@@ -197,30 +211,54 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     }
     m_currentFolder = Folder.text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
-    if (index < kStreamedLevels) {
-        // The listing owns the handle; a folder this near the top keeps it while the walk is below
-        // it, so the folder is read as the walk goes.
-        DIR *listing = ::fdopendir(m_levels[index].fd);
-        if (!listing)
-            return;
-        while (const dirent *entry = ::readdir(listing)) {
-            if (!handleEntry(m_levels[index].fd, entry->d_name, entry->d_type, Folder))
+    if (index < kStreamedLevels && !m_builder->diskBound()) {
+        // A folder this near the top keeps its handle while the walk is below it, so it is read as
+        // the walk goes, with a buffer of its own depth.
+        while (m_listings.size() <= index)
+            m_listings.push_back(std::make_unique<FolderListing>(kStreamedBufferBytes));
+        FolderListing &listing = *m_listings[index];
+        const int fd = m_levels[index].fd;
+        listing.start(fd);
+        const char *name = nullptr;
+        unsigned char type = DT_UNKNOWN;
+        while (listing.next(name, type)) {
+            if (!handleEntry(fd, name, type, Folder))
                 break;
         }
         m_builder->endFolder();
-        ::closedir(listing);
+        ::close(fd);
         m_levels[index].fd = -1;
         return;
     }
     std::string names;
     std::vector<std::pair<std::size_t, unsigned char>> entries;
-    readAllEntries(::dup(m_levels[index].fd), names, entries);
+    if (!m_wholeListing)
+        m_wholeListing = std::make_unique<FolderListing>(kWholeBufferBytes);
+    readAllEntries(*m_wholeListing, m_levels[index].fd, names, entries);
+    if (m_builder->diskBound() && m_options.includeSubfolders)
+        readSubfoldersAhead(Folder, names, entries);
     for (const auto &[offset, type] : entries) {
         const int fd = m_levels[index].fd; // reopened after a subfolder when it had to be closed
         if (fd < 0 || !handleEntry(fd, names.data() + offset, type, Folder))
             break;
     }
     m_builder->endFolder();
+}
+
+// While the disk is the limit, every folder is read whole first, and its subfolders are handed to
+// the row builder's helpers to be read ahead of the walk.
+void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+                                        const std::vector<std::pair<std::size_t, unsigned char>> &entries)
+{
+    for (const auto &[offset, type] : entries) {
+        if (type != DT_DIR)
+            continue;
+        const char *name = names.data() + offset;
+        QByteArray path;
+        path.reserve(Folder.bytes.size() + qsizetype(std::strlen(name)));
+        path.append(Folder.bytes).append(name);
+        m_builder->readAhead(std::move(path));
+    }
 }
 
 // One entry of the folder open as folderFd. False once the walk is to stop.
@@ -269,11 +307,18 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
 {
     const std::size_t parent = m_levels.size() - 1;
     makeRoomForHandle();
+    // One folder in four tells whether opening it waited for the disk (nothing cached).
+    const bool sample = ++m_sinceWaitSample >= 4;
+    const long switchesBefore = sample ? OrderedRowBuilder::voluntarySwitches() : 0;
     const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st { };
     bool enter = ::fstat(fd, &st) == 0;
+    if (sample) {
+        m_sinceWaitSample = 0;
+        m_builder->noteWalkWaited(OrderedRowBuilder::voluntarySwitches() - switchesBefore >= 1);
+    }
     for (std::size_t i = 0; enter && i < m_levels.size(); ++i)
         enter = !(m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino);
     if (enter && st.st_dev != m_levels[parent].dev)
@@ -415,6 +460,8 @@ void TFileSearcher::flushRows(bool force)
         m_run->reserveSlot();
     }
     m_run->put(RowBatch{std::exchange(m_pending, QList<ResultRow>()), m_currentFolder, m_found});
+    // The next batch gets its room at once instead of growing (and copying) chunk by chunk.
+    m_pending.reserve(batchRows);
     emit batchReady();
     m_sinceFlush.restart();
 }

@@ -2,6 +2,7 @@
 // The search worker: walks the search folder on its own thread and hands the rows it builds, the
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
 #include "search/extensionlist.h"
+#include "search/folderlisting.h"
 #include "search/orderedrowbuilder.h"
 #include "search/resultmodel.h"
 #include "search/searchrun.h"
@@ -73,6 +74,8 @@ private:
         QByteArray name; // within the folder above
     };
     void WalkFolder(const WalkFolderPath &Folder);
+    void readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+                             const std::vector<std::pair<std::size_t, unsigned char>> &entries);
     bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
     void enterSubfolder(const char *name, const WalkFolderPath &Folder);
     void noteDeviceFileSystem();
@@ -93,13 +96,19 @@ private:
     // open-file limit of 1024 (the row builder holds a few more).
     static constexpr std::size_t kStreamedLevels = 64;
     static constexpr std::size_t kDeepHandles = 64;
-    std::size_t m_closedBelow = kStreamedLevels; // deeper folders from here on hold their handle
-    dev_t m_devFolderDevice = 0;                 // the device file system mounted on /dev, when there is one
+    // Directory reads fetch this much at a time: a few hundred entries per call.
+    static constexpr std::size_t kStreamedBufferBytes = 64 * 1024;
+    static constexpr std::size_t kWholeBufferBytes = 256 * 1024;
+    std::vector<std::unique_ptr<FolderListing>> m_listings; // one per streamed depth, reused
+    std::unique_ptr<FolderListing> m_wholeListing;          // for the deeper folders, read whole
+    std::size_t m_closedBelow = kStreamedLevels;            // deeper folders from here on hold their handle
+    dev_t m_devFolderDevice = 0;                            // the device file system mounted on /dev, when there is one
     bool m_haveDevFolderDevice = false;
     std::unique_ptr<OrderedRowBuilder> m_builder;
     QList<ResultRow> m_pending;
     QString m_currentFolder;
     qint64 m_found = 0;
     unsigned m_sinceClockCheck = 0;
+    unsigned m_sinceWaitSample = 0;
     QElapsedTimer m_sinceFlush;
 };
