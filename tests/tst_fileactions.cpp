@@ -150,6 +150,8 @@ private slots:
     void removeFilesInListOrder_data();
     void removeFilesInListOrder();
     void answeringNoChangesNothing();
+    void enterAloneAnswersNo_data();
+    void enterAloneAnswersNo();
     void hiddenPathRowsReachTheListedFile_data();
     void hiddenPathRowsReachTheListedFile();
     void copyFilesPlacesFullPathsInListOrder();
@@ -646,6 +648,46 @@ void TestFileActions::answeringNoChangesNothing()
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(paths(), QStringList{file});
     }
+}
+
+// The questions before removing files or erasing the settings have No as their default button, so
+// Enter alone never removes anything.
+void TestFileActions::enterAloneAnswersNo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("Send to Recycle Bin") << "SendtoRecycleBin1"
+                                         << "Are you sure you want to move selected files to Recycle Bin?";
+    QTest::newRow("Permanently Delete") << "DeleteFile1"
+                                        << "Are you sure you want to permanently delete the selected files from disk?";
+    QTest::newRow("Reset to Defaults") << "ResettoDefaults1"
+                                       << "All settings will be erased and the program restarted. Continue?";
+}
+
+void TestFileActions::enterAloneAnswersNo()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    const QString file = m_dir.filePath(QStringLiteral("enter/a.txt"));
+    writeFile(file, "a");
+    fill({makeRow(file)});
+    selectRows({0});
+    QMessageBox::StandardButton pressed = QMessageBox::NoButton;
+    const QStringList modals = answerModals({[&](QWidget *modal) {
+                                                auto *box = qobject_cast<QMessageBox *>(modal);
+                                                QVERIFY(box);
+                                                QCOMPARE(box->text(), question);
+                                                QVERIFY(box->button(QMessageBox::No));
+                                                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                                                QTest::keyClick(box, Qt::Key_Return);
+                                                if (box->clickedButton())
+                                                    pressed = box->standardButton(box->clickedButton());
+                                            }},
+                                            [&] { m_form->findChild<QAction *>(action)->trigger(); });
+    QCOMPARE(modals, QStringList{QStringLiteral("ButtonsDialog")});
+    QCOMPARE(pressed, QMessageBox::No);
+    QCOMPARE(readAll(file), QByteArray("a"));
+    QCOMPARE(paths(), QStringList{file});
 }
 
 // A row listed with "Hide Initial Path" shows a bare name; a file of that name in the working folder

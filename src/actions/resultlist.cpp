@@ -337,7 +337,7 @@ void ResultList::removeSelectedFiles(const QString &question, bool (*operation)(
     QList<QByteArray> work;
     for (int row : selected)
         work.append(rows->pathBytes(row));
-    if (!confirmYesNo(question)) // shown as it stands, untranslated
+    if (!confirmRemoval(question)) // shown as it stands, untranslated
         return;
 
     // The rows of each file, gathered once (not one scan of the list per file); gathered again
