@@ -139,6 +139,10 @@ private slots:
     void removeFromListKeepsFilesAndOrder();
     void openSelectedRowsInListOrder();
     void doubleClickOpensEverySelectedRow();
+    void listKeys_data();
+    void listKeys();
+    void tabMovesFocusOutOfTheList_data();
+    void tabMovesFocusOutOfTheList();
     void showInFileManagerFallsBackToFolder();
     void renameSelection_data();
     void renameSelection();
@@ -340,7 +344,6 @@ void TestFileActions::removeFromListKeepsFilesAndOrder_data()
     QTest::newRow("Select menu") << 0 << 0;
     QTest::newRow("pop-up menu") << 1 << 0;
     QTest::newRow("Delete") << 2 << int(Qt::NoModifier);
-    QTest::newRow("Shift+Delete") << 2 << int(Qt::ShiftModifier);
     QTest::newRow("Ctrl+Delete") << 2 << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Shift+Delete") << 2 << int(Qt::ControlModifier | Qt::ShiftModifier);
     QTest::newRow("Alt+Delete") << 2 << int(Qt::AltModifier);
@@ -407,6 +410,88 @@ void TestFileActions::doubleClickOpensEverySelectedRow()
                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &dbl);
     QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)}));
+}
+
+// ---- the list's keys ----
+
+void TestFileActions::listKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer"); // the answer to the question asked, if any
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0 << "opened";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "opened";
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << 0 << "copied";
+    QTest::newRow("Shift+Delete, No") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << int(QMessageBox::No)
+                                      << "asked, kept";
+    QTest::newRow("Shift+Delete, Yes") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << int(QMessageBox::Yes)
+                                       << "asked, deleted";
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << 0 << "rows removed";
+}
+
+void TestFileActions::listKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    QFETCH(QString, outcome);
+    const QString a = m_dir.filePath(QStringLiteral("keys/a.txt"));
+    const QString b = m_dir.filePath(QStringLiteral("keys/b.txt"));
+    const QString c = m_dir.filePath(QStringLiteral("keys/c.txt"));
+    for (const QString &file : {a, b, c})
+        writeFile(file, "k");
+    fill({makeRow(a), makeRow(b), makeRow(c)});
+    selectRows({2, 0});
+    QGuiApplication::clipboard()->clear();
+    if (answer)
+        dialogs::setNextAnswer(QMessageBox::StandardButton(answer));
+    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(asked.first().text,
+                 QStringLiteral("Are you sure you want to permanently delete the selected files from disk?"));
+        QCOMPARE(asked.first().defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(m_opened.urls, outcome == QLatin1String("opened")
+                                ? (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)})
+                                : QList<QUrl>());
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    const QByteArray copied = clipboard ? clipboard->data(kUriListMime) : QByteArray();
+    QCOMPARE(copied, outcome == QLatin1String("copied") ? makeUriList(makeFileDropTable({a, c})) : QByteArray());
+    const bool deleted = outcome == QLatin1String("asked, deleted");
+    QCOMPARE(QFileInfo::exists(a), !deleted);
+    QVERIFY(QFileInfo::exists(b));
+    QCOMPARE(QFileInfo::exists(c), !deleted);
+    QCOMPARE(paths(), deleted || outcome == QLatin1String("rows removed") ? QStringList{b} : (QStringList{a, b, c}));
+}
+
+void TestFileActions::tabMovesFocusOutOfTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void TestFileActions::tabMovesFocusOutOfTheList()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    fill({makeRow(QStringLiteral("/t/a.txt")), makeRow(QStringLiteral("/t/b.txt")),
+          makeRow(QStringLiteral("/t/c.txt"))});
+    selectRows({0});
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->ListView1->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), m_form->ListView1);
+    const QModelIndex current = m_form->ListView1->currentIndex();
+    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(QApplication::focusWidget() != m_form->ListView1);
+    QCOMPARE(m_form->ListView1->currentIndex(), current); // no move from cell to cell
 }
 
 void TestFileActions::showInFileManagerFallsBackToFolder()

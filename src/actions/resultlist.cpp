@@ -39,7 +39,7 @@
 
 namespace {
 
-// The list's keys and double clicks, passed on as the component's signals.
+// The list's keys and double clicks, passed on as the component's signals or the list's actions.
 class ListViewEvents : public QObject {
 public:
     ListViewEvents(ResultList *list, const std::function<void(int)> &keyPressed,
@@ -54,13 +54,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_list->ListView1 && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Delete) { // with any modifier keys: rows only, never files
-                m_keyPressed(key);
-                return true;
-            }
-        } else if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_list->ListView1
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const std::function<void()> command = commandOf(key);
+            if (!command)
+                return QObject::eventFilter(watched, event);
+            // Claimed before any shortcut of the window can take it, then run on the key press.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                command();
+            return true;
+        }
+        if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
             // Before the view handles it, so Open File acts on the selection the double click found.
             m_doubleClicked();
         }
@@ -68,6 +74,29 @@ protected:
     }
 
 private:
+    // The list's own keys; an empty function for every other key, which the view handles.
+    std::function<void()> commandOf(const QKeyEvent *key) const
+    {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+        case Qt::Key_Delete:
+            // Shift+Delete removes the files from disk, after its question; Delete with any other
+            // modifier keys removes rows only, never files.
+            if (modifiers == Qt::ShiftModifier)
+                return [this] { m_list->DeleteFile1->trigger(); };
+            return [this] { m_keyPressed(Qt::Key_Delete); };
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers == Qt::NoModifier)
+                return m_doubleClicked; // opens the selected files, as a double click does
+            return {};
+        default:
+            if (key->matches(QKeySequence::Copy))
+                return [this] { m_list->CopyFilesToClipboard1->trigger(); };
+            return {};
+        }
+    }
+
     ResultList *m_list;
     std::function<void(int)> m_keyPressed;
     std::function<void()> m_doubleClicked;
@@ -157,6 +186,8 @@ void ResultList::buildList(QWidget *parent)
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move the focus out of the list, to the window's next control.
+    ListView1->setTabKeyNavigation(false);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setWordWrap(false);
     ListView1->verticalHeader()->hide();
