@@ -6,6 +6,7 @@
 #include "actions/filedrop.h"
 #include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
+#include "actions/resultlist.h"
 #include "bytefixtures.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -143,6 +145,7 @@ private slots:
     void listKeys();
     void tabMovesFocusOutOfTheList_data();
     void tabMovesFocusOutOfTheList();
+    void dragCarriesTheCopiedFileList();
     void showInFileManagerFallsBackToFolder();
     void renameSelection_data();
     void renameSelection();
@@ -492,6 +495,37 @@ void TestFileActions::tabMovesFocusOutOfTheList()
     QVERIFY(QApplication::focusWidget());
     QVERIFY(QApplication::focusWidget() != m_form->ListView1);
     QCOMPARE(m_form->ListView1->currentIndex(), current); // no move from cell to cell
+}
+
+// ---- dragging rows out ----
+
+// A drag carries the selected files as text/uri-list, byte for byte the list Copy Files places,
+// also for a name that is not valid UTF-8.
+void TestFileActions::dragCarriesTheCopiedFileList()
+{
+    const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("drag")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray invalid = folder + "/\xff\xfe.pdf";
+    QVERIFY(bytefixture::writeBytesFile(invalid, "x"));
+    const QString plain = QFile::decodeName(folder) + QStringLiteral("/b c.txt");
+    writeFile(plain);
+    ResultRow odd = makeRow(QString());
+    odd.setPathBytes(invalid);
+    fill({makeRow(plain), odd, makeRow(QFile::decodeName(folder) + QStringLiteral("/unselected.txt"))});
+    auto *list = m_form->findChild<ResultList *>();
+    QVERIFY(list);
+    QVERIFY(m_form->ListView1->dragEnabled());
+    QVERIFY(model()->flags(model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+    QCOMPARE(list->selectedFilesMimeData(), nullptr); // nothing selected: no drag
+
+    selectRows({1, 0});
+    m_form->CopyFilesToClipboard1->trigger();
+    const QByteArray copied = QGuiApplication::clipboard()->mimeData()->data(kUriListMime);
+    QVERIFY(copied.contains("%FF%FE.pdf"));
+    const std::unique_ptr<QMimeData> dragged(list->selectedFilesMimeData());
+    QVERIFY(dragged);
+    QCOMPARE(dragged->formats(), QStringList{kUriListMime});
+    QCOMPARE(dragged->data(kUriListMime), copied);
 }
 
 void TestFileActions::showInFileManagerFallsBackToFolder()

@@ -20,6 +20,7 @@
 #include "search/resultmodel.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
@@ -100,6 +102,31 @@ private:
     ResultList *m_list;
     std::function<void(int)> m_keyPressed;
     std::function<void()> m_doubleClicked;
+};
+
+// The list view; a drag of rows carries the selected files, as Copy Files to Clipboard lists them.
+class ResultTableView : public QTableView {
+public:
+    ResultTableView(QWidget *parent, const ResultList *list)
+        : QTableView(parent)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        QMimeData *files = m_list->selectedFilesMimeData();
+        if (!files)
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(files);
+        // Copy only: a receiver that moved the files would leave rows naming files that are gone.
+        drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
+    }
+
+private:
+    const ResultList *m_list;
 };
 
 // The file is sent to the trash; false (with the reason) when it is missing or cannot be trashed.
@@ -181,7 +208,10 @@ ResultList::ResultList(QWidget *window, QWidget *parent)
 
 void ResultList::buildList(QWidget *parent)
 {
-    ListView1 = named(new QTableView(parent), "ListView1");
+    ListView1 = named(new ResultTableView(parent, this), "ListView1");
+    ListView1->setDragEnabled(true);
+    ListView1->setDragDropMode(QAbstractItemView::DragOnly);
+    ListView1->setDefaultDropAction(Qt::CopyAction);
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -414,18 +444,35 @@ void ResultList::removeSelectedFiles(const QString &question, bool (*operation)(
 
 // ---- clipboard ----
 
-void ResultList::copyFiles()
+void ResultList::selectedFiles(QStringList &paths, QList<QByteArray> &pathBytes) const
 {
     const ResultModel *rows = model();
-    QStringList paths;
-    QList<QByteArray> pathBytes;
     for (int row : selectedRowsInOrder()) {
         paths.append(rows->fullPath(row));
         pathBytes.append(rows->pathBytes(row));
     }
+}
+
+void ResultList::copyFiles()
+{
+    QStringList paths;
+    QList<QByteArray> pathBytes;
+    selectedFiles(paths, pathBytes);
     if (paths.isEmpty())
         return; // the clipboard keeps its content
     CopyFileDropToClipboard(makeFileDropTable(paths), pathBytes);
+}
+
+QMimeData *ResultList::selectedFilesMimeData() const
+{
+    QStringList paths;
+    QList<QByteArray> pathBytes;
+    selectedFiles(paths, pathBytes);
+    if (paths.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(kUriListMime, makeUriList(makeFileDropTable(paths), pathBytes));
+    return data;
 }
 
 void ResultList::copyNames()
