@@ -6,6 +6,7 @@
 #include "actions/filedrop.h"
 #include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
+#include "actions/resultlist.h"
 #include "bytefixtures.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -139,6 +141,11 @@ private slots:
     void removeFromListKeepsFilesAndOrder();
     void openSelectedRowsInListOrder();
     void doubleClickOpensEverySelectedRow();
+    void listKeys_data();
+    void listKeys();
+    void tabMovesFocusOutOfTheList_data();
+    void tabMovesFocusOutOfTheList();
+    void dragCarriesTheCopiedFileList();
     void showInFileManagerFallsBackToFolder();
     void renameSelection_data();
     void renameSelection();
@@ -150,6 +157,8 @@ private slots:
     void removeFilesInListOrder_data();
     void removeFilesInListOrder();
     void answeringNoChangesNothing();
+    void enterAloneAnswersNo_data();
+    void enterAloneAnswersNo();
     void hiddenPathRowsReachTheListedFile_data();
     void hiddenPathRowsReachTheListedFile();
     void copyFilesPlacesFullPathsInListOrder();
@@ -338,7 +347,6 @@ void TestFileActions::removeFromListKeepsFilesAndOrder_data()
     QTest::newRow("Select menu") << 0 << 0;
     QTest::newRow("pop-up menu") << 1 << 0;
     QTest::newRow("Delete") << 2 << int(Qt::NoModifier);
-    QTest::newRow("Shift+Delete") << 2 << int(Qt::ShiftModifier);
     QTest::newRow("Ctrl+Delete") << 2 << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Shift+Delete") << 2 << int(Qt::ControlModifier | Qt::ShiftModifier);
     QTest::newRow("Alt+Delete") << 2 << int(Qt::AltModifier);
@@ -405,6 +413,119 @@ void TestFileActions::doubleClickOpensEverySelectedRow()
                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &dbl);
     QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)}));
+}
+
+// ---- the list's keys ----
+
+void TestFileActions::listKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("answer"); // the answer to the question asked, if any
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0 << "opened";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << "opened";
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << 0 << "copied";
+    QTest::newRow("Shift+Delete, No") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << int(QMessageBox::No)
+                                      << "asked, kept";
+    QTest::newRow("Shift+Delete, Yes") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << int(QMessageBox::Yes)
+                                       << "asked, deleted";
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << 0 << "rows removed";
+}
+
+void TestFileActions::listKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, answer);
+    QFETCH(QString, outcome);
+    const QString a = m_dir.filePath(QStringLiteral("keys/a.txt"));
+    const QString b = m_dir.filePath(QStringLiteral("keys/b.txt"));
+    const QString c = m_dir.filePath(QStringLiteral("keys/c.txt"));
+    for (const QString &file : {a, b, c})
+        writeFile(file, "k");
+    fill({makeRow(a), makeRow(b), makeRow(c)});
+    selectRows({2, 0});
+    QGuiApplication::clipboard()->clear();
+    if (answer)
+        dialogs::setNextAnswer(QMessageBox::StandardButton(answer));
+    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(asked.first().text,
+                 QStringLiteral("Are you sure you want to permanently delete the selected files from disk?"));
+        QCOMPARE(asked.first().defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(m_opened.urls, outcome == QLatin1String("opened")
+                                ? (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(c)})
+                                : QList<QUrl>());
+    const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+    const QByteArray copied = clipboard ? clipboard->data(kUriListMime) : QByteArray();
+    QCOMPARE(copied, outcome == QLatin1String("copied") ? makeUriList(makeFileDropTable({a, c})) : QByteArray());
+    const bool deleted = outcome == QLatin1String("asked, deleted");
+    QCOMPARE(QFileInfo::exists(a), !deleted);
+    QVERIFY(QFileInfo::exists(b));
+    QCOMPARE(QFileInfo::exists(c), !deleted);
+    QCOMPARE(paths(), deleted || outcome == QLatin1String("rows removed") ? QStringList{b} : (QStringList{a, b, c}));
+}
+
+void TestFileActions::tabMovesFocusOutOfTheList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << int(Qt::NoModifier);
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier);
+}
+
+void TestFileActions::tabMovesFocusOutOfTheList()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    fill({makeRow(QStringLiteral("/t/a.txt")), makeRow(QStringLiteral("/t/b.txt")),
+          makeRow(QStringLiteral("/t/c.txt"))});
+    selectRows({0});
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_form->ListView1->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), m_form->ListView1);
+    const QModelIndex current = m_form->ListView1->currentIndex();
+    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(QApplication::focusWidget() != m_form->ListView1);
+    QCOMPARE(m_form->ListView1->currentIndex(), current); // no move from cell to cell
+}
+
+// ---- dragging rows out ----
+
+// A drag carries the selected files as text/uri-list, byte for byte the list Copy Files places,
+// also for a name that is not valid UTF-8.
+void TestFileActions::dragCarriesTheCopiedFileList()
+{
+    const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("drag")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const QByteArray invalid = folder + "/\xff\xfe.pdf";
+    QVERIFY(bytefixture::writeBytesFile(invalid, "x"));
+    const QString plain = QFile::decodeName(folder) + QStringLiteral("/b c.txt");
+    writeFile(plain);
+    ResultRow odd = makeRow(QString());
+    odd.setPathBytes(invalid);
+    fill({makeRow(plain), odd, makeRow(QFile::decodeName(folder) + QStringLiteral("/unselected.txt"))});
+    auto *list = m_form->findChild<ResultList *>();
+    QVERIFY(list);
+    QVERIFY(m_form->ListView1->dragEnabled());
+    QVERIFY(model()->flags(model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+    QCOMPARE(list->selectedFilesMimeData(), nullptr); // nothing selected: no drag
+
+    selectRows({1, 0});
+    m_form->CopyFilesToClipboard1->trigger();
+    const QByteArray copied = QGuiApplication::clipboard()->mimeData()->data(kUriListMime);
+    QVERIFY(copied.contains("%FF%FE.pdf"));
+    const std::unique_ptr<QMimeData> dragged(list->selectedFilesMimeData());
+    QVERIFY(dragged);
+    QCOMPARE(dragged->formats(), QStringList{kUriListMime});
+    QCOMPARE(dragged->data(kUriListMime), copied);
 }
 
 void TestFileActions::showInFileManagerFallsBackToFolder()
@@ -646,6 +767,46 @@ void TestFileActions::answeringNoChangesNothing()
         QVERIFY(QFileInfo::exists(file));
         QCOMPARE(paths(), QStringList{file});
     }
+}
+
+// The questions before removing files or erasing the settings have No as their default button, so
+// Enter alone never removes anything.
+void TestFileActions::enterAloneAnswersNo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("Send to Recycle Bin") << "SendtoRecycleBin1"
+                                         << "Are you sure you want to move selected files to Recycle Bin?";
+    QTest::newRow("Permanently Delete") << "DeleteFile1"
+                                        << "Are you sure you want to permanently delete the selected files from disk?";
+    QTest::newRow("Reset to Defaults") << "ResettoDefaults1"
+                                       << "All settings will be erased and the program restarted. Continue?";
+}
+
+void TestFileActions::enterAloneAnswersNo()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    const QString file = m_dir.filePath(QStringLiteral("enter/a.txt"));
+    writeFile(file, "a");
+    fill({makeRow(file)});
+    selectRows({0});
+    QMessageBox::StandardButton pressed = QMessageBox::NoButton;
+    const QStringList modals = answerModals({[&](QWidget *modal) {
+                                                auto *box = qobject_cast<QMessageBox *>(modal);
+                                                QVERIFY(box);
+                                                QCOMPARE(box->text(), question);
+                                                QVERIFY(box->button(QMessageBox::No));
+                                                QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+                                                QTest::keyClick(box, Qt::Key_Return);
+                                                if (box->clickedButton())
+                                                    pressed = box->standardButton(box->clickedButton());
+                                            }},
+                                            [&] { m_form->findChild<QAction *>(action)->trigger(); });
+    QCOMPARE(modals, QStringList{QStringLiteral("ButtonsDialog")});
+    QCOMPARE(pressed, QMessageBox::No);
+    QCOMPARE(readAll(file), QByteArray("a"));
+    QCOMPARE(paths(), QStringList{file});
 }
 
 // A row listed with "Hide Initial Path" shows a bare name; a file of that name in the working folder

@@ -20,6 +20,7 @@
 #include "search/resultmodel.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QEvent>
 #include <QFile>
 #include <QHash>
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
@@ -39,7 +41,7 @@
 
 namespace {
 
-// The list's keys and double clicks, passed on as the component's signals.
+// The list's keys and double clicks, passed on as the component's signals or the list's actions.
 class ListViewEvents : public QObject {
 public:
     ListViewEvents(ResultList *list, const std::function<void(int)> &keyPressed,
@@ -54,13 +56,19 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_list->ListView1 && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Delete) { // with any modifier keys: rows only, never files
-                m_keyPressed(key);
-                return true;
-            }
-        } else if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_list->ListView1
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const std::function<void()> command = commandOf(key);
+            if (!command)
+                return QObject::eventFilter(watched, event);
+            // Claimed before any shortcut of the window can take it, then run on the key press.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                command();
+            return true;
+        }
+        if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
             // Before the view handles it, so Open File acts on the selection the double click found.
             m_doubleClicked();
         }
@@ -68,9 +76,57 @@ protected:
     }
 
 private:
+    // The list's own keys; an empty function for every other key, which the view handles.
+    std::function<void()> commandOf(const QKeyEvent *key) const
+    {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        switch (key->key()) {
+        case Qt::Key_Delete:
+            // Shift+Delete removes the files from disk, after its question; Delete with any other
+            // modifier keys removes rows only, never files.
+            if (modifiers == Qt::ShiftModifier)
+                return [this] { m_list->DeleteFile1->trigger(); };
+            return [this] { m_keyPressed(Qt::Key_Delete); };
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers == Qt::NoModifier)
+                return m_doubleClicked; // opens the selected files, as a double click does
+            return {};
+        default:
+            if (key->matches(QKeySequence::Copy))
+                return [this] { m_list->CopyFilesToClipboard1->trigger(); };
+            return {};
+        }
+    }
+
     ResultList *m_list;
     std::function<void(int)> m_keyPressed;
     std::function<void()> m_doubleClicked;
+};
+
+// The list view; a drag of rows carries the selected files, as Copy Files to Clipboard lists them.
+class ResultTableView : public QTableView {
+public:
+    ResultTableView(QWidget *parent, const ResultList *list)
+        : QTableView(parent)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        QMimeData *files = m_list->selectedFilesMimeData();
+        if (!files)
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(files);
+        // Copy only: a receiver that moved the files would leave rows naming files that are gone.
+        drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
+    }
+
+private:
+    const ResultList *m_list;
 };
 
 // The file is sent to the trash; false (with the reason) when it is missing or cannot be trashed.
@@ -152,11 +208,16 @@ ResultList::ResultList(QWidget *window, QWidget *parent)
 
 void ResultList::buildList(QWidget *parent)
 {
-    ListView1 = named(new QTableView(parent), "ListView1");
+    ListView1 = named(new ResultTableView(parent, this), "ListView1");
+    ListView1->setDragEnabled(true);
+    ListView1->setDragDropMode(QAbstractItemView::DragOnly);
+    ListView1->setDefaultDropAction(Qt::CopyAction);
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move the focus out of the list, to the window's next control.
+    ListView1->setTabKeyNavigation(false);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView1->setWordWrap(false);
     ListView1->verticalHeader()->hide();
@@ -337,7 +398,7 @@ void ResultList::removeSelectedFiles(const QString &question, bool (*operation)(
     QList<QByteArray> work;
     for (int row : selected)
         work.append(rows->pathBytes(row));
-    if (!confirmYesNo(question)) // shown as it stands, untranslated
+    if (!confirmRemoval(question)) // shown as it stands, untranslated
         return;
 
     // The rows of each file, gathered once (not one scan of the list per file); gathered again
@@ -383,18 +444,35 @@ void ResultList::removeSelectedFiles(const QString &question, bool (*operation)(
 
 // ---- clipboard ----
 
-void ResultList::copyFiles()
+void ResultList::selectedFiles(QStringList &paths, QList<QByteArray> &pathBytes) const
 {
     const ResultModel *rows = model();
-    QStringList paths;
-    QList<QByteArray> pathBytes;
     for (int row : selectedRowsInOrder()) {
         paths.append(rows->fullPath(row));
         pathBytes.append(rows->pathBytes(row));
     }
+}
+
+void ResultList::copyFiles()
+{
+    QStringList paths;
+    QList<QByteArray> pathBytes;
+    selectedFiles(paths, pathBytes);
     if (paths.isEmpty())
         return; // the clipboard keeps its content
     CopyFileDropToClipboard(makeFileDropTable(paths), pathBytes);
+}
+
+QMimeData *ResultList::selectedFilesMimeData() const
+{
+    QStringList paths;
+    QList<QByteArray> pathBytes;
+    selectedFiles(paths, pathBytes);
+    if (paths.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(kUriListMime, makeUriList(makeFileDropTable(paths), pathBytes));
+    return data;
 }
 
 void ResultList::copyNames()

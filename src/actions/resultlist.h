@@ -2,10 +2,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 class QByteArray;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -72,6 +74,9 @@ public:
     void copyFiles();
     void copyNames();
     void copyNamesWithPaths();
+    // The selected files as text/uri-list, the same list Copy Files places (for dragging rows out);
+    // nullptr when nothing is selected. The caller owns it.
+    QMimeData *selectedFilesMimeData() const;
     // Export, through the save dialogs: every row in display order
     void showExportMenu();
     void exportTxt();
@@ -87,6 +92,7 @@ signals:
 private:
     void buildList(QWidget *parent);
     void buildListPopup(QWidget *window);
+    void selectedFiles(QStringList &paths, QList<QByteArray> &pathBytes) const;
     void removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *));
     QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 

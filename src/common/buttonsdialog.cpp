@@ -20,7 +20,7 @@ const ButtonKind kButtonOrder[] = {
 } // namespace
 
 int ShowButtonsDialog(const QString &Msg, QMessageBox::Icon DlgType, QMessageBox::StandardButtons Buttons,
-                      const QString &Caption, const QStringList &Captions)
+                      const QString &Caption, const QStringList &Captions, QMessageBox::StandardButton Default)
 {
     QList<QMessageBox::StandardButton> shown;
     QList<int> results;
@@ -36,14 +36,30 @@ int ShowButtonsDialog(const QString &Msg, QMessageBox::Icon DlgType, QMessageBox
     request.text = Msg;
     request.icon = DlgType;
     request.buttons = Captions.mid(0, shown.size());
+    if (shown.contains(Default))
+        request.defaultButton = Default;
     const qsizetype pressed = shown.indexOf(dialogs::message(request, shown));
     return pressed < 0 ? mrCancel : results[pressed];
 }
 
-bool confirmYesNo(const QString &message)
+namespace {
+
+bool askYesNo(const QString &message, QMessageBox::StandardButton defaultButton)
 {
     return ShowButtonsDialog(message, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                              uiText(QStringLiteral("Confirmation")),
-                             {uiText(QStringLiteral("Yes")), uiText(QStringLiteral("No"))})
+                             {uiText(QStringLiteral("Yes")), uiText(QStringLiteral("No"))}, defaultButton)
            == mrYes;
+}
+
+} // namespace
+
+bool confirmYesNo(const QString &message)
+{
+    return askYesNo(message, QMessageBox::Yes);
+}
+
+bool confirmRemoval(const QString &message)
+{
+    return askYesNo(message, QMessageBox::No);
 }

@@ -22,8 +22,13 @@ enum TModalResult {
     mrYesToAll = 14
 };
 
+// Default: the button Enter presses; NoButton: the first one shown.
 int ShowButtonsDialog(const QString &Msg, QMessageBox::Icon DlgType, QMessageBox::StandardButtons Buttons,
-                      const QString &Caption, const QStringList &Captions);
+                      const QString &Caption, const QStringList &Captions,
+                      QMessageBox::StandardButton Default = QMessageBox::NoButton);
 
 // The confirmation every caller asks: Yes/No with translated captions; true only for Yes.
 bool confirmYesNo(const QString &message);
+// The same question before something that cannot be taken back (removing files, erasing the
+// settings): No is the default, so Enter alone never removes anything.
+bool confirmRemoval(const QString &message);

@@ -78,7 +78,9 @@ QMessageBox::StandardButton message(const Request &request, const QList<QMessage
         QAbstractButton *button = box.addButton(buttons[k]);
         if (k < request.buttons.size())
             button->setText(request.buttons[k]);
-        if (k == 0)
+        const bool isDefault = request.defaultButton == QMessageBox::NoButton ? k == 0
+                                                                              : buttons[k] == request.defaultButton;
+        if (isDefault)
             box.setDefaultButton(qobject_cast<QPushButton *>(button));
     }
     box.exec();

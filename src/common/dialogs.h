@@ -21,6 +21,8 @@ struct Request {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    // The button Enter presses; NoButton: the first one.
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString filter;
     QString defaultSuffix;
     QString fileName; // suggested file name or start folder
@@ -40,7 +42,8 @@ void clearAnswers();
 
 // ---- the program's side ----
 
-// A message box with the given buttons, created in this order, the first one the default; the
+// A message box with the given buttons, created in this order, the request's default button (else
+// the first one) the default; the
 // request's button captions replace theirs in the same order where given. Returns the button
 // pressed, QMessageBox::NoButton when the box was closed otherwise. Without a parent the box belongs
 // to the active window.

@@ -72,7 +72,8 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    // Draggable: rows dragged out of the list carry their files.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

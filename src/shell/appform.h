@@ -171,6 +171,7 @@ public:
     void WMDropFiles(const QList<QUrl> &urls);
 
 protected:
+    bool isDropFromOutside(const QDropEvent *event) const;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QTableView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -91,14 +92,27 @@ void TAppForm::AddMyFolder(const QString &Str)
     Label3->setToolTip(folder);
 }
 
+// A drag that started in our own list is never a drop: its rows would become the search folder.
+bool TAppForm::isDropFromOutside(const QDropEvent *event) const
+{
+    const QObject *source = event->source();
+    return !(source && (source == ListView1 || source == ListView1->viewport()));
+}
+
 void TAppForm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() && isDropFromOutside(event))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TAppForm::dropEvent(QDropEvent *event)
 {
+    if (!isDropFromOutside(event)) {
+        event->ignore();
+        return;
+    }
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     // Handled once the drop has completed, so that a message box about one path never keeps the

@@ -98,7 +98,8 @@ void TAppForm::SetLanguageFile(const QString &Filename)
 
 void TAppForm::ResettoDefaults1Click()
 {
-    if (!confirmYesNo(TranslateString(QStringLiteral("Restart Application?"))))
+    if (!confirmRemoval(
+            TranslateString(QStringLiteral("All settings will be erased and the program restarted. Continue?"))))
         return;
     // Without a settings object (the start could not finish) there is no settings file of ours to
     // remove; the folder name would be empty and the name would reach the working folder's file.
