@@ -231,12 +231,7 @@ void OrderedRowBuilder::helperLoop()
             lock.lock();
             continue;
         }
-        std::shared_ptr<Chunk> chunk = std::move(m_queue.front());
-        m_queue.pop_front();
-        lock.unlock();
-        buildChunk(*chunk);
-        lock.lock();
-        chunk->done = true;
+        buildQueuedChunk(lock);
         if (m_walkWaiting)
             m_finished.notify_one();
     }
