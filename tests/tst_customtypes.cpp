@@ -100,7 +100,7 @@ void TestCustomTypes::opensWithTheCurrentList()
     QVERIFY(editor->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(editor->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(editor->windowFlags() & Qt::WindowMinimizeButtonHint));
-    QCOMPARE(editor->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(editor->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 void TestCustomTypes::textsAreTranslated()

@@ -7,6 +7,7 @@
 #include "platform/fileops.h"
 #include "platform/reveal.h"
 #include "platform/trash.h"
+#include "platform/userfolders.h"
 
 #include <QGuiApplication>
 #include <QDBusConnection>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QUrl>
@@ -45,6 +47,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void existence();
+    void startFolder_data();
+    void startFolder();
     void rename_data();
     void rename();
     void deleteOneFileOnly();
@@ -101,6 +105,35 @@ void TestFilePlatform::existence()
     QVERIFY(!platform::isExistingFile(folder));
     QVERIFY(!platform::isExistingFile(file + QStringLiteral(".gone")));
     QVERIFY(!platform::isExistingFile(QString()));
+}
+
+// A search starts in the desktop folder where there is one, otherwise in the home folder.
+void TestFilePlatform::startFolder_data()
+{
+    QTest::addColumn<QString>("desktopIs"); // "folder", "file" or "missing"
+    QTest::addColumn<bool>("startsOnDesktop");
+    QTest::newRow("desktop folder") << "folder" << true;
+    QTest::newRow("no desktop folder") << "missing" << false;
+    QTest::newRow("a file named like the desktop") << "file" << false;
+}
+
+void TestFilePlatform::startFolder()
+{
+    QFETCH(QString, desktopIs);
+    QFETCH(bool, startsOnDesktop);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY(!desktop.isEmpty());
+    QVERIFY(desktop != QDir::homePath());
+    QVERIFY(desktop.startsWith(QDir::homePath())); // inside the test's own home
+    QDir(desktop).removeRecursively();
+    QFile::remove(desktop);
+    if (desktopIs == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(desktop));
+    else if (desktopIs == QLatin1String("file"))
+        writeFile(desktop, "x");
+    QCOMPARE(platform::desktopFolder(), startsOnDesktop ? desktop : QDir::homePath());
+    QDir(desktop).removeRecursively();
+    QFile::remove(desktop);
 }
 
 void TestFilePlatform::rename_data()

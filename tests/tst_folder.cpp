@@ -49,6 +49,8 @@ private slots:
     void changeDirectoryOnlyWhileBrowseEnabled();
     void addMyFolder_data();
     void addMyFolder();
+    void missingFolderIsSaid_data();
+    void missingFolderIsSaid();
     void dragEnterAcceptsOnlyUrls();
     void drop_data();
     void drop();
@@ -229,16 +231,21 @@ void TestFolder::addMyFolder_data()
     QTest::addColumn<QString>("str");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("exists"); // a missing folder's tool tip says so instead of naming it
 
-    QTest::newRow("empty is ignored") << QString() << false << QString();
-    QTest::newRow("blanks are ignored") << QStringLiteral("  \t ") << false << QString();
-    QTest::newRow("root kept") << QStringLiteral("/") << true << QStringLiteral("/");
-    QTest::newRow("trailing slash removed") << QStringLiteral("/srv/docs/") << true << QStringLiteral("/srv/docs");
-    QTest::newRow("only one slash removed") << QStringLiteral("/srv/docs//") << true << QStringLiteral("/srv/docs/");
-    QTest::newRow("double slash root") << QStringLiteral("//") << true << QStringLiteral("/");
-    QTest::newRow("no slash") << QStringLiteral("/srv/docs") << true << QStringLiteral("/srv/docs");
-    QTest::newRow("colon is a name character") << QStringLiteral("/srv/a:b/") << true << QStringLiteral("/srv/a:b");
-    QTest::newRow("markup shown as text") << QStringLiteral("/srv/<b>x</b>") << true << QStringLiteral("/srv/<b>x</b>");
+    QTest::newRow("empty is ignored") << QString() << false << QString() << true;
+    QTest::newRow("blanks are ignored") << QStringLiteral("  \t ") << false << QString() << true;
+    QTest::newRow("root kept") << QStringLiteral("/") << true << QStringLiteral("/") << true;
+    QTest::newRow("trailing slash removed")
+        << QStringLiteral("/srv/docs/") << true << QStringLiteral("/srv/docs") << false;
+    QTest::newRow("only one slash removed")
+        << QStringLiteral("/srv/docs//") << true << QStringLiteral("/srv/docs/") << false;
+    QTest::newRow("double slash root") << QStringLiteral("//") << true << QStringLiteral("/") << true;
+    QTest::newRow("no slash") << QStringLiteral("/srv/docs") << true << QStringLiteral("/srv/docs") << false;
+    QTest::newRow("colon is a name character")
+        << QStringLiteral("/srv/a:b/") << true << QStringLiteral("/srv/a:b") << false;
+    QTest::newRow("markup shown as text")
+        << QStringLiteral("/srv/<b>x</b>") << true << QStringLiteral("/srv/<b>x</b>") << false;
 }
 
 void TestFolder::addMyFolder()
@@ -246,6 +253,7 @@ void TestFolder::addMyFolder()
     QFETCH(QString, str);
     QFETCH(bool, stored);
     QFETCH(QString, shown);
+    QFETCH(bool, exists);
     const QString before = SearchFolder;
     m_form->AddMyFolder(str);
     QCOMPARE(SearchFolder, before); // the caller sets it
@@ -253,12 +261,63 @@ void TestFolder::addMyFolder()
     if (stored) {
         QCOMPARE(storedLastFolder(), shown);
         QCOMPARE(m_form->Label3->text(), shown);
-        QCOMPARE(m_form->Label3->toolTip(), shown);
+        QCOMPARE(m_form->Label3->toolTip(), exists ? shown : QStringLiteral("This folder does not exist"));
         QCOMPARE(m_form->Label3->textFormat(), Qt::PlainText);
     } else {
         QCOMPARE(m_form->Label3->text(), before);
         QVERIFY(m_form->Label3->toolTip().isEmpty());
     }
+}
+
+void TestFolder::missingFolderIsSaid_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("chosen") << QStringLiteral("chosen");
+    QTest::newRow("stored, at the next start") << QStringLiteral("start");
+    QTest::newRow("gone before the search") << QStringLiteral("search");
+}
+
+void TestFolder::missingFolderIsSaid()
+{
+    QFETCH(QString, when);
+    const QString warning = QStringLiteral("This folder does not exist");
+    const QColor normal = m_form->Label3->palette().color(QPalette::WindowText);
+    const QString gone = m_dir->filePath(QStringLiteral("gone"));
+    if (when == QLatin1String("chosen")) {
+        dialogs::setNextFileName(gone);
+        m_form->ButtonBrowse->click();
+    } else if (when == QLatin1String("start")) {
+        QFile settings(settingsPath());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Settings]\r\nLastFolder=" + QFile::encodeName(gone) + "\r\n");
+        settings.close();
+        m_form = std::make_unique<DropForm>();
+    } else {
+        QVERIFY(QDir().mkpath(gone));
+        dialogs::setNextFileName(gone);
+        m_form->ButtonBrowse->click();
+        QCOMPARE(m_form->Label3->toolTip(), gone); // there when chosen
+        QVERIFY(QDir(gone).removeRecursively());
+        m_form->Button6->click();
+        QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+        QCOMPARE(m_form->statusText(0), warning); // not a bare "Number of Files: 0"
+        QCOMPARE(m_form->ListModel->rowCount(), 0);
+    }
+    QCOMPARE(SearchFolder, gone);
+    QCOMPARE(m_form->Label3->text(), gone);
+    QCOMPARE(m_form->Label3->toolTip(), warning);
+    QVERIFY(m_form->Label3->palette().color(QPalette::WindowText) != normal);
+
+    // Once the folder is there again, the next search and the label are as usual.
+    QVERIFY(QDir().mkpath(gone));
+    QFile found(gone + QStringLiteral("/found.pdf"));
+    QVERIFY(found.open(QIODevice::WriteOnly));
+    found.close();
+    m_form->Button6->click();
+    QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
+    QCOMPARE(m_form->statusText(0), QStringLiteral("Number of Files: 1"));
+    QCOMPARE(m_form->Label3->palette().color(QPalette::WindowText), normal);
+    QVERIFY(m_form->Label3->toolTip() != warning);
 }
 
 void TestFolder::dragEnterAcceptsOnlyUrls()

@@ -161,8 +161,10 @@ void TestSearchWindow::listSetUp()
 {
     QTableView *list = form->ListView1;
     QCOMPARE(list->model(), static_cast<QAbstractItemModel *>(form->ListModel));
-    QCOMPARE(list->columnWidth(0), 330);
+    // Filename takes the width Size and Date leave.
+    QTRY_COMPARE(list->columnWidth(0), list->viewport()->width() - 100 - 200);
     QCOMPARE(list->columnWidth(1), 100);
+    QCOMPARE(list->columnWidth(2), 200);
     QVERIFY(list->showGrid());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -173,7 +173,7 @@ void TFeedbackForm::buildUi()
     column->addWidget(Label2);
 
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // only when the text needs it
     Memo1->setTabChangesFocus(true);
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::limitMemoLength);
     column->addWidget(Memo1, 1);

@@ -1,4 +1,5 @@
 #include "platform/userfolders.h"
+#include "platform/fileops.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,10 @@ QString executableFolder()
 
 QString desktopFolder()
 {
+    // The desktop's name is known even where no desktop folder was ever made (a server, a bare
+    // session); a search there would find nothing, the home folder is the useful start then.
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return desktop.isEmpty() ? QDir::homePath() : desktop;
+    return !desktop.isEmpty() && isExistingFolder(desktop) ? desktop : QDir::homePath();
 }
 
 QString appDataFolder()

@@ -7,7 +7,7 @@ namespace platform {
 // Full path of the running executable and its folder (with a trailing "/").
 QString executablePath();
 QString executableFolder();
-// The user's desktop folder (falls back to the home folder when the desktop has none).
+// The user's desktop folder when it exists, otherwise the home folder.
 QString desktopFolder();
 // The per-user configuration folder (~/.config), the counterpart of the roaming application data.
 QString appDataFolder();

@@ -41,7 +41,7 @@ void TFormCustomFileTypes::buildUi()
     Label1->setTextFormat(Qt::PlainText);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); // only when the text needs it
     Memo1->setTabChangesFocus(true);
     const QFontMetrics metrics(Memo1->font());
     Memo1->setFixedSize(ScaleDimension(kMemoWidth), metrics.lineSpacing() * kMemoLines + ScaleDimension(12));

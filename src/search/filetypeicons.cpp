@@ -6,12 +6,15 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <utility>
+
 namespace filetypeicons {
 namespace {
 
 struct TypeEntry {
     QString iconName;
     QString genericIconName;
+    QString ownPicture; // ours, where the icon theme has neither
 };
 
 struct Registry {
@@ -31,6 +34,30 @@ QIcon fixedPicture(int index)
     return QIcon(index == FolderIcon ? QStringLiteral(":/images/folder.svg") : QStringLiteral(":/images/blank.svg"));
 }
 
+// Our picture of a type: the office formats and PDF by their type or the type they are a variant of
+// (a macro-enabled workbook is still a workbook), every other type the generic document.
+QString ownPictureOf(const QMimeType &type)
+{
+    static const std::pair<const char *, const char *> kinds[] = {
+        {"application/msword", "word"},
+        {"application/vnd.ms-word", "word"},
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml", "word"},
+        {"application/vnd.ms-excel", "excel"},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml", "excel"},
+        {"application/vnd.ms-powerpoint", "powerpoint"},
+        {"application/vnd.openxmlformats-officedocument.presentationml", "powerpoint"},
+        {"application/pdf", "pdf"},
+    };
+    const QStringList names = QStringList{type.name()} + type.allAncestors();
+    for (const QString &name : names) {
+        for (const auto &[prefix, kind] : kinds) {
+            if (name.startsWith(QLatin1String(prefix)))
+                return QStringLiteral(":/images/type-%1.svg").arg(QLatin1String(kind));
+        }
+    }
+    return QStringLiteral(":/images/type-document.svg");
+}
+
 } // namespace
 
 int indexForName(const QString &fileName)
@@ -43,7 +70,7 @@ int indexForName(const QString &fileName)
     if (found != r.indexOfType.constEnd())
         return found.value();
     const int index = int(r.types.size()) + 2;
-    r.types.append({type.iconName(), type.genericIconName()});
+    r.types.append({type.iconName(), type.genericIconName(), ownPictureOf(type)});
     r.indexOfType.insert(type.name(), index);
     return index;
 }
@@ -68,6 +95,8 @@ QIcon icon(int index)
             picture = QIcon::fromTheme(entry.iconName);
         if (picture.isNull() && !entry.genericIconName.isEmpty())
             picture = QIcon::fromTheme(entry.genericIconName);
+        if (picture.isNull() && !entry.ownPicture.isEmpty())
+            picture = QIcon(entry.ownPicture);
     }
     if (picture.isNull())
         picture = fixedPicture(index >= 2 ? BlankIcon : index);

@@ -63,6 +63,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided
     case PathRole: return r.path;
     }
     return {};

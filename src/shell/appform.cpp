@@ -47,7 +47,8 @@ QToolButton *categoryButton(QWidget *parent, const char *name, const QString &te
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(ScaleDimension(kCategoryIconSize), ScaleDimension(kCategoryIconSize)));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // As tall as the picture and caption need: the spare height belongs to the list beside them.
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumWidth(ScaleDimension(120));
     button->setAutoRaise(false);
     return button;
@@ -214,6 +215,7 @@ void TAppForm::buildCategoryButtons()
     connectGuarded(Edit1, &QAction::triggered, this, &TAppForm::Edit1Click);
     for (QToolButton *button : {Button1, Button2, Button3, Button4, Button6, Button5})
         column->addWidget(button);
+    column->addStretch(1);
 }
 
 void TAppForm::buildMenus()
@@ -298,6 +300,7 @@ void TAppForm::FormCreate()
     readOptions();
     LoadLanguage(SettingsIni->readString(s, settings::keys::LanguageFile, QString()));
     captionControls();
+    showFolderState(SearchFolder); // the stored folder may be gone since
 }
 
 void TAppForm::applySavedPlacement()

@@ -19,6 +19,7 @@ class QToolButton;
 class ResultList;
 class ResultModel;
 class SearchController;
+class SortArrow;
 struct SearchOptions;
 
 // The main window. Controls keep their designed names as member and object names, so other parts
@@ -177,11 +178,16 @@ protected:
 
 private:
     void dropOnePath(const QUrl &url);
+    // Marks the folder label when `folder` does not exist (warning colour and tool tip); false then.
+    bool showFolderState(const QString &folder);
+    bool FolderMissingShown = false;  // the folder label carries the warning
+    bool SearchFolderMissing = false; // the running search's folder did not exist at its start
 
     // ---- search ----
 public:
     ResultModel *ListModel = nullptr;      // the rows behind ListView1, owned by the window
     SearchController *Search = nullptr;    // starts, stops and finishes the searches
+    SortArrow *ListSortArrow = nullptr;    // the header's arrow of the order in force
     QProgressBar *SearchBusyBar = nullptr; // the search's busy indicator in the status bar
     QLabel *SearchBusyLabel = nullptr;     // rows found so far and the folder being read
     void Button1Click();

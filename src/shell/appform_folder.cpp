@@ -8,6 +8,7 @@
 #include "common/logging.h"
 #include "common/settings.h"
 #include "localization/catalogue.h"
+#include "platform/fileops.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -50,6 +52,12 @@ void showNotValidFile(QWidget *parent, const QString &path)
     request.text = QStringLiteral("Not a valid file: ") + path;
     request.icon = QMessageBox::Critical;
     dialogs::message(request, {QMessageBox::Ok}, parent);
+}
+
+// Red that stands out from the label's background, light or dark.
+QColor warningColour(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xFF, 0x6B, 0x6B) : QColor(0xC0, 0x1C, 0x28);
 }
 
 } // namespace
@@ -89,7 +97,25 @@ void TAppForm::AddMyFolder(const QString &Str)
     if (SettingsIni)
         SettingsIni->writeString(SettingsSection, settings::keys::LastFolder, folder);
     Label3->setText(folder);
-    Label3->setToolTip(folder);
+    if (showFolderState(folder))
+        Label3->setToolTip(folder);
+}
+
+// A folder that is not there is said so at once, rather than by a search that finds nothing.
+bool TAppForm::showFolderState(const QString &folder)
+{
+    const bool exists = platform::isExistingFolder(folder);
+    if (exists && FolderMissingShown) {
+        Label3->setPalette(QPalette()); // the window's colours again
+        Label3->setToolTip(QString());
+    } else if (!exists) {
+        QPalette warning = Label3->palette();
+        warning.setColor(QPalette::WindowText, warningColour(warning));
+        Label3->setPalette(warning);
+        Label3->setToolTip(TranslateString(QStringLiteral("This folder does not exist")));
+    }
+    FolderMissingShown = !exists;
+    return exists;
 }
 
 // A drag that started in our own list is never a drop: its rows would become the search folder.
@@ -144,9 +170,11 @@ void TAppForm::dropOnePath(const QUrl &url)
     if (url.isLocalFile() && !path.isEmpty() && info.isDir()) {
         Label3->setText(path);
         SearchFolder = Label3->text();
+        showFolderState(SearchFolder);
     } else if (url.isLocalFile() && !path.isEmpty() && info.exists()) {
         Label3->setText(folderOfFile(path));
         SearchFolder = Label3->text();
+        showFolderState(SearchFolder);
     } else {
         showNotValidFile(this, path);
     }

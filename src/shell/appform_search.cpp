@@ -10,7 +10,10 @@
 #include "search/rowtexts.h"
 #include "search/searchcontroller.h"
 #include "search/searchstate.h"
+#include "search/sortarrow.h"
+#include "actions/columnfill.h"
 #include "common/appglobals.h"
+#include "common/categories.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
 
@@ -21,6 +24,9 @@
 #include <QToolButton>
 
 namespace {
+
+// The Filename column gets no narrower than this while it fills the list; the list then scrolls.
+constexpr int kFilenameFloor = 150;
 
 void setBold(QWidget *widget, bool bold)
 {
@@ -37,6 +43,7 @@ void TAppForm::connectSearch()
     Search = new SearchController(ListModel, StatusBar1, this);
     SearchBusyBar = Search->busyBar();
     SearchBusyLabel = Search->busyLabel();
+    ListSortArrow = new SortArrow(ListView1->horizontalHeader(), ListModel);
     connect(Search, &SearchController::started, this, &TAppForm::searchStarted);
     connect(Search, &SearchController::walkEnded, this, [] { Walking = false; });
     connect(Search, &SearchController::finished, this, &TAppForm::searchFinished);
@@ -66,6 +73,9 @@ void TAppForm::setupResultList()
     ListView1->setColumnWidth(0, ScaleDimension(330));
     ListView1->setColumnWidth(1, ScaleDimension(100));
     ListView1->setColumnWidth(2, ScaleDimension(200));
+    // Long captions lose their middle, so that both the start of the path and the file name show.
+    ListView1->setTextElideMode(Qt::ElideMiddle);
+    new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
 }
 
 QToolButton *TAppForm::buttonOfCategory(int category) const
@@ -114,6 +124,7 @@ void TAppForm::Button6Click()
 void TAppForm::ListView1ColumnClick(int column)
 {
     Search->sortByColumn(column);
+    ListSortArrow->refresh();
 }
 void TAppForm::Edit1Click()
 {
@@ -127,6 +138,7 @@ void TAppForm::DosyalariGetir(const QString &what)
         StopRequested = true;
         Search->stop();
     } else {
+        SearchFolderMissing = !showFolderState(SearchFolder);
         Search->start(SearchFolder, what, searchOptions());
     }
 }
@@ -167,6 +179,7 @@ void TAppForm::searchStarted()
     ButtonExport->setEnabled(false);
     setStatusText(0, TranslateString(QStringLiteral("Searching...")));
     setStatusText(1, QString());
+    ListSortArrow->refresh(); // a new search orders by caption again
 }
 
 // Everything is restored before Searching is cleared, so nothing sees a search that is over while
@@ -180,7 +193,9 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
     buttonOfCategory(CurrentCategory)->setText(categoryCaption(CurrentCategory));
     setSearchInputsEnabled(true);
     ButtonExport->setEnabled(true);
-    setStatusText(0, FileCountText(ListModel->rowCount()));
+    // A folder that was not there gives no rows: the status says why instead of a bare count.
+    setStatusText(0, SearchFolderMissing ? TranslateString(QStringLiteral("This folder does not exist"))
+                                         : FileCountText(ListModel->rowCount()));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
     setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
