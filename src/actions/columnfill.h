@@ -19,9 +19,6 @@ public:
     // column gets while the user has not dragged it.
     ColumnFill(QTableView *view, int fillingColumn, int floor);
 
-    // The column that takes the spare width now.
-    int fillingColumn() const { return m_filling; }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
