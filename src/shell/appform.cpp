@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -106,6 +107,7 @@ void TAppForm::buildUi()
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
     takeResultListNames();
+    listColumn->addWidget(FilterEdit);
     listColumn->addWidget(ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
@@ -133,6 +135,7 @@ void TAppForm::buildUi()
 
 void TAppForm::takeResultListNames()
 {
+    FilterEdit = m_resultList->FilterEdit;
     ListView1 = m_resultList->ListView1;
     ButtonExport = m_resultList->ButtonExport;
     PopupMenu1 = m_resultList->PopupMenu1;
@@ -336,6 +339,7 @@ void TAppForm::captionControls()
     ButtonBrowse->setText(tr_("Browse..."));
     ResizeMyButton(ButtonBrowse);
     ButtonExport->setText(tr_("Export to File..."));
+    FilterEdit->setPlaceholderText(tr_("Filter by name"));
     Button6->setText(tr_("ALL FILES"));
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));

@@ -180,7 +180,7 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
     buttonOfCategory(CurrentCategory)->setText(categoryCaption(CurrentCategory));
     setSearchInputsEnabled(true);
     ButtonExport->setEnabled(true);
-    setStatusText(0, FileCountText(ListModel->rowCount()));
+    setStatusText(0, ShownFileCountText(ListModel->rowCount(), ListModel->totalRowCount()));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
     setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
