@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "bytefixtures.h"
 #include "searchtesttools.h"
 
 #include "common/appglobals.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,6 +51,7 @@ private:
     void search(int category = 6);
     void type(const QString &text);
     QStringList shownNames() const;
+    bool fileExists(const QByteArray &name) const; // by the file system's bytes
     QString status() const { return m_form->statusText(0); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -101,6 +104,7 @@ void TestFilterWindow::init()
 void TestFilterWindow::cleanup()
 {
     m_form.reset();
+    bytefixture::removeTree(m_dir->path()); // names that are not UTF-8 are beyond QDir
     m_dir.reset();
     dialogs::clearAnswers();
     QFile::remove(platform::executableFolder() + QStringLiteral("settings.ini"));
@@ -123,6 +127,11 @@ void TestFilterWindow::makeTree(const QList<QByteArray> &names)
     SearchFolder = m_dir->path();
 }
 
+bool TestFilterWindow::fileExists(const QByteArray &name) const
+{
+    return ::access((QFile::encodeName(m_dir->path()) + '/' + name).constData(), F_OK) == 0;
+}
+
 void TestFilterWindow::search(int category)
 {
     m_form->findChild<QToolButton *>(QStringLiteral("Button%1").arg(category))->click();
@@ -135,8 +144,9 @@ void TestFilterWindow::type(const QString &text)
     m_form->FilterEdit->selectAll();
     if (text.isEmpty())
         QTest::keyClick(m_form->FilterEdit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(m_form->FilterEdit, text);
+    for (const QChar c : text) // a letter beyond ASCII as a keyboard of its language sends it
+        QTest::sendKeyEvent(QTest::Click, m_form->FilterEdit, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
     QCOMPARE(m_form->FilterEdit->text(), text);
 }
 
@@ -272,7 +282,7 @@ void TestFilterWindow::selectAllAndRemoveTakeShownRowsOnly()
     QCOMPARE(shownNames(), sorted({"notes.txt", "Übersicht.xlsx", QString::fromUtf8("Straße.odt"), "summary (1).txt"}));
     QCOMPARE(status(), QStringLiteral("Number of Files: 4"));
     for (const QByteArray &name : kTree) // the files on disk stay
-        QVERIFY(QFile::exists(QFile::decodeName(QFile::encodeName(m_dir->path()) + '/' + name)));
+        QVERIFY2(fileExists(name), name.constData());
 }
 
 // The shown row of a name that is not valid UTF-8 names exactly one file: the delete reaches it and
@@ -287,9 +297,9 @@ void TestFilterWindow::deleteReachesTheShownFileOnly()
     dialogs::setNextAnswer(QMessageBox::Yes);
     m_form->DeleteFile1->trigger();
     QCOMPARE(dialogs::takeAnswered().size(), 1);
-    const QByteArray root = QFile::encodeName(m_dir->path()) + '/';
-    QVERIFY(!QFile::exists(QFile::decodeName(root + "plan \xff report.txt")));
-    QVERIFY(QFile::exists(QFile::decodeName(root + "plan \xfe memo.txt")));
+    QVERIFY(!fileExists("plan \xff report.txt"));
+    QVERIFY(fileExists("plan \xfe memo.txt"));
+    QVERIFY(fileExists("other.txt"));
     QCOMPARE(m_form->ListModel->rowCount(), 0);
     QCOMPARE(m_form->ListModel->totalRowCount(), 2);
     type(QString());
