@@ -100,6 +100,7 @@ public:
         , m_figures(figures)
         , m_paint(form.ListView1->viewport())
     {
+        QObject::connect(form.ListModel, &QAbstractItemModel::modelReset, [this] { m_changed = true; });
     }
 
     // One key into the filter box, sent by `send`; the milliseconds until the list has painted its
@@ -108,14 +109,17 @@ public:
     {
         QTest::qWait(20); // the pause between two keys of a fast typist: the window is idle
         m_paint.seen = false;
+        m_changed = false;
         QElapsedTimer timer;
         timer.start();
         send(m_form.FilterEdit);
-        while (!m_paint.seen && timer.elapsed() < 5000)
+        // A key that leaves the shown rows as they were (a blank after a word) has nothing to paint.
+        while (m_changed && !m_paint.seen && timer.elapsed() < 5000)
             QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (m_form.FilterEdit->text() != text)
-            std::printf("  typed text is \"%s\", not \"%s\"\n", qPrintable(m_form.FilterEdit->text()), qPrintable(text));
+            std::printf("  typed text is \"%s\", not \"%s\"\n", qPrintable(m_form.FilterEdit->text()),
+                        qPrintable(text));
         m_figures.widestFilterBytes = std::max(m_figures.widestFilterBytes, m_form.ListModel->filterMemoryBytes());
         return ms;
     }
@@ -124,6 +128,7 @@ private:
     TAppForm &m_form;
     Figures &m_figures;
     PaintSeen m_paint;
+    bool m_changed = false;
 };
 
 std::function<void(QWidget *)> letter(char c)
@@ -136,15 +141,17 @@ std::function<void(QWidget *)> key(Qt::Key k)
     return [k](QWidget *box) { QTest::keyClick(box, k); };
 }
 
-void typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Figures &figures,
-                const std::function<double(const QString &)> &reference)
+// Returns the texts the reference scan is to be timed with: that scan holds the event loop, so it
+// runs once the window's figures are taken.
+QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Figures &figures)
 {
+    QStringList referenceTexts;
     std::vector<double> typed, erased;
     for (qsizetype length = 1; length <= phrase.size(); ++length) {
         const QString text = phrase.left(length);
         typed.push_back(typist.press(letter(phrase.at(length - 1).toLatin1()), text));
         if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?')))
-            figures.reference.push_back(reference(text));
+            referenceTexts.append(text);
     }
     const qsizetype shown = form.ListModel->rowCount();
     for (qsizetype length = phrase.size() - 1; length >= 1; --length)
@@ -157,6 +164,7 @@ void typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Figures &
     figures.typing.insert(figures.typing.end(), typed.begin(), typed.end());
     figures.erasing.insert(figures.erasing.end(), erased.begin(), erased.end());
     figures.clearing.push_back(cleared);
+    return referenceTexts;
 }
 
 } // namespace
@@ -184,9 +192,12 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStr
         Figures figures;
         LoopWatch watch;
         Typist typist(form, figures);
+        QStringList referenceTexts;
         for (const QString &phrase : phrases)
-            typePhrase(form, typist, phrase, figures, reference);
+            referenceTexts += typePhrase(form, typist, phrase, figures);
         figures.longestStallMs = watch.longestMs();
+        for (const QString &text : std::as_const(referenceTexts))
+            figures.reference.push_back(reference(text));
         const double perRow = double(figures.widestFilterBytes) / double(names.size());
         std::printf("  run %d: typing median %.1f ms, max %.1f ms; erasing median %.1f ms, max %.1f ms; Esc median "
                     "%.1f ms; longest stall %.1f ms; filter %.1f bytes per row; reference median %.1f ms\n",

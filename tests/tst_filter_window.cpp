@@ -62,7 +62,7 @@ namespace {
 
 // The files of the usual tree: names with words in several orders, letter cases and scripts, a folder
 // whose name the filter must not see, and a name that is not valid UTF-8.
-const QList<QByteArray> kTree{"Quarterly Report.pdf", "report-draft.docx", "report/notes.txt", "Übersicht.xlsx",
+const QList<QByteArray> kTree{"Quarterly Report.pdf", "report-draft.docx", "report/notes.txt",    "Übersicht.xlsx",
                               "Straße.odt",           "summary (1).txt",   "plan \xff report.txt"};
 
 QString nameOf(const QString &path)
@@ -206,7 +206,7 @@ void TestFilterWindow::theFilterStaysForLaterSearches()
 
     type(QStringLiteral("file1"));
     QCOMPARE(m_form->ListModel->rowCount(), 111); // file1, file10-19, file100-199
-    search(4); // PDF
+    search(4);                                    // PDF
     QCOMPARE(m_form->ListModel->totalRowCount(), 100);
     QCOMPARE(m_form->ListModel->rowCount(), 27); // file1x and file1xx whose number is a multiple of 4
     QCOMPARE(status(), QStringLiteral("Number of Files: 27 of 100"));
@@ -324,8 +324,7 @@ void TestFilterWindow::sortingWithFilterThenClearing()
     QTRY_VERIFY(!m_form->ListModel->sortRunning());
     QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "ccc-plan.txt", "a-plan.txt"}));
     type(QString());
-    QCOMPARE(names(),
-             (QStringList{"eeeee-plan.txt", "dddd-memo.txt", "ccc-plan.txt", "bb-memo.txt", "a-plan.txt"}));
+    QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "dddd-memo.txt", "ccc-plan.txt", "bb-memo.txt", "a-plan.txt"}));
 }
 
 // The placeholder and the count's " of " come from the catalogue of the chosen language.

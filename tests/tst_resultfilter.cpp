@@ -47,7 +47,7 @@ void TestResultFilter::shownRows_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
     const QStringList files{"Quarterly Report.pdf", "report-draft.docx", "/report/notes.txt", "Übersicht.xlsx",
-                            "Straße.odt", "ΣΧΈΔΙΟ.pdf", "summary (1).txt"};
+                            "Straße.odt",           "ΣΧΈΔΙΟ.pdf",        "summary (1).txt"};
     QTest::newRow("empty text shows all") << files << "" << files;
     QTest::newRow("blanks only show all") << files << "   " << files;
     QTest::newRow("stars only show all") << files << "* **" << files;
@@ -61,8 +61,7 @@ void TestResultFilter::shownRows_data()
     QTest::newRow("star pattern for the whole name")
         << files << "*.pdf" << QStringList{"Quarterly Report.pdf", "ΣΧΈΔΙΟ.pdf"};
     QTest::newRow("pattern start") << files << "report*" << QStringList{"report-draft.docx"};
-    QTest::newRow("question mark takes one character")
-        << files << "*(?).txt" << QStringList{"summary (1).txt"};
+    QTest::newRow("question mark takes one character") << files << "*(?).txt" << QStringList{"summary (1).txt"};
 }
 
 void TestResultFilter::shownRows()

@@ -216,13 +216,13 @@ NameFilter::Rows NameFilter::matchingRows(const std::vector<FilterWord> &words, 
     return scanAll(first, end, words);
 }
 
-NameFilter::Rows NameFilter::matchingAmong(const uint32_t *rows, size_t count, const std::vector<FilterWord> &words) const
+NameFilter::Rows NameFilter::matchingAmong(const uint32_t *rows, size_t count,
+                                           const std::vector<FilterWord> &words) const
 {
     if (matchesEveryName(words))
         return Rows(rows, rows + count);
-    return joined(inParts<Rows>(count, [&](Rows &out, size_t begin, size_t stop) {
-        checkRows(rows + begin, stop - begin, words, out);
-    }));
+    return joined(inParts<Rows>(
+        count, [&](Rows &out, size_t begin, size_t stop) { checkRows(rows + begin, stop - begin, words, out); }));
 }
 
 void NameFilter::keepRows(const std::vector<uint32_t> &rows)

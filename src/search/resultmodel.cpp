@@ -261,9 +261,9 @@ void ResultModel::mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::
             step *= 2;
         }
         high = std::min(high, oldCount);
-        from = std::size_t(std::upper_bound(order.cbegin() + std::ptrdiff_t(low), order.cbegin() + std::ptrdiff_t(high),
-                                            row, before)
-                           - order.cbegin());
+        from = std::size_t(
+            std::upper_bound(order.cbegin() + std::ptrdiff_t(low), order.cbegin() + std::ptrdiff_t(high), row, before)
+            - order.cbegin());
         place[j] = from;
     }
 
@@ -390,16 +390,11 @@ void ResultModel::applyOrder(const std::vector<uint32_t> &positions)
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         return;
     }
-    const QModelIndexList persistent = persistentIndexList();
-    if (!persistent.isEmpty()) {
+    if (!persistentIndexList().isEmpty()) {
         std::vector<int> newRowOfOld(positions.size());
         for (std::size_t n = 0; n < positions.size(); ++n)
             newRowOfOld[positions[n]] = int(n);
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &index : persistent)
-            moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
-        changePersistentIndexList(persistent, moved);
+        movePersistentRows(newRowOfOld);
     }
     m_order = std::move(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -420,15 +415,21 @@ void ResultModel::reorderShown()
         newRowOfOld[std::size_t(oldRowOf[stored])] = int(shown.size());
         shown.append(stored);
     }
-    const QModelIndexList persistent = persistentIndexList();
-    if (!persistent.isEmpty()) {
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &index : persistent)
-            moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
-        changePersistentIndexList(persistent, moved);
-    }
+    movePersistentRows(newRowOfOld);
     m_shown = std::move(shown);
+}
+
+// The selection and current row follow their rows to the new places (row r goes to newRowOfOld[r]).
+void ResultModel::movePersistentRows(const std::vector<int> &newRowOfOld)
+{
+    const QModelIndexList persistent = persistentIndexList();
+    if (persistent.isEmpty())
+        return;
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &index : persistent)
+        moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
+    changePersistentIndexList(persistent, moved);
 }
 
 void ResultModel::resetSortedColumn()

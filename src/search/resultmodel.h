@@ -90,6 +90,7 @@ private:
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
     void applyOrder(const std::vector<uint32_t> &positions);
     void reorderShown();
+    void movePersistentRows(const std::vector<int> &newRowOfOld);
     // The order the views see: the rows the filter keeps, or the whole list without a filter.
     const QList<uint32_t> &shownOrder() const { return m_filter.active() ? m_shown : m_order; }
     QList<uint32_t> &shownOrder() { return m_filter.active() ? m_shown : m_order; }

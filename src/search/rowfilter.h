@@ -44,7 +44,10 @@ public:
     QList<uint32_t> keepStored(uint32_t first, uint32_t end) const;
     // Those of the given store indexes (any order) that the text keeps, in their order.
     QList<uint32_t> keep(const uint32_t *stored, size_t count) const;
-    QList<uint32_t> keep(const QList<uint32_t> &stored) const { return keep(stored.constData(), size_t(stored.size())); }
+    QList<uint32_t> keep(const QList<uint32_t> &stored) const
+    {
+        return keep(stored.constData(), size_t(stored.size()));
+    }
     // The entries of `order` whose rows the text keeps, in that order: one scan of all names.
     QList<uint32_t> keepInOrder(const QList<uint32_t> &order) const;
 

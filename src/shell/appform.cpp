@@ -116,6 +116,7 @@ void TAppForm::buildUi()
     listColumn->addLayout(exportRow);
     body->addLayout(listColumn, 1);
     layout->addLayout(body, 1);
+    setTabOrder(FilterEdit, ListView1); // Tab from the filter goes on to the rows it left
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusPanel0 = named(new QLabel(StatusBar1), "StatusPanel0");
