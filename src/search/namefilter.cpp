@@ -216,6 +216,24 @@ NameFilter::Rows NameFilter::matchingRows(const std::vector<FilterWord> &words, 
     return scanAll(first, end, words);
 }
 
+size_t NameFilter::markMatching(const std::vector<FilterWord> &words, uint32_t first, uint32_t end,
+                                uint8_t *marks) const
+{
+    if (matchesEveryName(words)) {
+        std::memset(marks + first, 1, end - first);
+        return end - first;
+    }
+    // Each part marks its own rows: the parts write to separate bytes.
+    const std::vector<size_t> counts = inParts<size_t>(end - first, [&](size_t &count, size_t begin, size_t stop) {
+        Rows rows;
+        scanRows(first + uint32_t(begin), first + uint32_t(stop), words, rows);
+        for (const uint32_t row : rows)
+            marks[row] = 1;
+        count = rows.size();
+    });
+    return std::accumulate(counts.begin(), counts.end(), size_t(0));
+}
+
 NameFilter::Rows NameFilter::matchingAmong(const uint32_t *rows, size_t count,
                                            const std::vector<FilterWord> &words) const
 {

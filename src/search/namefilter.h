@@ -57,6 +57,10 @@ public:
     // and parses the text with parseFilterWords(). Neither touches the last result of apply().
     // The rows in [first, end) whose names match every word, ascending.
     Rows matchingRows(const std::vector<FilterWord> &words, uint32_t first, uint32_t end) const;
+    // Sets marks[row] to 1 for the rows in [first, end) whose names match every word (marks holds at
+    // least `end` bytes; the others stay as they are) and returns how many it set: no list of rows
+    // is built, which saves copying when most rows match.
+    size_t markMatching(const std::vector<FilterWord> &words, uint32_t first, uint32_t end, uint8_t *marks) const;
     // Those of the `count` rows at `rows` (any order) whose names match every word, in their order.
     Rows matchingAmong(const uint32_t *rows, size_t count, const std::vector<FilterWord> &words) const;
     // Keeps only the given rows, renumbered: the new row i is the old row rows[i]. The folded names

@@ -605,13 +605,11 @@ void ResultModel::setNameFilter(const QString &text)
     const RowFilter::Change change = m_filter.setText(text);
     if (change == RowFilter::Change::Same)
         return;
+    QList<uint32_t> shown;
+    if (m_filter.active())
+        shown = change == RowFilter::Change::Narrower ? m_filter.keep(m_shown) : m_filter.keepInOrder(m_order);
     beginResetModel();
-    if (!m_filter.active())
-        m_shown = QList<uint32_t>();
-    else if (change == RowFilter::Change::Narrower)
-        m_shown = m_filter.keep(m_shown);
-    else
-        m_shown = m_filter.keepInOrder(m_order);
+    m_shown = std::move(shown);
     endResetModel();
 }
 

@@ -53,16 +53,15 @@ QList<uint32_t> RowFilter::keep(const uint32_t *stored, size_t count) const
 
 QList<uint32_t> RowFilter::keepInOrder(const QList<uint32_t> &order) const
 {
-    // The scan finds the matching names at memmem's speed, in store order; a bit per stored row then
-    // picks them out of the list order in one pass.
-    const NameFilter::Rows matching = m_names.matchingRows(m_words, 0, uint32_t(m_names.rowCount()));
-    std::vector<bool> kept(size_t(m_names.rowCount()), false);
-    for (const uint32_t stored : matching)
-        kept[stored] = true;
-    QList<uint32_t> shown;
-    shown.reserve(qsizetype(std::min(matching.size(), size_t(order.size()))));
+    // The scan finds the matching names at memmem's speed, in store order, and marks them; one pass
+    // then picks the marked rows out of the list order.
+    std::vector<uint8_t> marks(size_t(m_names.rowCount()), 0);
+    const size_t marked = m_names.markMatching(m_words, 0, uint32_t(m_names.rowCount()), marks.data());
+    QList<uint32_t> shown(qsizetype(std::min(marked, size_t(order.size()))));
+    uint32_t *out = shown.data();
     for (const uint32_t stored : order)
-        if (kept[stored])
-            shown.append(stored);
+        if (marks[stored])
+            *out++ = stored;
+    shown.resize(out - shown.constData()); // fewer where marked rows have left the list
     return shown;
 }
