@@ -3,6 +3,7 @@
 #include "searchtesttools.h"
 
 #include "common/appglobals.h"
+#include "actions/renamefileform.h"
 #include "common/dialogs.h"
 #include "localization/catalogue.h"
 #include "platform/userfolders.h"
@@ -44,6 +45,7 @@ private slots:
     void selectAllAndRemoveTakeShownRowsOnly();
     void deleteReachesTheShownFileOnly();
     void sortingWithFilterThenClearing();
+    void renameOfARowTheFilterHidMeanwhile();
     void textsFollowTheLanguage();
 
 private:
@@ -325,6 +327,31 @@ void TestFilterWindow::sortingWithFilterThenClearing()
     QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "ccc-plan.txt", "a-plan.txt"}));
     type(QString());
     QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "dddd-memo.txt", "ccc-plan.txt", "bb-memo.txt", "a-plan.txt"}));
+}
+
+// The rename dialog stays open while the user types another filter text: its OK still renames the
+// file, and the row, hidden now, shows the new name once the filter lets it through.
+void TestFilterWindow::renameOfARowTheFilterHidMeanwhile()
+{
+    makeTree({"report-draft.docx", "plan.txt"});
+    search();
+    type(QStringLiteral("report"));
+    m_form->SelectAll1->trigger();
+    m_form->Rename1->trigger();
+    TFormRenameFile *dialog = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *open = qobject_cast<TFormRenameFile *>(window); open && open->isVisible())
+            dialog = open;
+    QVERIFY(dialog);
+    dialog->Edit1->setText(QStringLiteral("memo.docx"));
+    type(QStringLiteral("plan"));
+    dialog->Button1Click();
+    QVERIFY(!fileExists("report-draft.docx"));
+    QVERIFY(fileExists("memo.docx"));
+    QCOMPARE(shownNames(), QStringList{"plan.txt"});
+    type(QStringLiteral("memo"));
+    QCOMPARE(shownNames(), QStringList{"memo.docx"});
+    QCOMPARE(m_form->ListModel->totalRowCount(), 2);
 }
 
 // The placeholder and the count's " of " come from the catalogue of the chosen language.

@@ -596,6 +596,40 @@ void ResultModel::replaceInWholeList(uint32_t oldStored, uint32_t newStored)
     m_order.insert(sortedPlaceIn(m_order, m_store[newStored]), newStored);
 }
 
+qsizetype ResultModel::wholeListIndexOf(const QByteArray &path) const
+{
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        if (m_store[m_order[i]].pathBytes() == path)
+            return i;
+    return -1;
+}
+
+bool ResultModel::listsPath(const QByteArray &path) const
+{
+    return wholeListIndexOf(path) >= 0;
+}
+
+void ResultModel::renamePath(const QByteArray &oldPath, const QByteArray &newPath)
+{
+    const QList<uint32_t> &order = shownOrder();
+    for (qsizetype row = 0; row < order.size(); ++row) {
+        if (m_store[order[row]].pathBytes() == oldPath) {
+            renameRow(int(row), newPath);
+            return;
+        }
+    }
+    const qsizetype at = wholeListIndexOf(oldPath);
+    if (at < 0)
+        return;
+    const std::unique_ptr<PendingSort> pending = waitForPendingSort();
+    const auto again = qScopeGuard([&] { sortAgainLater(pending); });
+    const uint32_t oldStored = m_order[at];
+    ResultRow renamed = m_store[oldStored];
+    renamed.setPathBytes(newPath);
+    replaceInWholeList(oldStored, storeRow(std::move(renamed)));
+    dropStoredRow(oldStored);
+}
+
 // ---- the name filter ----
 
 // A new text narrows the rows shown before when it only grew; otherwise every row's name is scanned.

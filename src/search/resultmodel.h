@@ -47,6 +47,11 @@ public:
     // follows with the row's own hide options and, in sorting mode, the row moves to its sorted place.
     // Returns the row's new index.
     int renameRow(int index, const QByteArray &newPath);
+    // Whether a row of the whole list, shown or hidden by the filter, names the file `path`.
+    bool listsPath(const QByteArray &path) const;
+    // The file `oldPath` is now `newPath`: its first row follows, as renameRow does when it is shown;
+    // a row the filter hides meanwhile stays hidden and keeps its place in the whole list.
+    void renamePath(const QByteArray &oldPath, const QByteArray &newPath);
 
     // The name filter (see rowfilter.h): only the rows whose file names match `text` are shown, in
     // the list's order; rows added later are filtered too, until the text is cleared, which shows
@@ -105,6 +110,7 @@ private:
     void removeShownRuns(const QList<int> &rows, std::vector<uint32_t> &dropped);
     void removeStoredFrom(QList<uint32_t> &order, const std::vector<uint32_t> &stored) const;
     void replaceInWholeList(uint32_t oldStored, uint32_t newStored);
+    qsizetype wholeListIndexOf(const QByteArray &path) const;
     void dropStoredRow(uint32_t stored);
     void compactStore();
 
