@@ -233,7 +233,9 @@ void TestFilterWindow::ctrlFFocusesTheFilterAndEscClearsIt()
     QTest::keyClick(m_form->FilterEdit, Qt::Key_Escape);
     QCOMPARE(m_form->FilterEdit->text(), QString());
     QCOMPARE(m_form->ListModel->rowCount(), 7);
-    QVERIFY(m_form->isVisible()); // Esc in the box closes nothing
+    QVERIFY(m_form->isVisible());                      // Esc in the box closes nothing
+    QTest::keyClick(m_form->FilterEdit, Qt::Key_Down); // on to the rows found
+    QVERIFY(m_form->ListView1->hasFocus());
     QVERIFY(m_form->FilterEdit->isClearButtonEnabled());
     QCOMPARE(m_form->FilterEdit->placeholderText(), QStringLiteral("Filter by name"));
 }
