@@ -2,9 +2,14 @@
 // a plain one-thread scan with QString::contains (the reference), and the filter's bytes per row.
 //
 //   orvendale_filterbench [--rows N] [--batch N]
+//   orvendale_filterbench --window [--rows N] [--runs N]
+//
+// With --window the names are the rows of the real main window's list and the phrases are typed into
+// its filter box (see filterwindow.h), `--runs` times (3 by default).
 //
 // Names are made up deterministically: words of documents, numbers, dates, extensions, a few with
 // non-ASCII letters, 10 to 60 characters long.
+#include "filterwindow.h"
 #include "search/namefilter.h"
 
 #include <QCoreApplication>
@@ -19,6 +24,14 @@
 #include <vector>
 
 namespace {
+
+bool hasFlag(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
 
 long argValue(int argc, char **argv, const char *name, long fallback)
 {
@@ -86,11 +99,23 @@ QByteArray loadAverage()
 
 } // namespace
 
+const QStringList kPhrases{"quarterly report", "strasse 2021", "invoice final 2023", "*.pdf", "sum*(1?).txt"};
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     const long rows = argValue(argc, argv, "--rows", 1000000);
     const long batch = argValue(argc, argv, "--batch", 5000);
+    if (hasFlag(argc, argv, "--window")) {
+        const QStringList names = makeNames(rows);
+        return bench::runFilterWindow(argc, argv, names, kPhrases, int(argValue(argc, argv, "--runs", 3)),
+                                      [&names](const QString &text) {
+                                          QElapsedTimer timer;
+                                          timer.start();
+                                          plainScan(names, text);
+                                          return double(timer.nsecsElapsed()) / 1e6;
+                                      });
+    }
+    QCoreApplication app(argc, argv);
     std::printf("load average at start: %s\n", loadAverage().constData());
 
     const QStringList names = makeNames(rows);
@@ -105,7 +130,7 @@ int main(int argc, char **argv)
     filter.prepare(names);
     std::printf("prepare: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
-    const QStringList phrases{"quarterly report", "strasse 2021", "invoice final 2023", "*.pdf", "sum*(1?).txt"};
+    const QStringList &phrases = kPhrases;
     std::vector<double> ours, reference, plainOurs;
     double worst = 0;
     size_t bytesPerRowAtWidest = 0;

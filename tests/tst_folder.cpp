@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
@@ -52,6 +54,8 @@ private slots:
     void missingFolderIsSaid_data();
     void missingFolderIsSaid();
     void dragEnterAcceptsOnlyUrls();
+    void dragFromTheListIsNoDrop_data();
+    void dragFromTheListIsNoDrop();
     void drop_data();
     void drop();
     void dialogTranslatedDropErrorNot();
@@ -336,6 +340,32 @@ void TestFolder::dragEnterAcceptsOnlyUrls()
     m_form->dragEnterEvent(&withText);
     QVERIFY(!withText.isAccepted());
     QVERIFY(m_form->acceptDrops());
+}
+
+// The source of a drop event comes from the drag in progress, which no test can fake: the decision
+// is checked with the sources a drag can have.
+void TestFolder::dragFromTheListIsNoDrop_data()
+{
+    QTest::addColumn<QString>("source"); // the object the drag came from
+    QTest::addColumn<bool>("fromList");
+    QTest::newRow("another program") << "" << false;
+    QTest::newRow("the list") << "ListView1" << true;
+    QTest::newRow("the list's viewport") << "viewport" << true;
+    QTest::newRow("the list's header") << "header" << true;
+    QTest::newRow("the folder label") << "Label3" << false;
+    QTest::newRow("the window itself") << "AppForm" << false;
+}
+
+void TestFolder::dragFromTheListIsNoDrop()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, fromList);
+    const QHash<QString, QObject *> sources{{"ListView1", m_form->ListView1},
+                                            {"viewport", m_form->ListView1->viewport()},
+                                            {"header", m_form->ListView1->horizontalHeader()},
+                                            {"Label3", m_form->Label3},
+                                            {"AppForm", m_form.get()}};
+    QCOMPARE(TAppForm::isDragFromList(sources.value(source), m_form->ListView1), fromList);
 }
 
 void TestFolder::dropUrls(const QList<QUrl> &urls)

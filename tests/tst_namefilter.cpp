@@ -53,6 +53,7 @@ private slots:
     void typingNarrowsAsAFullScanWould();
     void rowsArrivingDuringASearch();
     void prepareReplacesEveryRow();
+    void keepRowsRenumbers();
     void memoryPerRow();
 };
 
@@ -237,6 +238,29 @@ void TestNameFilter::prepareReplacesEveryRow()
     filter.clear();
     QCOMPARE(filter.rowCount(), 0);
     QCOMPARE(filter.apply(QStringLiteral("report")), NameFilter::Rows{});
+}
+
+// Rows kept in a new order, across the blocks the names are kept in, match as before.
+void TestNameFilter::keepRowsRenumbers()
+{
+    const QStringList names = manyNames(20000);
+    NameFilter filter;
+    filter.prepare(names);
+    std::vector<uint32_t> kept;
+    QStringList keptNames;
+    for (int row = names.size() - 1; row >= 0; row -= 3) {
+        kept.push_back(uint32_t(row));
+        keptNames.append(names.at(row));
+    }
+    filter.keepRows(kept);
+    QCOMPARE(filter.rowCount(), keptNames.size());
+    NameFilter fresh;
+    fresh.prepare(keptNames);
+    for (const QString &text : {QStringLiteral("strasse"), QStringLiteral("*.pdf"), QStringLiteral("report 1")}) {
+        const std::vector<FilterWord> words = parseFilterWords(text);
+        QCOMPARE(filter.matchingRows(words, 0, uint32_t(filter.rowCount())), fresh.apply(text));
+        QCOMPARE(shownNames(filter.apply(text), keptNames), shownNames(fresh.apply(text), keptNames));
+    }
 }
 
 void TestNameFilter::memoryPerRow()

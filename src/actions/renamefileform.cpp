@@ -125,22 +125,17 @@ void TFormRenameFile::Button1Click()
     // keeps its bytes, whatever its text shows; only the typed name is encoded.
     const QByteArray newPath = m_directory + QFile::encodeName(Edit1->text());
     // Only while a row still names the old file: a row removed or replaced by a new search since
-    // the dialog opened means nothing is renamed.
-    if (m_model) {
-        for (int i = 0; i < m_model->rowCount(); ++i) {
-            if (m_model->pathBytes(i) != m_oldPath)
-                continue;
-            // A second row with the same file could only fail the same way: the old file is gone
-            // after a success, and the new name is still taken after a failure.
-            int error = 0;
-            if (!platform::renameNoReplace(m_oldPath, newPath, &error)) {
-                // The dialog stays open with the typed name, so it can be corrected.
-                showRenameFailure(QFile::decodeName(newPath), error);
-                return;
-            }
-            m_model->renameRow(i, newPath);
-            break;
+    // the dialog opened means nothing is renamed. A row the name filter hid meanwhile still counts.
+    // A second row with the same file could only fail the same way: the old file is gone after a
+    // success, and the new name is still taken after a failure.
+    if (m_model && m_model->listsPath(m_oldPath)) {
+        int error = 0;
+        if (!platform::renameNoReplace(m_oldPath, newPath, &error)) {
+            // The dialog stays open with the typed name, so it can be corrected.
+            showRenameFailure(QFile::decodeName(newPath), error);
+            return;
         }
+        m_model->renamePath(m_oldPath, newPath);
     }
     close();
 }

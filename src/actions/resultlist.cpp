@@ -129,6 +129,36 @@ private:
     const ResultList *m_list;
 };
 
+// The name filter box: Esc clears it; Down hands the focus to the list below, to walk the rows found.
+class FilterLineEdit : public QLineEdit {
+public:
+    FilterLineEdit(QWidget *parent, QWidget *list)
+        : QLineEdit(parent)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+            clear();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Down && modifiers == Qt::NoModifier) {
+            m_list->setFocus(Qt::TabFocusReason);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    QWidget *m_list;
+};
+
 // The file is sent to the trash; false (with the reason) when it is missing or cannot be trashed.
 bool RecycleFile(const QByteArray &path, int *error)
 {
@@ -197,6 +227,7 @@ ResultList::ResultList(QWidget *window, QWidget *parent)
     setObjectName(QStringLiteral("ResultList"));
     initPictures(); // the icons below come from the program's resources
     buildList(parent);
+    buildFilter(window, parent);
     buildListPopup(window);
     auto *events = new ListViewEvents(
         this, [this](int key) { emit keyPressed(key); }, [this] { emit doubleClicked(); });
@@ -230,6 +261,34 @@ void ResultList::buildList(QWidget *parent)
     ButtonExport->setText(QStringLiteral("Export to File..."));
     ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
     ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
+}
+
+void ResultList::buildFilter(QWidget *window, QWidget *parent)
+{
+    FilterEdit = named(new FilterLineEdit(parent, ListView1), "FilterEdit");
+    FilterEdit->setClearButtonEnabled(true);
+    FilterEdit->setPlaceholderText(QStringLiteral("Filter by name"));
+    connect(FilterEdit, &QLineEdit::textChanged, this, &ResultList::applyFilter);
+    // Ctrl+F anywhere in the window, the list included.
+    auto *find = named(new QAction(window), "FindAction");
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(find);
+    connect(find, &QAction::triggered, this, &ResultList::focusFilter);
+}
+
+void ResultList::focusFilter()
+{
+    FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    FilterEdit->selectAll();
+}
+
+void ResultList::applyFilter(const QString &text)
+{
+    if (ResultModel *rows = model()) {
+        rows->setNameFilter(text);
+        emit filterChanged();
+    }
 }
 
 void ResultList::buildListPopup(QWidget *window)

@@ -6,6 +6,7 @@
 
 class QAction;
 class QByteArray;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 class QPushButton;
@@ -13,7 +14,8 @@ class QTableView;
 class QWidget;
 class ResultModel;
 
-// The result list and everything that acts on its rows: ListView1 with its pop-up menu PopupMenu1,
+// The result list and everything that acts on its rows: the name filter box FilterEdit above it,
+// ListView1 with its pop-up menu PopupMenu1,
 // the export button with PopupMenu2, the list's keys, the selection, removal from the list and
 // from disk, the clipboard and the two save dialogs. Every action works on the full path each row
 // keeps, never on its caption, so a caption shortened by "Hide Initial Path" or "Hide File
@@ -27,6 +29,7 @@ public:
     // The list and the export button go into `parent`; the menus belong to `window`.
     ResultList(QWidget *window, QWidget *parent);
 
+    QLineEdit *FilterEdit = nullptr;     // the name filter: narrows the shown rows as it is typed
     QTableView *ListView1 = nullptr;     // the result list
     QPushButton *ButtonExport = nullptr; // "Export to File...", opens PopupMenu2
     // The list's pop-up menu
@@ -58,6 +61,9 @@ public:
     // Selected rows from index 0 upward: the present display order, not the order of the clicks.
     QList<int> selectedRowsInOrder() const;
 
+    // Ctrl+F: the focus goes to the filter box, with its text selected for typing over.
+    void focusFilter();
+
     // Selection and list editing
     void selectAll();
     void selectNone();
@@ -88,9 +94,13 @@ signals:
     // A key pressed in the list (Delete, with any modifier keys) and a double click on it.
     void keyPressed(int key);
     void doubleClicked();
+    // The filter text changed the shown rows: the window shows the new count.
+    void filterChanged();
 
 private:
     void buildList(QWidget *parent);
+    void buildFilter(QWidget *window, QWidget *parent);
+    void applyFilter(const QString &text);
     void buildListPopup(QWidget *window);
     void selectedFiles(QStringList &paths, QList<QByteArray> &pathBytes) const;
     void removeSelectedFiles(const QString &question, bool (*operation)(const QByteArray &, int *));

@@ -97,7 +97,7 @@ void NameFilter::prepare(const QStringList &names)
 
 void NameFilter::append(const QStringList &names)
 {
-    append(names.size(), [&names](qsizetype i) { return names.at(i); });
+    append(names.size(), [&names](qsizetype i) { return QStringView(names.at(i)); });
 }
 
 void NameFilter::append(qsizetype count, const NameAt &nameAt)
@@ -206,6 +206,59 @@ void NameFilter::checkRows(const uint32_t *rows, size_t count, const std::vector
             out.push_back(rows[i]);
 }
 
+NameFilter::Rows NameFilter::matchingRows(const std::vector<FilterWord> &words, uint32_t first, uint32_t end) const
+{
+    if (matchesEveryName(words)) {
+        Rows rows(end - first);
+        std::iota(rows.begin(), rows.end(), first);
+        return rows;
+    }
+    return scanAll(first, end, words);
+}
+
+size_t NameFilter::markMatching(const std::vector<FilterWord> &words, uint32_t first, uint32_t end,
+                                uint8_t *marks) const
+{
+    if (matchesEveryName(words)) {
+        std::memset(marks + first, 1, end - first);
+        return end - first;
+    }
+    // Each part marks its own rows: the parts write to separate bytes.
+    const std::vector<size_t> counts = inParts<size_t>(end - first, [&](size_t &count, size_t begin, size_t stop) {
+        Rows rows;
+        scanRows(first + uint32_t(begin), first + uint32_t(stop), words, rows);
+        for (const uint32_t row : rows)
+            marks[row] = 1;
+        count = rows.size();
+    });
+    return std::accumulate(counts.begin(), counts.end(), size_t(0));
+}
+
+NameFilter::Rows NameFilter::matchingAmong(const uint32_t *rows, size_t count,
+                                           const std::vector<FilterWord> &words) const
+{
+    if (matchesEveryName(words))
+        return Rows(rows, rows + count);
+    return joined(inParts<Rows>(
+        count, [&](Rows &out, size_t begin, size_t stop) { checkRows(rows + begin, stop - begin, words, out); }));
+}
+
+void NameFilter::keepRows(const std::vector<uint32_t> &rows)
+{
+    std::string folded;
+    std::vector<uint32_t> lengths;
+    lengths.reserve(rows.size());
+    for (const uint32_t row : rows) {
+        const size_t start = rowStart(row);
+        const size_t length = rowEnd(row) - start; // with its '\0'
+        folded.append(m_blocks[row >> BlockShift].data() + start, length);
+        lengths.push_back(uint32_t(length));
+    }
+    clear();
+    appendFolded(folded, lengths);
+    squeeze();
+}
+
 NameFilter::Rows NameFilter::scanAll(uint32_t first, uint32_t end, const std::vector<FilterWord> &words) const
 {
     return joined(inParts<Rows>(end - first, [&](Rows &out, size_t begin, size_t stop) {
@@ -215,9 +268,7 @@ NameFilter::Rows NameFilter::scanAll(uint32_t first, uint32_t end, const std::ve
 
 NameFilter::Rows NameFilter::checkAll(const Rows &rows, const std::vector<FilterWord> &words) const
 {
-    return joined(inParts<Rows>(rows.size(), [&](Rows &out, size_t begin, size_t stop) {
-        checkRows(rows.data() + begin, stop - begin, words, out);
-    }));
+    return matchingAmong(rows.data(), rows.size(), words);
 }
 
 const NameFilter::Rows &NameFilter::apply(const QString &text)

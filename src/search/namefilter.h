@@ -27,8 +27,8 @@ class NameFilter {
 public:
     using Rows = std::vector<uint32_t>;
     // The name of row i of the rows being appended; called from several threads at once, so it must
-    // only read.
-    using NameAt = std::function<QString(qsizetype i)>;
+    // only read. The text it views must stay alive until append() returns.
+    using NameAt = std::function<QStringView(qsizetype i)>;
 
     // Forgets every row and the last result.
     void clear();
@@ -52,6 +52,20 @@ public:
 
     // Bytes held by the filter: folded names, offsets, the last result.
     size_t memoryBytes() const;
+
+    // The steps of apply() for a caller that keeps the shown rows itself (in an order of its own)
+    // and parses the text with parseFilterWords(). Neither touches the last result of apply().
+    // The rows in [first, end) whose names match every word, ascending.
+    Rows matchingRows(const std::vector<FilterWord> &words, uint32_t first, uint32_t end) const;
+    // Sets marks[row] to 1 for the rows in [first, end) whose names match every word (marks holds at
+    // least `end` bytes; the others stay as they are) and returns how many it set: no list of rows
+    // is built, which saves copying when most rows match.
+    size_t markMatching(const std::vector<FilterWord> &words, uint32_t first, uint32_t end, uint8_t *marks) const;
+    // Those of the `count` rows at `rows` (any order) whose names match every word, in their order.
+    Rows matchingAmong(const uint32_t *rows, size_t count, const std::vector<FilterWord> &words) const;
+    // Keeps only the given rows, renumbered: the new row i is the old row rows[i]. The folded names
+    // are copied, not folded again. Forgets the last result.
+    void keepRows(const std::vector<uint32_t> &rows);
 
 private:
     static constexpr size_t BlockShift = 12;

@@ -35,7 +35,7 @@ ResultModel::~ResultModel()
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : int(shownOrder().size());
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -45,7 +45,7 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_order.size())
+    if (!index.isValid() || index.row() >= shownOrder().size())
         return {};
     const ResultRow &r = shown(index.row());
     switch (role) {
@@ -100,7 +100,7 @@ bool ResultModel::setHeaderData(int section, Qt::Orientation orientation, const 
 
 const ResultRow &ResultModel::row(int index) const
 {
-    if (index < 0 || index >= m_order.size())
+    if (index < 0 || index >= shownOrder().size())
         throw std::out_of_range("result row index out of range");
     return shown(index);
 }
@@ -138,6 +138,8 @@ void ResultModel::clear()
     beginResetModel();
     m_store.clear();
     m_order = QList<uint32_t>();
+    m_shown = QList<uint32_t>();
+    m_filter.clearRows();
     m_droppedRows = 0;
     m_dates = DateTextFormat();
     endResetModel();
@@ -161,13 +163,46 @@ void ResultModel::appendRows(QList<ResultRow> &&rows)
         appendInWalkOrder(std::move(rows));
 }
 
+// Every row goes into the store through here, so that the filter knows the name of each stored row.
 // A shared list is copied row by row (the caller keeps its rows); an unshared one gives its rows up.
+uint32_t ResultModel::storeRows(QList<ResultRow> &&rows)
+{
+    const uint32_t first = m_store.size();
+    for (ResultRow &row : rows)
+        m_store.append(std::move(row));
+    m_filter.addStored(m_store, first, m_store.size() - first);
+    return first;
+}
+
+uint32_t ResultModel::storeRow(ResultRow &&row)
+{
+    const uint32_t stored = m_store.append(std::move(row));
+    m_filter.addStored(m_store, stored, 1);
+    return stored;
+}
+
 void ResultModel::appendInWalkOrder(QList<ResultRow> &&rows)
 {
+    const uint32_t firstStored = storeRows(std::move(rows));
+    const uint32_t end = m_store.size();
+    const auto appendStored = [this, firstStored, end] {
+        for (uint32_t stored = firstStored; stored < end; ++stored)
+            m_order.push_back(stored);
+    };
+    if (!m_filter.active()) {
+        const int first = rowCount();
+        beginInsertRows(QModelIndex(), first, first + int(end - firstStored) - 1);
+        appendStored();
+        endInsertRows();
+        return;
+    }
+    appendStored();
+    const QList<uint32_t> kept = m_filter.keepStored(firstStored, end);
+    if (kept.isEmpty())
+        return;
     const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
-    for (ResultRow &row : rows)
-        m_order.push_back(m_store.append(std::move(row)));
+    beginInsertRows(QModelIndex(), first, first + int(kept.size()) - 1);
+    m_shown.append(kept);
     endInsertRows();
 }
 
@@ -192,52 +227,68 @@ std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t co
 // the list in one pass from the back, which moves only the 4-byte order entries. For the views the
 // new rows are first inserted at the end and then moved to their places by one layout change, so
 // that each batch costs one insertion and one layout change, not one insertion per place.
+// With the filter active the whole list takes every new row in silence, and the views see the
+// shown ones arrive.
 void ResultModel::mergeSorted(QList<ResultRow> &&rows)
 {
-    const uint32_t firstStored = m_store.size();
-    for (ResultRow &row : rows)
-        m_store.append(std::move(row));
-    const std::vector<uint32_t> batch = sortedBatch(firstStored, uint32_t(rows.size()));
+    const uint32_t firstStored = storeRows(std::move(rows));
+    const std::vector<uint32_t> batch = sortedBatch(firstStored, m_store.size() - firstStored);
+    if (!m_filter.active()) {
+        mergeInto(m_order, batch.data(), batch.size(), true);
+        return;
+    }
+    mergeInto(m_order, batch.data(), batch.size(), false);
+    const QList<uint32_t> kept = m_filter.keep(batch.data(), batch.size());
+    if (!kept.isEmpty())
+        mergeInto(m_shown, kept.constData(), std::size_t(kept.size()), true);
+}
 
+// The sorted batch goes into `order`, telling the views when `notify` (the order they see).
+void ResultModel::mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::size_t count, bool notify)
+{
     // The place of each new row among the old ones (equal rows: the old first). The places only grow,
     // so each search gallops from the place of the row before it (steps of 1, 2, 4 ...) and then
     // bisects the last step: a few comparisons when the new rows are spread over the list.
-    const std::size_t oldCount = std::size_t(m_order.size());
-    std::vector<std::size_t> place(batch.size());
+    const std::size_t oldCount = std::size_t(order.size());
+    std::vector<std::size_t> place(count);
     const auto before = [this](const ResultRow &row, uint32_t stored) { return compare(row, m_store[stored]) < 0; };
     std::size_t from = 0;
-    for (std::size_t j = 0; j < batch.size(); ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
         const ResultRow &row = m_store[batch[j]];
         std::size_t low = from, high = from, step = 1;
-        while (high < oldCount && !before(row, m_order[high])) {
+        while (high < oldCount && !before(row, order[high])) {
             low = high + 1;
             high += step;
             step *= 2;
         }
         high = std::min(high, oldCount);
-        from = std::size_t(std::upper_bound(m_order.cbegin() + std::ptrdiff_t(low),
-                                            m_order.cbegin() + std::ptrdiff_t(high), row, before)
-                           - m_order.cbegin());
+        from = std::size_t(
+            std::upper_bound(order.cbegin() + std::ptrdiff_t(low), order.cbegin() + std::ptrdiff_t(high), row, before)
+            - order.cbegin());
         place[j] = from;
     }
 
-    beginInsertRows(QModelIndex(), int(oldCount), int(oldCount + batch.size()) - 1);
-    for (uint32_t stored : batch)
-        m_order.push_back(stored);
-    endInsertRows();
+    if (notify)
+        beginInsertRows(QModelIndex(), int(oldCount), int(oldCount + count) - 1);
+    order.append(QList<uint32_t>(batch, batch + count));
+    if (notify)
+        endInsertRows();
     if (place.front() == oldCount)
         return; // every new row belongs behind the old ones: already in place
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (notify)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::size_t end = oldCount; // old rows [0, end) not yet moved
-    for (std::size_t j = batch.size(); j-- > 0;) {
+    for (std::size_t j = count; j-- > 0;) {
         const std::size_t at = place[j];
         // Old rows [at, end) move up by j + 1, then the new row takes its place behind them.
-        std::move_backward(m_order.begin() + std::ptrdiff_t(at), m_order.begin() + std::ptrdiff_t(end),
-                           m_order.begin() + std::ptrdiff_t(end + j + 1));
-        m_order[at + j] = batch[j];
+        std::move_backward(order.begin() + std::ptrdiff_t(at), order.begin() + std::ptrdiff_t(end),
+                           order.begin() + std::ptrdiff_t(end + j + 1));
+        order[at + j] = batch[j];
         end = at;
     }
+    if (!notify)
+        return;
     const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         QModelIndexList moved;
@@ -327,26 +378,59 @@ void ResultModel::sortAgainLater(const std::unique_ptr<PendingSort> &job)
         sortInBackground(job->column, job->descending);
 }
 
-// The list in the order of `positions` (the list rows, in their new order).
+// The list in the order of `positions` (the rows of the whole list, in their new order).
 void ResultModel::applyOrder(const std::vector<uint32_t> &positions)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<uint32_t> order(qsizetype(positions.size()));
     for (std::size_t n = 0; n < positions.size(); ++n)
         order[qsizetype(n)] = m_order[positions[n]];
-    const QModelIndexList persistent = persistentIndexList();
-    if (!persistent.isEmpty()) {
+    if (m_filter.active()) {
+        m_order = std::move(order);
+        reorderShown();
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return;
+    }
+    if (!persistentIndexList().isEmpty()) {
         std::vector<int> newRowOfOld(positions.size());
         for (std::size_t n = 0; n < positions.size(); ++n)
             newRowOfOld[positions[n]] = int(n);
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &index : persistent)
-            moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
-        changePersistentIndexList(persistent, moved);
+        movePersistentRows(newRowOfOld);
     }
     m_order = std::move(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// The shown rows (the same ones) take the order of the whole list again, after it was sorted.
+void ResultModel::reorderShown()
+{
+    std::vector<int> oldRowOf(m_store.size(), -1);
+    for (qsizetype row = 0; row < m_shown.size(); ++row)
+        oldRowOf[m_shown[row]] = int(row);
+    QList<uint32_t> shown;
+    shown.reserve(m_shown.size());
+    std::vector<int> newRowOfOld(std::size_t(m_shown.size()));
+    for (const uint32_t stored : std::as_const(m_order)) {
+        if (oldRowOf[stored] < 0)
+            continue;
+        newRowOfOld[std::size_t(oldRowOf[stored])] = int(shown.size());
+        shown.append(stored);
+    }
+    movePersistentRows(newRowOfOld);
+    m_shown = std::move(shown);
+}
+
+// The selection and current row follow their rows to the new places (row r goes to newRowOfOld[r]).
+void ResultModel::movePersistentRows(const std::vector<int> &newRowOfOld)
+{
+    const QModelIndexList persistent = persistentIndexList();
+    if (persistent.isEmpty())
+        return;
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &index : persistent)
+        moved.append(this->index(newRowOfOld[std::size_t(index.row())], index.column()));
+    changePersistentIndexList(persistent, moved);
 }
 
 void ResultModel::resetSortedColumn()
@@ -355,13 +439,13 @@ void ResultModel::resetSortedColumn()
     m_sortedColumn = 0;
 }
 
-int ResultModel::sortedPlaceFor(const ResultRow &row) const
+int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const
 {
     // After the last row that does not come after it: a renamed row lands behind its equals.
-    const auto place = std::upper_bound(
-        m_order.cbegin(), m_order.cend(), row,
-        [this](const ResultRow &r, uint32_t stored) { return compare(r, m_store[stored]) < 0; });
-    return int(place - m_order.cbegin());
+    const auto place = std::upper_bound(order.cbegin(), order.cend(), row, [this](const ResultRow &r, uint32_t stored) {
+        return compare(r, m_store[stored]) < 0;
+    });
+    return int(place - order.cbegin());
 }
 
 // ---- removing and renaming ----
@@ -373,13 +457,35 @@ void ResultModel::dropStoredRow(uint32_t stored)
 }
 
 // Once most stored rows are gone from the list, the rest are copied into a fresh store in list order.
+// That renumbers the store indexes: the shown order and the filter's names follow.
 void ResultModel::compactStore()
 {
     RowStore fresh;
-    for (uint32_t &stored : m_order)
+    std::vector<uint32_t> oldIndexes;
+    oldIndexes.reserve(std::size_t(m_order.size()));
+    for (uint32_t &stored : m_order) {
+        oldIndexes.push_back(stored);
         stored = fresh.append(std::move(m_store[stored]));
+    }
+    if (!m_shown.isEmpty()) {
+        std::vector<uint32_t> newIndex(m_store.size());
+        for (std::size_t i = 0; i < oldIndexes.size(); ++i)
+            newIndex[oldIndexes[i]] = uint32_t(i);
+        for (uint32_t &stored : m_shown)
+            stored = newIndex[stored];
+    }
     m_store = std::move(fresh);
+    m_filter.renumber(oldIndexes);
     m_droppedRows = 0;
+}
+
+// Removes the given store indexes from an order the views do not see (the whole list under a filter).
+void ResultModel::removeStoredFrom(QList<uint32_t> &order, const std::vector<uint32_t> &stored) const
+{
+    std::vector<bool> gone(m_store.size(), false);
+    for (const uint32_t s : stored)
+        gone[s] = true;
+    order.removeIf([&gone](uint32_t s) { return gone[s]; });
 }
 
 void ResultModel::removeRowsAt(QList<int> rows)
@@ -393,6 +499,22 @@ void ResultModel::removeRowsAt(QList<int> rows)
     rows.erase(std::remove_if(rows.begin(), rows.end(), [count](int r) { return r < 0 || r >= count; }), rows.end());
     if (rows.isEmpty())
         return;
+    std::vector<uint32_t> dropped;
+    dropped.reserve(std::size_t(rows.size()));
+    removeShownRuns(rows, dropped);
+    if (m_filter.active())
+        removeStoredFrom(m_order, dropped); // hidden from the views, so no signals
+    for (const uint32_t stored : dropped)
+        dropStoredRow(stored);
+    if (m_droppedRows > 4096 && m_droppedRows > m_store.size() / 2)
+        compactStore();
+}
+
+// Removes the shown rows (sorted, each once) from the shown order, telling the views, and hands back
+// their store indexes.
+void ResultModel::removeShownRuns(const QList<int> &rows, std::vector<uint32_t> &dropped)
+{
+    QList<uint32_t> &order = shownOrder();
     // Contiguous runs, removed from the bottom so the earlier numbers stay valid.
     QList<std::pair<int, int>> runs;
     for (int r : rows) {
@@ -405,53 +527,128 @@ void ResultModel::removeRowsAt(QList<int> rows)
         for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
             beginRemoveRows(QModelIndex(), run->first, run->second);
             for (int r = run->first; r <= run->second; ++r)
-                dropStoredRow(m_order[r]);
-            m_order.erase(m_order.begin() + run->first, m_order.begin() + run->second + 1);
+                dropped.push_back(order[r]);
+            order.erase(order.begin() + run->first, order.begin() + run->second + 1);
             endRemoveRows();
         }
-    } else {
-        // Many scattered rows: one pass over the list instead of one move of the tail per run.
-        beginResetModel();
-        qsizetype write = 0;
-        qsizetype next = 0;
-        for (qsizetype read = 0; read < m_order.size(); ++read) {
-            if (next < rows.size() && rows.at(next) == read) {
-                ++next;
-                dropStoredRow(m_order[read]);
-                continue;
-            }
-            m_order[write++] = m_order[read];
-        }
-        m_order.resize(write);
-        endResetModel();
+        return;
     }
-    if (m_droppedRows > 4096 && m_droppedRows > m_store.size() / 2)
-        compactStore();
+    // Many scattered rows: one pass over the list instead of one move of the tail per run.
+    beginResetModel();
+    qsizetype write = 0;
+    qsizetype next = 0;
+    for (qsizetype read = 0; read < order.size(); ++read) {
+        if (next < rows.size() && rows.at(next) == read) {
+            ++next;
+            dropped.push_back(order[read]);
+            continue;
+        }
+        order[write++] = order[read];
+    }
+    order.resize(write);
+    endResetModel();
 }
 
+// The renamed row is stored anew (its old slot goes with the next compaction), so that the filter
+// holds the folded name of every stored row as it is now.
 int ResultModel::renameRow(int index, const QByteArray &newPath)
 {
     const std::unique_ptr<PendingSort> pending = waitForPendingSort();
     const auto again = qScopeGuard([&] { sortAgainLater(pending); });
     ResultRow renamed = row(index);
     renamed.setPathBytes(newPath);
-    const uint32_t stored = m_order[index];
+    QList<uint32_t> &order = shownOrder();
+    const uint32_t oldStored = order[index];
+    const uint32_t stored = storeRow(std::move(renamed));
+    if (m_filter.active())
+        replaceInWholeList(oldStored, stored);
+    dropStoredRow(oldStored);
+    order[index] = stored;
     if (!m_sortingMode) {
-        m_store[stored] = std::move(renamed);
         emit dataChanged(this->index(index, 0), this->index(index, 2));
         return index;
     }
     // Its place among the other rows, counted without it.
-    m_order.remove(index);
-    const int place = sortedPlaceFor(renamed);
-    m_order.insert(index, stored);
+    order.remove(index);
+    const int place = sortedPlaceIn(order, m_store[stored]);
+    order.insert(index, stored);
     if (place != index) {
         // beginMoveRows counts the destination in the list before the move.
         beginMoveRows(QModelIndex(), index, index, QModelIndex(), place > index ? place + 1 : place);
-        m_order.move(index, place);
+        order.move(index, place);
         endMoveRows();
     }
-    m_store[stored] = std::move(renamed);
     emit dataChanged(this->index(place, 0), this->index(place, 2));
     return place;
+}
+
+// The whole list behind a filter follows a rename in silence: the row keeps its place, or in sorting
+// mode goes to its sorted place.
+void ResultModel::replaceInWholeList(uint32_t oldStored, uint32_t newStored)
+{
+    const qsizetype at = m_order.indexOf(oldStored);
+    if (at < 0)
+        return;
+    if (!m_sortingMode) {
+        m_order[at] = newStored;
+        return;
+    }
+    m_order.remove(at);
+    m_order.insert(sortedPlaceIn(m_order, m_store[newStored]), newStored);
+}
+
+qsizetype ResultModel::wholeListIndexOf(const QByteArray &path) const
+{
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        if (m_store[m_order[i]].pathBytes() == path)
+            return i;
+    return -1;
+}
+
+bool ResultModel::listsPath(const QByteArray &path) const
+{
+    return wholeListIndexOf(path) >= 0;
+}
+
+void ResultModel::renamePath(const QByteArray &oldPath, const QByteArray &newPath)
+{
+    const QList<uint32_t> &order = shownOrder();
+    for (qsizetype row = 0; row < order.size(); ++row) {
+        if (m_store[order[row]].pathBytes() == oldPath) {
+            renameRow(int(row), newPath);
+            return;
+        }
+    }
+    const qsizetype at = wholeListIndexOf(oldPath);
+    if (at < 0)
+        return;
+    const std::unique_ptr<PendingSort> pending = waitForPendingSort();
+    const auto again = qScopeGuard([&] { sortAgainLater(pending); });
+    const uint32_t oldStored = m_order[at];
+    ResultRow renamed = m_store[oldStored];
+    renamed.setPathBytes(newPath);
+    replaceInWholeList(oldStored, storeRow(std::move(renamed)));
+    dropStoredRow(oldStored);
+}
+
+// ---- the name filter ----
+
+// A new text narrows the rows shown before when it only grew; otherwise every row's name is scanned.
+// The views get one reset with the new shown order: no per-row work here beyond building that order.
+void ResultModel::setNameFilter(const QString &text)
+{
+    const RowFilter::Change change = m_filter.setText(text);
+    if (change == RowFilter::Change::Same)
+        return;
+    QList<uint32_t> shown;
+    if (m_filter.active())
+        shown = change == RowFilter::Change::Narrower ? m_filter.keep(m_shown) : m_filter.keepInOrder(m_order);
+    beginResetModel();
+    m_shown = std::move(shown);
+    endResetModel();
+}
+
+size_t ResultModel::filterMemoryBytes() const
+{
+    return m_filter.memoryBytes() + size_t(m_shown.capacity()) * sizeof(uint32_t);
 }

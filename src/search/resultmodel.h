@@ -1,6 +1,11 @@
 #pragma once
 // The result list's rows and model. The file actions work through exactly this interface.
+//
+// The model shows the rows that the name filter keeps (all rows without a filter text): every row
+// number below counts the shown rows only, so selection, the file actions, export and sorting act on
+// exactly what the user sees.
 #include "search/resultrow.h"
+#include "search/rowfilter.h"
 #include "search/rowstore.h"
 #include "search/rowtexts.h"
 
@@ -42,6 +47,22 @@ public:
     // follows with the row's own hide options and, in sorting mode, the row moves to its sorted place.
     // Returns the row's new index.
     int renameRow(int index, const QByteArray &newPath);
+    // Whether a row of the whole list, shown or hidden by the filter, names the file `path`.
+    bool listsPath(const QByteArray &path) const;
+    // The file `oldPath` is now `newPath`: its first row follows, as renameRow does when it is shown;
+    // a row the filter hides meanwhile stays hidden and keeps its place in the whole list.
+    void renamePath(const QByteArray &oldPath, const QByteArray &newPath);
+
+    // The name filter (see rowfilter.h): only the rows whose file names match `text` are shown, in
+    // the list's order; rows added later are filtered too, until the text is cleared, which shows
+    // every row again in the list's present order. A row renamed while a filter is typed stays
+    // shown until the text changes, so that it does not vanish under the user's eyes.
+    void setNameFilter(const QString &text);
+    QString nameFilter() const { return m_filter.text(); }
+    // Every row of the list, shown or hidden by the filter.
+    int totalRowCount() const { return int(m_order.size()); }
+    // Bytes held for the filter: the folded names and the order of the shown rows.
+    size_t filterMemoryBytes() const;
 
     // The file's full path, for views and delegates.
     static constexpr int PathRole = Qt::UserRole;
@@ -73,20 +94,36 @@ private:
     std::unique_ptr<PendingSort> waitForPendingSort();
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
     void applyOrder(const std::vector<uint32_t> &positions);
-    const ResultRow &shown(int index) const { return m_store[m_order[index]]; }
+    void reorderShown();
+    void movePersistentRows(const std::vector<int> &newRowOfOld);
+    // The order the views see: the rows the filter keeps, or the whole list without a filter.
+    const QList<uint32_t> &shownOrder() const { return m_filter.active() ? m_shown : m_order; }
+    QList<uint32_t> &shownOrder() { return m_filter.active() ? m_shown : m_order; }
+    const ResultRow &shown(int index) const { return m_store[shownOrder()[index]]; }
+    uint32_t storeRows(QList<ResultRow> &&rows);
+    uint32_t storeRow(ResultRow &&row);
     void appendInWalkOrder(QList<ResultRow> &&rows);
     void mergeSorted(QList<ResultRow> &&rows);
+    void mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::size_t count, bool notify);
     std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
-    int sortedPlaceFor(const ResultRow &row) const;
+    int sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const;
+    void removeShownRuns(const QList<int> &rows, std::vector<uint32_t> &dropped);
+    void removeStoredFrom(QList<uint32_t> &order, const std::vector<uint32_t> &stored) const;
+    void replaceInWholeList(uint32_t oldStored, uint32_t newStored);
+    qsizetype wholeListIndexOf(const QByteArray &path) const;
     void dropStoredRow(uint32_t stored);
     void compactStore();
 
     // The rows stay where they were stored; the list order is a separate table of store indexes,
     // so sorting and merging move 4 bytes a row instead of whole rows.
     RowStore m_store;
-    // The store index of each list row, in list order. A QList because it grows by realloc, which
+    // The store index of every row of the list (shown or hidden by the filter), in list order. A QList because it grows by realloc, which
     // moves a large table without copying it (and without touching fresh pages all at once).
     QList<uint32_t> m_order;
+    // While the filter is active: the store indexes of the shown rows, in list order (a part of
+    // m_order). Empty otherwise, so an unfiltered list holds no second order.
+    QList<uint32_t> m_shown;
+    RowFilter m_filter;
     uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;
     std::unique_ptr<PendingSort> m_pendingSort;

@@ -57,6 +57,13 @@ QString FileCountText(qint64 N)
     return TranslateString(QStringLiteral("Number of Files:")) + QLatin1Char(' ') + FormatThousands(N);
 }
 
+QString ShownFileCountText(qint64 Shown, qint64 Total)
+{
+    if (Shown >= Total)
+        return FileCountText(Total);
+    return FileCountText(Shown) + TranslateString(QStringLiteral(" of ")) + FormatThousands(Total);
+}
+
 qint64 QueryFileSize(const QString &Path)
 {
     struct stat st { };

@@ -14,6 +14,9 @@ QString GroupDigits(const QString &S, const QString &Separator);
 QString FormatThousands(qint64 N);
 // "Number of Files:" (translated), a blank and FormatThousands(N).
 QString FileCountText(qint64 N);
+// The count of a list whose name filter may hide rows: FileCountText(Shown) while rows are hidden
+// followed by " of " (translated) and FormatThousands(Total); FileCountText(Total) when none is.
+QString ShownFileCountText(qint64 Shown, qint64 Total);
 
 // The size of the entry itself (a link is not followed), -1 when it cannot be read.
 qint64 QueryFileSize(const QString &Path);

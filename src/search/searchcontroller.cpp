@@ -160,7 +160,7 @@ void SearchController::sortByColumn(int column)
         return;
     }
     const bool descending = column == m_model->sortedColumn() ? !m_model->descending() : false;
-    if (m_model->rowCount() < kBackgroundSortRows)
+    if (m_model->totalRowCount() < kBackgroundSortRows) // the whole list is sorted, shown or not
         m_model->sortBy(column, descending);
     else
         m_model->sortInBackground(column, descending);

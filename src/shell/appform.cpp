@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -107,6 +108,7 @@ void TAppForm::buildUi()
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
     takeResultListNames();
+    listColumn->addWidget(FilterEdit);
     listColumn->addWidget(ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
@@ -115,6 +117,7 @@ void TAppForm::buildUi()
     listColumn->addLayout(exportRow);
     body->addLayout(listColumn, 1);
     layout->addLayout(body, 1);
+    setTabOrder(FilterEdit, ListView1); // Tab from the filter goes on to the rows it left
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusPanel0 = named(new QLabel(StatusBar1), "StatusPanel0");
@@ -134,6 +137,7 @@ void TAppForm::buildUi()
 
 void TAppForm::takeResultListNames()
 {
+    FilterEdit = m_resultList->FilterEdit;
     ListView1 = m_resultList->ListView1;
     ButtonExport = m_resultList->ButtonExport;
     PopupMenu1 = m_resultList->PopupMenu1;
@@ -339,6 +343,7 @@ void TAppForm::captionControls()
     ButtonBrowse->setText(tr_("Browse..."));
     ResizeMyButton(ButtonBrowse);
     ButtonExport->setText(tr_("Export to File..."));
+    FilterEdit->setPlaceholderText(tr_("Filter by name"));
     Button6->setText(tr_("ALL FILES"));
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));

@@ -9,6 +9,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -60,6 +61,7 @@ public:
     QMenu *PopupMenu3 = nullptr;    // the CUSTOMIZED button's menu
     QAction *Edit1 = nullptr;       // "Edit..." the custom file types
     // Result list
+    QLineEdit *FilterEdit = nullptr;     // the name filter above the list (Ctrl+F)
     QTableView *ListView1 = nullptr;     // the result list
     QPushButton *ButtonExport = nullptr; // "Export to File...", opens PopupMenu2
     QStatusBar *StatusBar1 = nullptr;    // the status bar
@@ -170,6 +172,8 @@ public:
     void AddMyFolder(const QString &Str);
     // The dropped URLs, in order: the last existing file or folder becomes the search folder.
     void WMDropFiles(const QList<QUrl> &urls);
+    // Whether a drag with this source started in the list (or a part of it) and so is no drop.
+    static bool isDragFromList(const QObject *source, const QWidget *list);
 
 protected:
     bool isDropFromOutside(const QDropEvent *event) const;

@@ -121,8 +121,15 @@ bool TAppForm::showFolderState(const QString &folder)
 // A drag that started in our own list is never a drop: its rows would become the search folder.
 bool TAppForm::isDropFromOutside(const QDropEvent *event) const
 {
-    const QObject *source = event->source();
-    return !(source && (source == ListView1 || source == ListView1->viewport()));
+    return !isDragFromList(event->source(), ListView1);
+}
+
+bool TAppForm::isDragFromList(const QObject *source, const QWidget *list)
+{
+    for (const QObject *part = source; part; part = part->parent())
+        if (part == list)
+            return true;
+    return false;
 }
 
 void TAppForm::dragEnterEvent(QDragEnterEvent *event)

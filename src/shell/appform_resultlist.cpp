@@ -41,13 +41,15 @@ void TAppForm::connectActions()
             [this](int key) { runGuarded([this, key] { ListView1KeyDown(key); }); });
     connectGuarded(m_resultList, &ResultList::doubleClicked, this, &TAppForm::ListView1DblClick);
     connect(m_resultList, &ResultList::rowsRemoved, this, &TAppForm::showFileCount);
+    connect(m_resultList, &ResultList::filterChanged, this, &TAppForm::showFileCount);
 }
 
-// The status bar's count follows the list; during a search it shows "Searching..." instead.
+// The status bar's count follows the list, and the whole list's count while the filter hides rows;
+// during a search it shows "Searching..." instead.
 void TAppForm::showFileCount()
 {
-    if (!Searching && m_resultList->model())
-        setStatusText(0, FileCountText(m_resultList->model()->rowCount()));
+    if (const ResultModel *rows = m_resultList->model(); !Searching && rows)
+        setStatusText(0, ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
 }
 
 void TAppForm::SelectAll1Click()

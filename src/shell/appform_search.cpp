@@ -195,7 +195,7 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
     ButtonExport->setEnabled(true);
     // A folder that was not there gives no rows: the status says why instead of a bare count.
     setStatusText(0, SearchFolderMissing ? TranslateString(QStringLiteral("This folder does not exist"))
-                                         : FileCountText(ListModel->rowCount()));
+                                         : ShownFileCountText(ListModel->rowCount(), ListModel->totalRowCount()));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
     setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));

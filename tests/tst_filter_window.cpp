@@ -1,0 +1,382 @@
+#include "testenv.h"
+#include "bytefixtures.h"
+#include "searchtesttools.h"
+
+#include "common/appglobals.h"
+#include "actions/renamefileform.h"
+#include "common/dialogs.h"
+#include "localization/catalogue.h"
+#include "platform/userfolders.h"
+#include "search/resultmodel.h"
+#include "search/searchstate.h"
+#include "shell/appform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+
+using namespace searchtest;
+
+// The name filter in the main window: typed into FilterEdit over the rows of real searches, and
+// every command of the list acting on the shown rows only.
+class TestFilterWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void typingNarrowsTheList_data();
+    void typingNarrowsTheList();
+    void theFilterStaysForLaterSearches();
+    void ctrlFFocusesTheFilterAndEscClearsIt();
+    void exportWritesShownRowsOnly_data();
+    void exportWritesShownRowsOnly();
+    void selectAllAndRemoveTakeShownRowsOnly();
+    void deleteReachesTheShownFileOnly();
+    void sortingWithFilterThenClearing();
+    void renameOfARowTheFilterHidMeanwhile();
+    void textsFollowTheLanguage();
+
+private:
+    void makeTree(const QList<QByteArray> &names);
+    void search(int category = 6);
+    void type(const QString &text);
+    QStringList shownNames() const;
+    bool fileExists(const QByteArray &name) const; // by the file system's bytes
+    QString status() const { return m_form->statusText(0); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TAppForm> m_form;
+};
+
+namespace {
+
+// The files of the usual tree: names with words in several orders, letter cases and scripts, a folder
+// whose name the filter must not see, and a name that is not valid UTF-8.
+const QList<QByteArray> kTree{"Quarterly Report.pdf", "report-draft.docx", "report/notes.txt",    "Übersicht.xlsx",
+                              "Straße.odt",           "summary (1).txt",   "plan \xff report.txt"};
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QStringList sorted(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QStringList linesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void TestFilterWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_form = std::make_unique<TAppForm>();
+    m_form->show();
+    m_form->CheckBox3->setChecked(true);
+    m_form->CheckBox2->setChecked(false);
+    m_form->CheckBox6->setChecked(false);
+    ThousandsSeparator = QStringLiteral(",");
+}
+
+void TestFilterWindow::cleanup()
+{
+    m_form.reset();
+    bytefixture::removeTree(m_dir->path()); // names that are not UTF-8 are beyond QDir
+    m_dir.reset();
+    dialogs::clearAnswers();
+    QFile::remove(platform::executableFolder() + QStringLiteral("settings.ini"));
+    QDir(platform::executableFolder() + QStringLiteral("Languages")).removeRecursively();
+    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+}
+
+// Files under the temporary folder, named by the file system's bytes; each is as long as its name.
+void TestFilterWindow::makeTree(const QList<QByteArray> &names)
+{
+    const QByteArray root = QFile::encodeName(m_dir->path()) + '/';
+    for (const QByteArray &name : names) {
+        const QByteArray path = root + name;
+        QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+        FILE *file = std::fopen(path.constData(), "wb");
+        QVERIFY2(file, path.constData());
+        std::fwrite(name.constData(), 1, size_t(name.size()), file);
+        std::fclose(file);
+    }
+    SearchFolder = m_dir->path();
+}
+
+bool TestFilterWindow::fileExists(const QByteArray &name) const
+{
+    return ::access((QFile::encodeName(m_dir->path()) + '/' + name).constData(), F_OK) == 0;
+}
+
+void TestFilterWindow::search(int category)
+{
+    m_form->findChild<QToolButton *>(QStringLiteral("Button%1").arg(category))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 30000);
+}
+
+// Typed as the user types it: the old text selected and typed over, letter by letter.
+void TestFilterWindow::type(const QString &text)
+{
+    m_form->FilterEdit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(m_form->FilterEdit, Qt::Key_Backspace);
+    for (const QChar c : text) // a letter beyond ASCII as a keyboard of its language sends it
+        QTest::sendKeyEvent(QTest::Click, m_form->FilterEdit, Qt::Key(c.toUpper().unicode()), QString(c),
+                            Qt::NoModifier);
+    QCOMPARE(m_form->FilterEdit->text(), text);
+}
+
+QStringList TestFilterWindow::shownNames() const
+{
+    QStringList names;
+    for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
+        names << nameOf(m_form->ListModel->fullPath(row));
+    return sorted(names);
+}
+
+void TestFilterWindow::typingNarrowsTheList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QString invalid = QString::fromUtf8("plan \xef\xbf\xbd report.txt"); // the byte shows as U+FFFD
+    QTest::newRow("one word, name only, never the folder")
+        << "report" << QStringList{"Quarterly Report.pdf", invalid, "report-draft.docx"};
+    QTest::newRow("words in any order") << "report plan" << QStringList{invalid};
+    QTest::newRow("upper case finds lower") << "QUARTERLY" << QStringList{"Quarterly Report.pdf"};
+    QTest::newRow("non-ASCII letter case") << QString::fromUtf8("übersicht") << QStringList{"Übersicht.xlsx"};
+    QTest::newRow("full case folding") << "STRASSE" << QStringList{QString::fromUtf8("Straße.odt")};
+    QTest::newRow("star") << "*.txt" << QStringList{"notes.txt", invalid, "summary (1).txt"};
+    QTest::newRow("question mark") << "*(?)*" << QStringList{"summary (1).txt"};
+    QTest::newRow("nothing matches") << "zebra" << QStringList{};
+}
+
+void TestFilterWindow::typingNarrowsTheList()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    makeTree(kTree);
+    search();
+    QCOMPARE(status(), QStringLiteral("Number of Files: 7"));
+    type(text);
+    QCOMPARE(shownNames(), sorted(shown));
+    QCOMPARE(status(), QStringLiteral("Number of Files: %1 of 7").arg(shown.size()));
+    type(QString());
+    QCOMPARE(m_form->ListModel->rowCount(), 7);
+    QCOMPARE(status(), QStringLiteral("Number of Files: 7"));
+}
+
+// Typed before the search, the filter takes the rows as they arrive, and stays for the next search.
+void TestFilterWindow::theFilterStaysForLaterSearches()
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("sub%1/file%2.%3").arg(i % 7).arg(i).arg(i % 4 ? "txt" : "pdf").toUtf8();
+    makeTree(names);
+    type(QStringLiteral("*.pdf"));
+    search();
+    QCOMPARE(m_form->ListModel->rowCount(), 100);
+    QCOMPARE(m_form->ListModel->totalRowCount(), 400);
+    for (const QString &name : shownNames())
+        QVERIFY2(name.endsWith(QLatin1String(".pdf")), qPrintable(name));
+    QCOMPARE(status(), QStringLiteral("Number of Files: 100 of 400"));
+
+    type(QStringLiteral("file1"));
+    QCOMPARE(m_form->ListModel->rowCount(), 111); // file1, file10-19, file100-199
+    search(4);                                    // PDF
+    QCOMPARE(m_form->ListModel->totalRowCount(), 100);
+    QCOMPARE(m_form->ListModel->rowCount(), 27); // file1x and file1xx whose number is a multiple of 4
+    QCOMPARE(status(), QStringLiteral("Number of Files: 27 of 100"));
+    m_form->FilterEdit->clear();
+    QCOMPARE(m_form->ListModel->rowCount(), 100);
+    QCOMPARE(status(), QStringLiteral("Number of Files: 100"));
+}
+
+void TestFilterWindow::ctrlFFocusesTheFilterAndEscClearsIt()
+{
+    makeTree(kTree);
+    search();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->FilterEdit->setText(QStringLiteral("report"));
+    m_form->ListView1->setFocus();
+    QVERIFY(m_form->ListView1->hasFocus());
+    QTest::keyClick(m_form->ListView1, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(m_form->FilterEdit->hasFocus());
+    QCOMPARE(m_form->FilterEdit->selectedText(), QStringLiteral("report"));
+    QCOMPARE(m_form->ListModel->rowCount(), 3);
+    QTest::keyClick(m_form->FilterEdit, Qt::Key_Escape);
+    QCOMPARE(m_form->FilterEdit->text(), QString());
+    QCOMPARE(m_form->ListModel->rowCount(), 7);
+    QVERIFY(m_form->isVisible());                      // Esc in the box closes nothing
+    QTest::keyClick(m_form->FilterEdit, Qt::Key_Down); // on to the rows found
+    QVERIFY(m_form->ListView1->hasFocus());
+    QVERIFY(m_form->FilterEdit->isClearButtonEnabled());
+    QCOMPARE(m_form->FilterEdit->placeholderText(), QStringLiteral("Filter by name"));
+}
+
+void TestFilterWindow::exportWritesShownRowsOnly_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("captionOnly"); // a line is the caption; otherwise it holds it and the size
+    QTest::newRow("TXT") << "ExporttoTXT1" << true;
+    QTest::newRow("CSV") << "ExporttoCSV1" << false;
+}
+
+void TestFilterWindow::exportWritesShownRowsOnly()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, captionOnly);
+    makeTree(kTree);
+    search();
+    type(QStringLiteral("report"));
+    QStringList expected;
+    for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
+        expected << m_form->ListModel->caption(row);
+    CsvSeparator = QStringLiteral(",");
+    const QString target = m_dir->filePath(QStringLiteral("export.out"));
+    dialogs::setNextFileName(target);
+    m_form->findChild<QAction *>(action)->trigger();
+    const QStringList lines = linesOf(target);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (captionOnly)
+            QCOMPARE(lines[i], expected[i]);
+        else
+            QVERIFY2(lines[i].contains(expected[i]) && lines[i].contains(m_form->ListModel->sizeText(i)),
+                     qPrintable(lines[i]));
+    }
+}
+
+void TestFilterWindow::selectAllAndRemoveTakeShownRowsOnly()
+{
+    makeTree(kTree);
+    search();
+    type(QStringLiteral("report"));
+    m_form->SelectAll1->trigger();
+    m_form->RemovefromList1->trigger();
+    QCOMPARE(m_form->ListModel->rowCount(), 0);
+    QCOMPARE(status(), QStringLiteral("Number of Files: 0 of 4"));
+    type(QString());
+    QCOMPARE(shownNames(), sorted({"notes.txt", "Übersicht.xlsx", QString::fromUtf8("Straße.odt"), "summary (1).txt"}));
+    QCOMPARE(status(), QStringLiteral("Number of Files: 4"));
+    for (const QByteArray &name : kTree) // the files on disk stay
+        QVERIFY2(fileExists(name), name.constData());
+}
+
+// The shown row of a name that is not valid UTF-8 names exactly one file: the delete reaches it and
+// nothing else, while a hidden row of a similar name stays in the list and on disk.
+void TestFilterWindow::deleteReachesTheShownFileOnly()
+{
+    makeTree({"plan \xff report.txt", "plan \xfe memo.txt", "other.txt"});
+    search();
+    type(QStringLiteral("REPORT"));
+    QCOMPARE(m_form->ListModel->rowCount(), 1);
+    m_form->SelectAll1->trigger();
+    dialogs::setNextAnswer(QMessageBox::Yes);
+    m_form->DeleteFile1->trigger();
+    QCOMPARE(dialogs::takeAnswered().size(), 1);
+    QVERIFY(!fileExists("plan \xff report.txt"));
+    QVERIFY(fileExists("plan \xfe memo.txt"));
+    QVERIFY(fileExists("other.txt"));
+    QCOMPARE(m_form->ListModel->rowCount(), 0);
+    QCOMPARE(m_form->ListModel->totalRowCount(), 2);
+    type(QString());
+    QCOMPARE(m_form->ListModel->rowCount(), 2);
+}
+
+void TestFilterWindow::sortingWithFilterThenClearing()
+{
+    makeTree({"a-plan.txt", "bb-memo.txt", "ccc-plan.txt", "dddd-memo.txt", "eeeee-plan.txt"});
+    search();
+    type(QStringLiteral("plan"));
+    m_form->ListView1ColumnClick(1); // by size, which is each name's length here
+    QTRY_VERIFY(!m_form->ListModel->sortRunning());
+    auto names = [this] {
+        QStringList list;
+        for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
+            list << nameOf(m_form->ListModel->fullPath(row));
+        return list;
+    };
+    QCOMPARE(names(), (QStringList{"a-plan.txt", "ccc-plan.txt", "eeeee-plan.txt"}));
+    m_form->ListView1ColumnClick(1);
+    QTRY_VERIFY(!m_form->ListModel->sortRunning());
+    QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "ccc-plan.txt", "a-plan.txt"}));
+    type(QString());
+    QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "dddd-memo.txt", "ccc-plan.txt", "bb-memo.txt", "a-plan.txt"}));
+}
+
+// The rename dialog stays open while the user types another filter text: its OK still renames the
+// file, and the row, hidden now, shows the new name once the filter lets it through.
+void TestFilterWindow::renameOfARowTheFilterHidMeanwhile()
+{
+    makeTree({"report-draft.docx", "plan.txt"});
+    search();
+    type(QStringLiteral("report"));
+    m_form->SelectAll1->trigger();
+    m_form->Rename1->trigger();
+    TFormRenameFile *dialog = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *open = qobject_cast<TFormRenameFile *>(window); open && open->isVisible())
+            dialog = open;
+    QVERIFY(dialog);
+    dialog->Edit1->setText(QStringLiteral("memo.docx"));
+    type(QStringLiteral("plan"));
+    dialog->Button1Click();
+    QVERIFY(!fileExists("report-draft.docx"));
+    QVERIFY(fileExists("memo.docx"));
+    QCOMPARE(shownNames(), QStringList{"plan.txt"});
+    type(QStringLiteral("memo"));
+    QCOMPARE(shownNames(), QStringList{"memo.docx"});
+    QCOMPARE(m_form->ListModel->totalRowCount(), 2);
+}
+
+// The placeholder and the count's " of " come from the catalogue of the chosen language.
+void TestFilterWindow::textsFollowTheLanguage()
+{
+    m_form.reset();
+    const QString languages = platform::executableFolder() + QStringLiteral("Languages");
+    QDir().mkpath(languages);
+    QVERIFY(QFile::copy(QStringLiteral(ORVENDALE_SOURCE_DIR "/Languages/German.lang.txt"),
+                        languages + QStringLiteral("/German.lang.txt")));
+    QFile settings(platform::executableFolder() + QStringLiteral("settings.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\r\nLanguageFile=German.lang.txt\r\n");
+    settings.close();
+    m_form = std::make_unique<TAppForm>();
+    m_form->show();
+    ThousandsSeparator = QStringLiteral(".");
+    QCOMPARE(m_form->FilterEdit->placeholderText(), QStringLiteral("Nach Name filtern"));
+    makeTree(kTree);
+    search();
+    type(QStringLiteral("report"));
+    QCOMPARE(status(), QStringLiteral("Anzahl der Dateien: 3 von 7"));
+}
+
+ORVENDALE_TEST_MAIN(TestFilterWindow)
+#include "tst_filter_window.moc"
