@@ -63,7 +63,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
-    case PathRole: return r.path;
+    case PathRole: return r.path();
     }
     return {};
 }
@@ -123,7 +123,7 @@ QString ResultModel::dateText(int index) const
 
 QString ResultModel::fullPath(int index) const
 {
-    return row(index).path;
+    return row(index).path();
 }
 
 QByteArray ResultModel::pathBytes(int index) const
