@@ -3,6 +3,7 @@
 #include "search/ordering.h"
 #include "search/rowsort.h"
 #include "search/rowtexts.h"
+#include "search/threadpriority.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,6 +17,7 @@ struct ResultModel::PendingSort {
     int column = 0;
     bool descending = false;
     std::vector<uint32_t> positions; // written by the thread, read after it was joined
+    QList<uint32_t> order;           // the list in that order, likewise
     std::thread thread;
 };
 
@@ -267,24 +269,22 @@ void ResultModel::sortBy(int column, bool descending)
     m_descending = descending;
     if (m_order.size() < 2)
         return;
-    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = &m_store[m_order[i]];
-    applyOrder(rowOrder(rows, column, descending));
+    const std::vector<uint32_t> positions = rowOrder(listedRows(), column, descending);
+    applyOrder(positions, reordered(positions));
 }
 
 void ResultModel::sortInBackground(int column, bool descending)
 {
     finishPendingSort();
-    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = &m_store[m_order[i]];
     m_pendingSort = std::make_unique<PendingSort>();
     PendingSort *job = m_pendingSort.get();
     job->column = column;
     job->descending = descending;
-    job->thread = std::thread([this, job, rows = std::move(rows)] {
-        job->positions = rowOrder(rows, job->column, job->descending);
+    // The list does not change until the sort is swapped in, so the thread reads it as it stands.
+    job->thread = std::thread([this, job] {
+        lowerThreadPriority();
+        job->positions = rowOrder(listedRows(), job->column, job->descending);
+        job->order = reordered(job->positions);
         // Delivered only while the model exists: its destructor joins this thread first.
         QMetaObject::invokeMethod(
             this,
@@ -294,6 +294,15 @@ void ResultModel::sortInBackground(int column, bool descending)
             },
             Qt::QueuedConnection);
     });
+}
+
+// The rows in list order.
+std::vector<const ResultRow *> ResultModel::listedRows() const
+{
+    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = &m_store[m_order[i]];
+    return rows;
 }
 
 // Waits for a sort still being worked out, if any, and swaps its order in.
@@ -307,7 +316,7 @@ void ResultModel::finishPendingSort()
     m_sortedColumn = job->column;
     m_descending = job->descending;
     if (std::size_t(m_order.size()) == job->positions.size() && m_order.size() >= 2)
-        applyOrder(job->positions);
+        applyOrder(job->positions, std::move(job->order));
     emit sortFinished();
 }
 
@@ -327,12 +336,18 @@ void ResultModel::sortAgainLater(const std::unique_ptr<PendingSort> &job)
 }
 
 // The list in the order of `positions` (the list rows, in their new order).
-void ResultModel::applyOrder(const std::vector<uint32_t> &positions)
+// The store indexes of the list rows in the order of `positions`.
+QList<uint32_t> ResultModel::reordered(const std::vector<uint32_t> &positions) const
 {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<uint32_t> order(qsizetype(positions.size()));
     for (std::size_t n = 0; n < positions.size(); ++n)
         order[qsizetype(n)] = m_order[positions[n]];
+    return order;
+}
+
+void ResultModel::applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         std::vector<int> newRowOfOld(positions.size());

@@ -72,7 +72,9 @@ private:
     void finishPendingSort();
     std::unique_ptr<PendingSort> waitForPendingSort();
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
-    void applyOrder(const std::vector<uint32_t> &positions);
+    void applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order);
+    QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
+    std::vector<const ResultRow *> listedRows() const;
     const ResultRow &shown(int index) const { return m_store[m_order[index]]; }
     void appendInWalkOrder(QList<ResultRow> &&rows);
     void mergeSorted(QList<ResultRow> &&rows);
