@@ -139,7 +139,8 @@ void RowPath::setNameBytes(const char *name, qsizetype length)
         return;
     }
     const QString text = m_nameAscii ? QString() : decodedName(name, length);
-    m_block = NameBlock::make(reinterpret_cast<const char16_t *>(text.constData()), uint32_t(text.size()), name, length);
+    m_block = NameBlock::make(reinterpret_cast<const char16_t *>(text.constData()), uint32_t(text.size()), name,
+                              length);
     m_nameOnHeap = true;
 }
 
