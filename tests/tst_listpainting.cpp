@@ -1,5 +1,6 @@
 // The result list's view repaints its rows only when what it shows changes: rows arriving below the
 // last visible one move the scroll bar and nothing else.
+#include "paintcounter.h"
 #include "testenv.h"
 #include "searchtesttools.h"
 
@@ -12,20 +13,6 @@
 #include <QTest>
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 QList<ResultRow> rows(int first, int count)
 {
