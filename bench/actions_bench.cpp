@@ -26,9 +26,16 @@ QList<ResultRow> makeRows(int count)
 {
     QList<ResultRow> rows;
     rows.reserve(count);
+    RowFolderRef folder;
     for (int i = 0; i < count; ++i) {
+        // A hundred files a folder, which the rows share as a search's rows do.
+        if (i % 100 == 0) {
+            const QString text = QStringLiteral("/home/user/documents/project-%1/").arg(i / 100);
+            folder = makeRowFolder(text, text.toUtf8());
+        }
+        const QByteArray name = QStringLiteral("report-%1.docx").arg(i).toUtf8();
         ResultRow row;
-        row.path = QStringLiteral("/home/user/documents/project-%1/report-%2.docx").arg(i / 100).arg(i);
+        row.setName(folder, name.constData(), name.size());
         row.size = 1000 + i;
         row.mtime = 1700000000000LL + i;
         row.hasDate = true;

@@ -77,7 +77,7 @@ void fillList(ResultModel &model, const QStringList &names)
         rows.reserve(end - first);
         for (qsizetype i = first; i < end; ++i) {
             ResultRow row;
-            row.path = QStringLiteral("/home/user/Documents/folder%1/").arg(i % 997) + names.at(i);
+            row.setPath(QStringLiteral("/home/user/Documents/folder%1/").arg(i % 997) + names.at(i));
             row.size = i;
             row.mtime = 1700000000000 + i;
             row.hasDate = true;

@@ -1,5 +1,6 @@
 #include "windowrun.h"
 #include "benchsystem.h"
+#include "paintcounter.h"
 #include "testenv.h"
 
 #include "localization/catalogue.h"
@@ -111,21 +112,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceTick;
     double m_longestMs = 0;
-};
-
-// Counts the paint events of a widget: shows that the list really draws while rows arrive.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
 };
 
 // Drops the offscreen platform's note that it has no window manager to tell size hints to.

@@ -88,7 +88,7 @@ inline ResultRow textRow(const QString &caption, qint64 size = 0, qint64 mtime =
     ResultRow row;
     // A caption without "/" is the name of a file in /x shown without its folder.
     row.hidePath = !caption.contains(QLatin1Char('/'));
-    row.path = row.hidePath ? QStringLiteral("/x/") + caption : caption;
+    row.setPath(row.hidePath ? QStringLiteral("/x/") + caption : caption);
     row.size = size;
     row.mtime = mtime;
     row.sizeShown = sizeShown;

@@ -105,7 +105,7 @@ void chooseFile(QWidget *modal, const QString &path, Qt::ConnectionType connecti
 ResultRow makeRow(const QString &path, bool hidePath = false, bool hideExtension = false)
 {
     ResultRow row;
-    row.path = path;
+    row.setPath(path);
     row.size = 12345;
     row.hidePath = hidePath;
     row.hideExtension = hideExtension;

@@ -41,6 +41,8 @@ private slots:
     void groupDigits();
     void captions_data();
     void captions();
+    void rowKeepsNameBytes_data();
+    void rowKeepsNameBytes();
     void sizeAndDateTexts();
     void elapsedText();
     void dateTextHasNoZoneLabel_data();
@@ -206,6 +208,63 @@ void TestSearchCore::captions()
     QFETCH(QString, caption);
     QCOMPARE(rowCaption(QStringLiteral("/data/docs/"), name, hidePath, hideExtension), caption);
     QCOMPARE(captionOfPath(QStringLiteral("/data/docs/") + name, hidePath, hideExtension), caption);
+    ResultRow row;
+    row.setPath(QStringLiteral("/data/docs/") + name);
+    row.hidePath = hidePath;
+    row.hideExtension = hideExtension;
+    QCOMPARE(row.caption(), caption);
+}
+
+// A row gives back exactly the bytes it was made from, whatever their length or encoding, also once
+// copied or moved; its texts are those of the decoded path.
+void TestSearchCore::rowKeepsNameBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("short ASCII") << QByteArray("report.pdf");
+    QTest::newRow("32 bytes") << QByteArray(28, 'a') + ".pdf";
+    QTest::newRow("33 bytes") << QByteArray(29, 'a') + ".pdf";
+    QTest::newRow("255 bytes") << QByteArray(251, 'b') + ".txt";
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xf0\x9f\x98\x80.pdf");
+    QTest::newRow("invalid UTF-8") << QByteArray("\xff\xfe.pdf");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9.pdf");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("dot file") << QByteArray(".profile");
+}
+
+void TestSearchCore::rowKeepsNameBytes()
+{
+    QFETCH(QByteArray, name);
+    const QByteArray folder("/data/caf\xe9/docs/");
+    ResultRow row;
+    row.setPathBytes(folder + name);
+    const auto check = [&](const ResultRow &r) {
+        QCOMPARE(r.pathBytes(), folder + name);
+        QCOMPARE(r.nameBytes().toByteArray(), name);
+        QCOMPARE(r.path(), QFile::decodeName(folder + name));
+        QCOMPARE(r.nameText(), QFile::decodeName(name));
+        QCOMPARE(r.caption(), QFile::decodeName(folder + name));
+        for (const bool hidePath : {false, true}) {
+            for (const bool hideExtension : {false, true}) {
+                ResultRow shown = r;
+                shown.hidePath = hidePath;
+                shown.hideExtension = hideExtension;
+                QCOMPARE(shown.caption(), captionOfPath(r.path(), hidePath, hideExtension));
+            }
+        }
+    };
+    check(row);
+    ResultRow copy = row;
+    check(copy);
+    ResultRow moved = std::move(copy);
+    check(moved);
+    copy = moved;
+    check(copy);
+    // The walk's way: the name in a folder that its rows share.
+    const RowFolderRef shared = makeRowFolder(QFile::decodeName(folder), folder);
+    ResultRow walked;
+    walked.setName(shared, name.constData(), name.size());
+    check(walked);
+    QCOMPARE(walked.folder().data(), shared.data());
 }
 
 void TestSearchCore::sizeAndDateTexts()
@@ -471,10 +530,10 @@ void TestSearchCore::linkToFolderIsNotEntered()
              (QStringList{dir.filePath("dangling.pdf"), dir.filePath("linked.pdf"), dir.filePath("real/inside.pdf")}));
     for (int i = 0; i < model.rowCount(); ++i) {
         const ResultRow &row = model.row(i);
-        if (row.path.endsWith(QLatin1String("dangling.pdf"))) {
+        if (row.path().endsWith(QLatin1String("dangling.pdf"))) {
             QVERIFY(!row.hasDate); // the date follows the link, which leads nowhere
             QCOMPARE(model.dateText(i), QStringLiteral("-"));
-        } else if (row.path.endsWith(QLatin1String("linked.pdf"))) {
+        } else if (row.path().endsWith(QLatin1String("linked.pdf"))) {
             QCOMPARE(row.size, qint64(other.filePath("x.pdf").toUtf8().size())); // the link's own size
         }
     }
@@ -655,7 +714,7 @@ void TestSearchCore::removeAndRename()
     QCOMPARE(captionsOf(model), (QStringList{"a", "c", "e"}));
 
     ResultRow hidden = textRow("x");
-    hidden.path = QStringLiteral("/data/report.txt");
+    hidden.setPath(QStringLiteral("/data/report.txt"));
     hidden.hidePath = true;
     hidden.hideExtension = true;
     model.appendRows({hidden});

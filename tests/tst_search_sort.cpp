@@ -23,6 +23,8 @@ private slots:
     void captionOrder();
     void captionOrderMatchesComparisonOnManyPaths_data();
     void captionOrderMatchesComparisonOnManyPaths();
+    void rowCaptionOrderMatchesComparison_data();
+    void rowCaptionOrderMatchesComparison();
     void numericOrder_data();
     void numericOrder();
 
@@ -145,6 +147,72 @@ void TestSearchSort::captionOrderMatchesComparisonOnManyPaths()
     }
     const std::vector<uint32_t> expected = comparedOrder(captions, descending);
     QCOMPARE(keyedOrder(captions, descending), expected);
+}
+
+// Rows as the walk makes them (the files of a folder share it; names of any length and encoding)
+// and rows made one by one come out in the order of the ordering function on their caption texts.
+void TestSearchSort::rowCaptionOrderMatchesComparison_data()
+{
+    QTest::addColumn<bool>("hidePath");
+    QTest::addColumn<bool>("hideExtension");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("full paths") << false << false << false;
+    QTest::newRow("full paths descending") << false << false << true;
+    QTest::newRow("names") << true << false << false;
+    QTest::newRow("paths without extensions") << false << true << false;
+    QTest::newRow("names without extensions, descending") << true << true << true;
+}
+
+void TestSearchSort::rowCaptionOrderMatchesComparison()
+{
+    QFETCH(bool, hidePath);
+    QFETCH(bool, hideExtension);
+    QFETCH(bool, descending);
+    QRandomGenerator random(20250101);
+    const QList<QByteArray> pieces{"a",
+                                   "A",
+                                   "b",
+                                   "_",
+                                   "Z",
+                                   "z",
+                                   ".",
+                                   "doc",
+                                   "DOC",
+                                   "\xc3\xa9",
+                                   "\xc3\x89",
+                                   "\xff",
+                                   "\xf0\x9f\x98\x80",
+                                   "\xef\xbf\xbf",
+                                   "1",
+                                   "[",
+                                   "long-name-part-"};
+    std::vector<RowFolderRef> folders;
+    for (const char *folder : {"/home/user/", "/home/user/dir1/", "/home/User/dir1/", "/home/user/dir1/x/",
+                               "/home/user/caf\xc3\xa9/", "/home/user/\xfe/"})
+        folders.push_back(makeRowFolder(QFile::decodeName(folder), folder));
+    QList<ResultRow> rows;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray name;
+        const int length = int(random.bounded(9));
+        for (int n = 0; n < length; ++n)
+            name += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+        const RowFolderRef &folder = folders.at(std::size_t(random.bounded(int(folders.size()))));
+        ResultRow row;
+        if (i % 3 == 0)
+            row.setPathBytes(folder->bytes + name); // a folder of its own, with the same text
+        else
+            row.setName(folder, name.constData(), name.size());
+        row.hidePath = hidePath;
+        row.hideExtension = hideExtension;
+        rows.append(row);
+    }
+    QStringList captions;
+    std::vector<const ResultRow *> pointers;
+    for (const ResultRow &row : rows) {
+        captions << row.caption();
+        pointers.push_back(&row);
+    }
+    QCOMPARE(rowOrder(pointers, 0, descending), comparedOrder(captions, descending));
 }
 
 // ---- sizes and dates ----

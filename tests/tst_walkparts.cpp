@@ -141,7 +141,7 @@ void TestWalkParts::builderKeepsWalkOrder()
         OrderedRowBuilder builder(
             [waiting](int folderFd, const WalkFolderPath &folder, const char *name, unsigned char) {
                 ResultRow row;
-                row.path = folder.text + QString::fromUtf8(name);
+                row.setName(folder, name, qsizetype(std::strlen(name)));
                 struct stat st { };
                 row.size = ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? qint64(st.st_size) : -1;
                 if (waiting) // uneven waits, so that later chunks often finish first
@@ -156,11 +156,11 @@ void TestWalkParts::builderKeepsWalkOrder()
             const int fd = openFolder(folderPath);
             QVERIFY(fd >= 0);
             const QList<QByteArray> names = makeFiles(fd, filesPerFolder);
-            const WalkFolderPath path{folderPath, QFile::encodeName(folderPath), false};
+            const WalkFolderPath path = makeRowFolder(folderPath, QFile::encodeName(folderPath));
             // Reading ahead (done only while the disk is the limit) never changes the rows, also for a
             // folder that is gone by then.
-            builder.readAhead(path.bytes);
-            builder.readAhead(path.bytes + "missing");
+            builder.readAhead(path->bytes);
+            builder.readAhead(path->bytes + "missing");
             for (const QByteArray &name : names) {
                 builder.add(fd, path, name.constData(), DT_REG);
                 expected.append(folderPath + QString::fromUtf8(name));
@@ -176,7 +176,7 @@ void TestWalkParts::builderKeepsWalkOrder()
     }
     QCOMPARE(rows.size(), expected.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QCOMPARE(rows[i].path, expected[i]);
+        QCOMPARE(rows[i].path(), expected[i]);
         QCOMPARE(rows[i].size, qint64(0)); // read through the folder's handle after the walk closed its own
     }
 }

@@ -1,4 +1,5 @@
 #include "actions/resultlist.h"
+#include "actions/appendingtableview.h"
 #include "actions/filedrop.h"
 #include "actions/listexport.h"
 #include "actions/nametexts.h"
@@ -105,10 +106,10 @@ private:
 };
 
 // The list view; a drag of rows carries the selected files, as Copy Files to Clipboard lists them.
-class ResultTableView : public QTableView {
+class ResultTableView : public AppendingTableView {
 public:
     ResultTableView(QWidget *parent, const ResultList *list)
-        : QTableView(parent)
+        : AppendingTableView(parent)
         , m_list(list)
     {
     }

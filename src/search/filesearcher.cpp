@@ -45,54 +45,17 @@ QByteArray withTrailingSlash(const QByteArray &folder)
     return folder.endsWith('/') ? folder : folder + '/';
 }
 
-// Eight bytes at a time: this runs for every file found.
-bool isAscii(const char *bytes, qsizetype length)
-{
-    qsizetype i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < length; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-// Folder followed by a name from the file system, in one allocation for the usual ASCII names.
-// `lossy` tells whether the name's text does not encode back to its bytes.
-QString joinedPath(const QString &Folder, const char *name, qsizetype length, bool slash, bool &lossy)
-{
-    QString path;
-    path.reserve(Folder.size() + length + (slash ? 1 : 0));
-    path.append(Folder);
-    const bool ascii = isAscii(name, length);
-    lossy = false;
-    if (ascii) {
-        path.append(QLatin1StringView(name, length));
-    } else {
-        const DecodedPath decoded = decodePath(name, length);
-        path.append(decoded.text);
-        lossy = !decoded.lossy.isNull();
-    }
-    if (slash)
-        path.append(QLatin1Char('/'));
-    return path;
-}
-
+// A subfolder's path: the folder's text and bytes followed by the name and "/".
 WalkFolderPath subfolderPath(const WalkFolderPath &Folder, const char *name)
 {
     const qsizetype length = qsizetype(std::strlen(name));
-    WalkFolderPath sub;
-    bool lossy = false;
-    sub.text = joinedPath(Folder.text, name, length, true, lossy);
-    sub.bytes.reserve(Folder.bytes.size() + length + 1);
-    sub.bytes.append(Folder.bytes).append(name, length).append('/');
-    sub.lossy = Folder.lossy || lossy;
-    return sub;
+    QString text;
+    text.reserve(Folder->text.size() + length + 1);
+    text.append(Folder->text).append(decodedName(name, length)).append(QLatin1Char('/'));
+    QByteArray bytes;
+    bytes.reserve(Folder->bytes.size() + length + 1);
+    bytes.append(Folder->bytes).append(name, length).append('/');
+    return makeRowFolder(std::move(text), std::move(bytes));
 }
 
 qint64 msecsOf(const struct statx_timestamp &t)
@@ -173,7 +136,7 @@ void TFileSearcher::run()
     struct stat st { };
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray()});
-        WalkFolder(WalkFolderPath{withTrailingSlash(m_root), withTrailingSlash(rootBytes), false});
+        WalkFolder(makeRowFolder(withTrailingSlash(m_root), withTrailingSlash(rootBytes)));
         if (m_levels.back().fd >= 0)
             ::close(m_levels.back().fd);
         m_levels.clear();
@@ -207,9 +170,9 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     {
         QMutexLocker lock(&observerMutex);
         if (folderObserver)
-            folderObserver(Folder.text);
+            folderObserver(Folder->text);
     }
-    m_currentFolder = Folder.text;
+    m_currentFolder = Folder->text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
     if (index < kStreamedLevels && !m_builder->diskBound()) {
         // A folder this near the top keeps its handle while the walk is below it, so it is read as
@@ -255,8 +218,8 @@ void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std:
             continue;
         const char *name = names.data() + offset;
         QByteArray path;
-        path.reserve(Folder.bytes.size() + qsizetype(std::strlen(name)));
-        path.append(Folder.bytes).append(name);
+        path.reserve(Folder->bytes.size() + qsizetype(std::strlen(name)));
+        path.append(Folder->bytes).append(name);
         m_builder->readAhead(std::move(path));
     }
 }
@@ -288,7 +251,7 @@ bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char ty
             return true;
         m_builder->endFolder();
         enterSubfolder(name, Folder);
-        m_currentFolder = Folder.text;
+        m_currentFolder = Folder->text;
         return true;
     }
     if (m_matcher.matches(std::string_view(name)))
@@ -396,13 +359,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
                                   unsigned char type) const
 {
     ResultRow row;
-    const qsizetype length = qsizetype(std::strlen(name));
-    bool lossyName = false;
-    row.path = joinedPath(Folder.text, name, length, false, lossyName);
-    if (Folder.lossy || lossyName) {
-        row.lossyPath.reserve(Folder.bytes.size() + length);
-        row.lossyPath.append(Folder.bytes).append(name, length);
-    }
+    row.setName(Folder, name, qsizetype(std::strlen(name)));
 
     // The size is that of the entry itself; the date follows a link to its target. For anything but
     // a link both come from one query, which asks for the type, size and date only.
@@ -424,8 +381,7 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
 
     row.hidePath = m_options.hidePath;
     row.hideExtension = m_options.hideExtension;
-    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.path.mid(Folder.text.size()))
-                                   : filetypeicons::BlankIcon;
+    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.nameText()) : filetypeicons::BlankIcon;
     return row;
 }
 

@@ -1,6 +1,7 @@
 #include "search/ordering.h"
 #include "search/resultmodel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -34,23 +35,36 @@ qint64 shownSeconds(qint64 msecs)
 
 int compareCaptions(QStringView a, QStringView b)
 {
-    const char16_t *pa = a.utf16();
-    const char16_t *pb = b.utf16();
-    const qsizetype n = qMin(a.size(), b.size());
-    qsizetype i = 0;
-    // Long equal prefixes (the folder part of full paths) are skipped four code units at a time.
-    for (; i + 4 <= n; i += 4) {
-        uint64_t wa, wb;
-        std::memcpy(&wa, pa + i, sizeof wa);
-        std::memcpy(&wb, pb + i, sizeof wb);
-        if (wa != wb)
-            break;
+    return compareCaptions(CaptionParts(a), CaptionParts(b));
+}
+
+// Long equal prefixes (the folder part of full paths) are skipped four code units at a time, and not
+// at all when both captions read the same folder text.
+int compareCaptions(const CaptionParts &a, const CaptionParts &b, qsizetype from)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = from;
+    const qsizetype folders = std::min(a.folder.size(), b.folder.size());
+    if (a.folder.utf16() == b.folder.utf16() && a.folder.size() == b.folder.size()) {
+        i = std::max(i, folders);
+    } else {
+        const char16_t *pa = a.folder.utf16();
+        const char16_t *pb = b.folder.utf16();
+        for (; i + 4 <= folders; i += 4) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, pa + i, sizeof wa);
+            std::memcpy(&wb, pb + i, sizeof wb);
+            if (wa != wb)
+                break;
+        }
     }
     for (; i < n; ++i) {
-        if (pa[i] == pb[i])
+        const char16_t ua = a.at(i);
+        const char16_t ub = b.at(i);
+        if (ua == ub)
             continue;
-        const char16_t fa = foldAsciiLower(pa[i]);
-        const char16_t fb = foldAsciiLower(pb[i]);
+        const char16_t fa = foldAsciiLower(ua);
+        const char16_t fb = foldAsciiLower(ub);
         if (fa != fb)
             return fa < fb ? -1 : 1;
     }
@@ -65,7 +79,7 @@ int ListView1Compare(const ResultRow &Item1, const ResultRow &Item2, int SortedC
     case 2:
         result = compareOptional(Item1.hasDate, shownSeconds(Item1.mtime), Item2.hasDate, shownSeconds(Item2.mtime));
         break;
-    default: result = compareCaptions(Item1.captionView(), Item2.captionView()); break;
+    default: result = compareCaptions(Item1.captionParts(), Item2.captionParts()); break;
     }
     return Descending ? -result : result;
 }

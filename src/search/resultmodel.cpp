@@ -3,6 +3,7 @@
 #include "search/ordering.h"
 #include "search/rowsort.h"
 #include "search/rowtexts.h"
+#include "search/threadpriority.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,6 +17,7 @@ struct ResultModel::PendingSort {
     int column = 0;
     bool descending = false;
     std::vector<uint32_t> positions; // written by the thread, read after it was joined
+    QList<uint32_t> order;           // the list in that order, likewise
     std::thread thread;
 };
 
@@ -64,7 +66,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(
             Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
     case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided
-    case PathRole: return r.path;
+    case PathRole: return r.path();
     }
     return {};
 }
@@ -124,7 +126,7 @@ QString ResultModel::dateText(int index) const
 
 QString ResultModel::fullPath(int index) const
 {
-    return row(index).path;
+    return row(index).path();
 }
 
 QByteArray ResultModel::pathBytes(int index) const
@@ -319,24 +321,22 @@ void ResultModel::sortBy(int column, bool descending)
     m_descending = descending;
     if (m_order.size() < 2)
         return;
-    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = &m_store[m_order[i]];
-    applyOrder(rowOrder(rows, column, descending));
+    const std::vector<uint32_t> positions = rowOrder(listedRows(), column, descending);
+    applyOrder(positions, reordered(positions));
 }
 
 void ResultModel::sortInBackground(int column, bool descending)
 {
     finishPendingSort();
-    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = &m_store[m_order[i]];
     m_pendingSort = std::make_unique<PendingSort>();
     PendingSort *job = m_pendingSort.get();
     job->column = column;
     job->descending = descending;
-    job->thread = std::thread([this, job, rows = std::move(rows)] {
-        job->positions = rowOrder(rows, job->column, job->descending);
+    // The list does not change until the sort is swapped in, so the thread reads it as it stands.
+    job->thread = std::thread([this, job] {
+        lowerThreadPriority();
+        job->positions = rowOrder(listedRows(), job->column, job->descending);
+        job->order = reordered(job->positions);
         // Delivered only while the model exists: its destructor joins this thread first.
         QMetaObject::invokeMethod(
             this,
@@ -346,6 +346,15 @@ void ResultModel::sortInBackground(int column, bool descending)
             },
             Qt::QueuedConnection);
     });
+}
+
+// The rows in list order.
+std::vector<const ResultRow *> ResultModel::listedRows() const
+{
+    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = &m_store[m_order[i]];
+    return rows;
 }
 
 // Waits for a sort still being worked out, if any, and swaps its order in.
@@ -359,7 +368,7 @@ void ResultModel::finishPendingSort()
     m_sortedColumn = job->column;
     m_descending = job->descending;
     if (std::size_t(m_order.size()) == job->positions.size() && m_order.size() >= 2)
-        applyOrder(job->positions);
+        applyOrder(job->positions, std::move(job->order));
     emit sortFinished();
 }
 
@@ -378,13 +387,19 @@ void ResultModel::sortAgainLater(const std::unique_ptr<PendingSort> &job)
         sortInBackground(job->column, job->descending);
 }
 
-// The list in the order of `positions` (the rows of the whole list, in their new order).
-void ResultModel::applyOrder(const std::vector<uint32_t> &positions)
+// The store indexes of the whole list's rows in the order of `positions`.
+QList<uint32_t> ResultModel::reordered(const std::vector<uint32_t> &positions) const
 {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QList<uint32_t> order(qsizetype(positions.size()));
     for (std::size_t n = 0; n < positions.size(); ++n)
         order[qsizetype(n)] = m_order[positions[n]];
+    return order;
+}
+
+// The whole list takes `order` (its rows in the order of `positions`); the shown rows follow it.
+void ResultModel::applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     if (m_filter.active()) {
         m_order = std::move(order);
         reorderShown();

@@ -93,7 +93,9 @@ private:
     void finishPendingSort();
     std::unique_ptr<PendingSort> waitForPendingSort();
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
-    void applyOrder(const std::vector<uint32_t> &positions);
+    void applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order);
+    QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
+    std::vector<const ResultRow *> listedRows() const;
     void reorderShown();
     void movePersistentRows(const std::vector<int> &newRowOfOld);
     // The order the views see: the rows the filter keeps, or the whole list without a filter.

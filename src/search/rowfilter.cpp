@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-QStringView rowFileName(const ResultRow &row)
+QString rowFileName(const ResultRow &row)
 {
-    return fileNamePart(row.path);
+    return row.nameText();
 }
 
 RowFilter::Change RowFilter::setText(const QString &text)

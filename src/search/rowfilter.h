@@ -17,7 +17,7 @@ class RowStore;
 struct ResultRow;
 
 // The part of a row the filter looks at: its file name, without the folder.
-QStringView rowFileName(const ResultRow &row);
+QString rowFileName(const ResultRow &row);
 
 class RowFilter {
 public:

@@ -58,8 +58,5 @@ std::vector<uint32_t> rowOrder(const std::vector<const ResultRow *> &rows, int c
 {
     if (column == 1 || column == 2)
         return numericOrder(rows, column, descending);
-    std::vector<QStringView> captions(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        captions[i] = rows[i]->captionView();
-    return captionOrder(captions, descending);
+    return captionOrder(rows, descending);
 }

@@ -4,9 +4,21 @@
 #include <stdexcept>
 #include <utility>
 
+#include <sys/mman.h>
+
 void RowStore::FreeBlock::operator()(ResultRow *rows) const
 {
-    ::operator delete(static_cast<void *>(rows));
+    ::munmap(static_cast<void *>(rows), kBlockBytes);
+}
+
+// A block's memory is handed over whole and ready (MAP_POPULATE): one call instead of a page fault
+// for every 4 KiB of rows, which is the larger part of adding rows where faults are dear.
+ResultRow *RowStore::newBlock()
+{
+    void *raw = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<ResultRow *>(raw);
 }
 
 RowStore::~RowStore()
@@ -36,10 +48,8 @@ ResultRow *RowStore::nextSlot()
 {
     if (m_size == UINT32_MAX)
         throw std::length_error("too many result rows");
-    if ((m_size >> kBlockBits) == m_blocks.size()) {
-        void *raw = ::operator new(sizeof(ResultRow) * (std::size_t(kBlockMask) + 1));
-        m_blocks.emplace_back(static_cast<ResultRow *>(raw));
-    }
+    if ((m_size >> kBlockBits) == m_blocks.size())
+        m_blocks.emplace_back(newBlock());
     return m_blocks[m_size >> kBlockBits].get() + (m_size & kBlockMask);
 }
 

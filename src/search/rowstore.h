@@ -29,11 +29,12 @@ public:
 
 private:
     ResultRow *nextSlot();
+    static ResultRow *newBlock();
 
-    static constexpr unsigned kBlockBits = 14; // 16,384 rows a block
+    static constexpr unsigned kBlockBits = 14; // 16,384 rows (1 MiB) a block
     static constexpr uint32_t kBlockMask = (uint32_t(1) << kBlockBits) - 1;
-    // A block is raw memory; rows are constructed in it one by one as they come, so its pages are
-    // touched (and faulted in) gradually instead of all at once when the block is made.
+    static constexpr std::size_t kBlockBytes = sizeof(ResultRow) << kBlockBits;
+    // A block is raw memory; rows are constructed in it one by one as they come.
     struct FreeBlock {
         void operator()(ResultRow *rows) const;
     };

@@ -16,6 +16,9 @@ constexpr qint64 kProgressMillis = 100;
 constexpr int kBackgroundSortRows = 10000;
 // A list in sorting mode merges each batch into its place: smaller batches keep each merge short.
 constexpr qsizetype kSortedModeBatchRows = 4096;
+// The list takes in at most this many rows in one go; the rest follow at once, after whatever else
+// waits for the window, so taking in a large hand-off never holds the window up for long.
+constexpr qsizetype kRowsPerStep = 4096;
 } // namespace
 
 SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, QObject *parent)
@@ -110,13 +113,28 @@ void SearchController::takeBatches()
         m_found = batch.found;
     }
     if (!m_frame.isActive())
-        m_frame.start();
+        m_frame.start(kFrameMillis);
+}
+
+// The first rows taken, at most kRowsPerStep of them.
+QList<ResultRow> SearchController::takeStep()
+{
+    if (m_taken.size() <= kRowsPerStep)
+        return std::exchange(m_taken, QList<ResultRow>());
+    QList<ResultRow> step;
+    step.reserve(kRowsPerStep);
+    for (qsizetype i = 0; i < kRowsPerStep; ++i)
+        step.append(std::move(m_taken[i]));
+    m_taken.remove(0, kRowsPerStep);
+    return step;
 }
 
 void SearchController::insertTakenRows()
 {
     if (!m_taken.isEmpty())
-        m_model->appendRows(std::exchange(m_taken, QList<ResultRow>()));
+        m_model->appendRows(takeStep());
+    if (!m_taken.isEmpty())
+        m_frame.start(0);
     if (m_sinceProgress.elapsed() >= kProgressMillis) {
         showProgress();
         m_sinceProgress.restart();
@@ -142,8 +160,10 @@ void SearchController::finish()
     m_walking = false;
     emit walkEnded();
     takeBatches();
+    do
+        insertTakenRows();
+    while (!m_taken.isEmpty());
     m_frame.stop();
-    insertTakenRows();
     const QString elapsed = m_interrupted ? m_stopElapsedText : elapsedSecondsText(m_run->stopwatch.nsecsElapsed());
     m_busyBar->hide();
     m_busyLabel->hide();

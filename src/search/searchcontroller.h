@@ -56,6 +56,7 @@ private:
     void setupBusyIndicator(QStatusBar *statusBar);
     void takeBatches();
     void insertTakenRows();
+    QList<ResultRow> takeStep();
     void showProgress();
     void noteStop(const QString &elapsedText);
     void finish();

@@ -1,11 +1,7 @@
 #pragma once
-// A folder's path as the walk carries it: the text for showing and the file system's bytes for
-// reaching the files, because a name that is not valid UTF-8 does not come back from its text.
-#include <QByteArray>
-#include <QString>
+// A folder's path as the walk carries it: its text for showing and the file system's bytes for
+// reaching the files (a name that is not valid UTF-8 does not come back from its text), both ending
+// in "/". The rows of the folder's files share it.
+#include "search/rowfolder.h"
 
-struct WalkFolderPath {
-    QString text;       // ends in "/"
-    QByteArray bytes;   // ends in "/"
-    bool lossy = false; // `text` does not encode back to `bytes`
-};
+using WalkFolderPath = RowFolderRef;
