@@ -1,6 +1,7 @@
 #include "search/captionsort.h"
 #include "search/ordering.h"
 #include "search/resultrow.h"
+#include "search/rowsort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +24,14 @@
 
 namespace {
 
+// 12 bytes, not 16: a million-row sort holds one item a row, and the key is read where it lies.
+#pragma pack(push, 4)
 struct Item {
     uint64_t key;
     uint32_t pos;
 };
+#pragma pack(pop)
+static_assert(sizeof(Item) == 12);
 
 constexpr int kUnitsPerKey = 3;
 constexpr int kUnitBits = 17;
@@ -194,8 +199,8 @@ std::vector<uint32_t> captionOrder(const std::vector<QStringView> &captions, boo
     return sortedPositions(captions.size(), source, descending);
 }
 
-std::vector<uint32_t> captionOrder(const std::vector<const ResultRow *> &rows, bool descending)
+std::vector<uint32_t> captionOrder(const ListedRows &rows, bool descending)
 {
-    const auto source = [&rows](uint32_t pos) { return rows[pos]->captionParts(); };
+    const auto source = [&rows](uint32_t pos) { return rows[pos].captionParts(); };
     return sortedPositions(rows.size(), source, descending);
 }

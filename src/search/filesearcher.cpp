@@ -1,4 +1,5 @@
 #include "search/filesearcher.h"
+#include "search/threadpriority.h"
 #include "search/filetypeicons.h"
 #include "search/folderlisting.h"
 #include "search/rowtexts.h"
@@ -123,6 +124,9 @@ void TFileSearcher::setFolderObserver(std::function<void(const QString &)> obser
 
 void TFileSearcher::run()
 {
+    // One step below the window's thread (the row builders started here inherit it): when the walk
+    // keeps both cores busy, the window thread gets a core as soon as it has rows to take or paint.
+    lowerThreadPriority(1);
     m_run->walking = true;
     m_sinceFlush.start();
     m_builder = std::make_unique<OrderedRowBuilder>(

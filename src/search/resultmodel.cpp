@@ -348,13 +348,10 @@ void ResultModel::sortInBackground(int column, bool descending)
     });
 }
 
-// The rows in list order.
-std::vector<const ResultRow *> ResultModel::listedRows() const
+// The rows of the whole list in list order, looked up in the store as the sort reads them.
+ListedRows ResultModel::listedRows() const
 {
-    std::vector<const ResultRow *> rows(std::size_t(m_order.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = &m_store[m_order[i]];
-    return rows;
+    return ListedRows(m_store, m_order.constData(), std::size_t(m_order.size()));
 }
 
 // Waits for a sort still being worked out, if any, and swaps its order in.

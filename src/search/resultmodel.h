@@ -6,6 +6,7 @@
 // exactly what the user sees.
 #include "search/resultrow.h"
 #include "search/rowfilter.h"
+#include "search/rowsort.h"
 #include "search/rowstore.h"
 #include "search/rowtexts.h"
 
@@ -95,7 +96,7 @@ private:
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
     void applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order);
     QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
-    std::vector<const ResultRow *> listedRows() const;
+    ListedRows listedRows() const;
     void reorderShown();
     void movePersistentRows(const std::vector<int> &newRowOfOld);
     // The order the views see: the rows the filter keeps, or the whole list without a filter.

@@ -23,19 +23,23 @@ qint64 numericKey(const ResultRow &row, int column)
     return row.hasDate ? shownSecondsOf(row.mtime) : kNoValue;
 }
 
+// 12 bytes, not 16: a million-row sort holds one record a row.
+#pragma pack(push, 4)
 struct Keyed {
     uint64_t key; // the value with its sign bit flipped, so unsigned order is signed order
     uint32_t pos;
 };
+#pragma pack(pop)
+static_assert(sizeof(Keyed) == 12);
 
 // Sizes and dates: the key of each row copied next to its position first, so the sort reads small
 // contiguous records instead of rows; large lists are sorted in two halves on two threads.
-std::vector<uint32_t> numericOrder(const std::vector<const ResultRow *> &rows, int column, bool descending)
+std::vector<uint32_t> numericOrder(const ListedRows &rows, int column, bool descending)
 {
     const uint64_t flip = descending ? ~(uint64_t(1) << 63) : (uint64_t(1) << 63);
     std::vector<Keyed> keyed(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        keyed[i] = {uint64_t(numericKey(*rows[i], column)) ^ flip, uint32_t(i)};
+        keyed[i] = {uint64_t(numericKey(rows[i], column)) ^ flip, uint32_t(i)};
     const auto less = [](const Keyed &a, const Keyed &b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; };
     if (keyed.size() < 100000) {
         std::sort(keyed.begin(), keyed.end(), less);
@@ -54,7 +58,7 @@ std::vector<uint32_t> numericOrder(const std::vector<const ResultRow *> &rows, i
 
 } // namespace
 
-std::vector<uint32_t> rowOrder(const std::vector<const ResultRow *> &rows, int column, bool descending)
+std::vector<uint32_t> rowOrder(const ListedRows &rows, int column, bool descending)
 {
     if (column == 1 || column == 2)
         return numericOrder(rows, column, descending);

@@ -5,10 +5,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Lowers the calling thread's priority (and that of the threads it starts) by a few steps.
-inline void lowerThreadPriority()
+// Lowers the calling thread's priority (and that of the threads it starts) by `steps` nice steps.
+inline void lowerThreadPriority(int steps = 5)
 {
-    constexpr int kLowerBy = 5;
     const pid_t self = pid_t(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, id_t(self), ::getpriority(PRIO_PROCESS, id_t(self)) + kLowerBy);
+    ::setpriority(PRIO_PROCESS, id_t(self), ::getpriority(PRIO_PROCESS, id_t(self)) + steps);
 }
