@@ -76,6 +76,12 @@ void appendCaseFoldedUtf8(QStringView text, std::string &out)
     }
 }
 
+void appendCaseFoldedAscii(QByteArrayView ascii, std::string &out)
+{
+    for (const char c : ascii)
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+}
+
 std::string caseFoldedUtf8(QStringView text)
 {
     std::string out;

@@ -97,10 +97,10 @@ void NameFilter::prepare(const QStringList &names)
 
 void NameFilter::append(const QStringList &names)
 {
-    append(names.size(), [&names](qsizetype i) { return QStringView(names.at(i)); });
+    append(names.size(), [&names](qsizetype i, std::string &out) { appendCaseFoldedUtf8(names.at(i), out); });
 }
 
-void NameFilter::append(qsizetype count, const NameAt &nameAt)
+void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt)
 {
     if (count <= 0)
         return;
@@ -111,7 +111,7 @@ void NameFilter::append(qsizetype count, const NameAt &nameAt)
         part.lengths.reserve(end - begin);
         for (size_t i = begin; i < end; ++i) {
             const size_t before = part.text.size();
-            appendCaseFoldedUtf8(nameAt(qsizetype(i)), part.text);
+            foldNameAt(qsizetype(i), part.text);
             part.text.push_back('\0');
             part.lengths.push_back(
                 uint32_t(std::min<size_t>(part.text.size() - before, std::numeric_limits<uint32_t>::max())));

@@ -26,9 +26,10 @@ QStringView fileNamePart(QStringView path);
 class NameFilter {
 public:
     using Rows = std::vector<uint32_t>;
-    // The name of row i of the rows being appended; called from several threads at once, so it must
-    // only read. The text it views must stay alive until append() returns.
-    using NameAt = std::function<QStringView(qsizetype i)>;
+    // Appends the case-folded UTF-8 name of row i of the rows being appended to `out` (see
+    // casefold.h); called from several threads at once, so it must only read. The caller folds, so
+    // that names it holds as bytes are folded where they lie, without a text made for each.
+    using FoldNameAt = std::function<void(qsizetype i, std::string &out)>;
 
     // Forgets every row and the last result.
     void clear();
@@ -36,7 +37,7 @@ public:
     void prepare(const QStringList &names);
     // Adds rows after the existing ones. The last result stays valid for the rows it covered.
     void append(const QStringList &names);
-    void append(qsizetype count, const NameAt &nameAt);
+    void append(qsizetype count, const FoldNameAt &foldNameAt);
     // Gives back spare capacity, for when no more rows will come.
     void squeeze();
 

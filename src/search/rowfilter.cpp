@@ -1,13 +1,23 @@
 #include "search/rowfilter.h"
+#include "search/casefold.h"
 #include "search/resultrow.h"
 #include "search/rowstore.h"
 
 #include <algorithm>
 
-QString rowFileName(const ResultRow &row)
+namespace {
+
+// The filter looks at a row's file name only, never its folder. An ASCII name (nearly every one) is
+// folded straight from the row's bytes.
+void appendFoldedFileName(const ResultRow &row, std::string &out)
 {
-    return row.nameText();
+    if (row.nameIsAscii())
+        appendCaseFoldedAscii(row.nameBytes(), out);
+    else
+        appendCaseFoldedUtf8(row.nameText(), out);
 }
+
+} // namespace
 
 RowFilter::Change RowFilter::setText(const QString &text)
 {
@@ -31,7 +41,9 @@ void RowFilter::clearRows()
 
 void RowFilter::addStored(const RowStore &store, uint32_t first, uint32_t count)
 {
-    m_names.append(qsizetype(count), [&store, first](qsizetype i) { return rowFileName(store[first + uint32_t(i)]); });
+    m_names.append(qsizetype(count), [&store, first](qsizetype i, std::string &out) {
+        appendFoldedFileName(store[first + uint32_t(i)], out);
+    });
 }
 
 void RowFilter::renumber(const std::vector<uint32_t> &oldIndexes)

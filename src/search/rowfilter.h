@@ -16,9 +16,6 @@
 class RowStore;
 struct ResultRow;
 
-// The part of a row the filter looks at: its file name, without the folder.
-QString rowFileName(const ResultRow &row);
-
 class RowFilter {
 public:
     // How a new text relates to the one before, which decides how little work it needs.

@@ -34,6 +34,8 @@ public:
     // The name (what follows the last "/") as the file system's bytes, and as text.
     QByteArrayView nameBytes() const { return QByteArrayView(nameData(), m_nameLength); }
     QString nameText() const;
+    // Whether every byte of the name is below 0x80 (its bytes are then its text).
+    bool nameIsAscii() const { return m_nameAscii; }
 
     // Sets the path from the file system's bytes; the folder is the part up to the last "/".
     void setPathBytes(QByteArrayView bytes);

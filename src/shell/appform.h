@@ -207,6 +207,7 @@ public:
     static QString categoryCaption(int category);
 
 private:
+    void searchCategory(int category);
     QToolButton *buttonOfCategory(int category) const;
     void setupResultList();
     SearchOptions searchOptions() const;

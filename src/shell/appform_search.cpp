@@ -91,35 +91,35 @@ QString TAppForm::categoryCaption(int category)
 
 // ---- the designed handlers ----
 
+// The six category buttons: the pressed category is remembered, then its extension list searched.
+void TAppForm::searchCategory(int category)
+{
+    CurrentCategory = category;
+    DosyalariGetir(categories::extensions(category));
+}
 void TAppForm::Button1Click()
 {
-    CurrentCategory = 1;
-    DosyalariGetir(categories::extensions(1));
+    searchCategory(1);
 }
 void TAppForm::Button2Click()
 {
-    CurrentCategory = 2;
-    DosyalariGetir(categories::extensions(2));
+    searchCategory(2);
 }
 void TAppForm::Button3Click()
 {
-    CurrentCategory = 3;
-    DosyalariGetir(categories::extensions(3));
+    searchCategory(3);
 }
 void TAppForm::Button4Click()
 {
-    CurrentCategory = 4;
-    DosyalariGetir(categories::extensions(4));
+    searchCategory(4);
 }
 void TAppForm::Button5Click()
 {
-    CurrentCategory = 5;
-    DosyalariGetir(categories::extensions(5));
+    searchCategory(5);
 }
 void TAppForm::Button6Click()
 {
-    CurrentCategory = 6;
-    DosyalariGetir(categories::extensions(6));
+    searchCategory(6);
 }
 void TAppForm::ListView1ColumnClick(int column)
 {
