@@ -36,6 +36,7 @@ class TestListPainting : public QObject {
 private slots:
     void init();
     void cleanup();
+    void rowsBelowTheViewCostNoRepaint_data();
     void rowsBelowTheViewCostNoRepaint();
     void changesInViewRepaint_data();
     void changesInViewRepaint();
@@ -51,6 +52,9 @@ void TestListPainting::init()
     m_view = new AppendingTableView;
     m_view->setModel(m_model);
     m_view->verticalHeader()->hide(); // as in the window: no row numbers whose width grows
+    // As in the window, unless a test row asks for rows the user may size one by one.
+    if (!QTest::currentDataTag() || !QByteArray(QTest::currentDataTag()).contains("sizable"))
+        m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->resize(600, 300);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
@@ -63,9 +67,21 @@ void TestListPainting::cleanup()
     delete m_model;
 }
 
+void TestListPainting::rowsBelowTheViewCostNoRepaint_data()
+{
+    QTest::addColumn<int>("scrollTo"); // row scrolled to the top before the rows arrive
+    QTest::newRow("top, fixed rows") << 0;
+    QTest::newRow("middle, fixed rows") << 100;
+    QTest::newRow("top, sizable rows") << 0;
+    QTest::newRow("middle, sizable rows") << 100;
+}
+
 void TestListPainting::rowsBelowTheViewCostNoRepaint()
 {
+    QFETCH(int, scrollTo);
     m_model->appendRows(rows(0, 200));
+    settle();
+    m_view->scrollTo(m_model->index(scrollTo, 0), QAbstractItemView::PositionAtTop);
     settle();
     PaintCounter paints(m_view->viewport());
     const int maximum = m_view->verticalScrollBar()->maximum();
@@ -87,6 +103,8 @@ void TestListPainting::changesInViewRepaint_data()
     QTest::addColumn<int>("before"); // rows in the list first
     QTest::addColumn<QString>("change");
     QTest::newRow("rows added while the view is not full") << 3 << "append";
+    QTest::newRow("rows added while the view is not full, sizable rows") << 3 << "append";
+
     QTest::newRow("rows removed") << 200 << "remove";
     QTest::newRow("list sorted") << 200 << "sort";
     QTest::newRow("list emptied") << 200 << "clear";

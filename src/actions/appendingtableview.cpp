@@ -27,16 +27,30 @@ void AppendingTableView::setModel(QAbstractItemModel *model)
     connect(model, &QAbstractItemModel::modelReset, this, &AppendingTableView::noteOtherChange);
 }
 
-// Called after the vertical header has taken in the new rows, so rowAt sees the list as it now is.
+// Called after the vertical header has taken in the new rows.
 void AppendingTableView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QTableView::rowsInserted(parent, start, end);
-    const int lastVisible = rowAt(viewport()->height() - 1); // -1 while the view is not full
-    const bool below = !parent.isValid() && end == model()->rowCount() - 1 && lastVisible >= 0 && start > lastVisible;
+    const bool below = !parent.isValid() && end == model()->rowCount() - 1 && startsBelowView(start);
     if (!below)
         m_change = Change::Other;
     else if (m_change == Change::None)
         m_change = Change::AppendedBelow;
+}
+
+// Whether row `row` starts below the last visible row of a full view. With rows of one fixed height
+// (the list's) this is arithmetic on the scroll offset: asking the header where a row is would make it
+// recount every row's position after each addition, a cost that grows with the list.
+bool AppendingTableView::startsBelowView(int row) const
+{
+    const QHeaderView *rows = verticalHeader();
+    const int height = rows->defaultSectionSize();
+    if (rows->sectionResizeMode(0) != QHeaderView::Fixed || rows->hiddenSectionCount() > 0 || height <= 0) {
+        const int lastVisible = rowAt(viewport()->height() - 1); // -1 while the view is not full
+        return lastVisible >= 0 && row > lastVisible;
+    }
+    const qint64 bottom = qint64(rows->offset()) + viewport()->height() - 1;
+    return qint64(row) * height > bottom;
 }
 
 void AppendingTableView::doItemsLayout()

@@ -19,6 +19,7 @@ protected:
 private:
     // What changed in the rows since the last layout.
     enum class Change { None, AppendedBelow, Other };
+    bool startsBelowView(int row) const;
     void noteOtherChange() { m_change = Change::Other; }
     Change m_change = Change::None;
 };

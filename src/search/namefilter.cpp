@@ -82,7 +82,7 @@ QStringView fileNamePart(QStringView path)
 void NameFilter::clear()
 {
     m_blocks.clear();
-    m_starts.clear();
+    m_rows = 0;
     m_words.clear();
     m_coveredRows = 0;
     m_shown.clear();
@@ -104,7 +104,7 @@ void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt)
 {
     if (count <= 0)
         return;
-    if (uint64_t(m_starts.size()) + uint64_t(count) > std::numeric_limits<uint32_t>::max())
+    if (uint64_t(m_rows) + uint64_t(count) > std::numeric_limits<uint32_t>::max())
         throw std::length_error("too many rows for the name filter");
     // Folding is the costly part: done in parallel, each part into a buffer of its own.
     const auto parts = inParts<FoldedPart>(size_t(count), [&](FoldedPart &part, size_t begin, size_t end) {
@@ -125,32 +125,48 @@ void NameFilter::appendFolded(const std::string &folded, const std::vector<uint3
 {
     size_t position = 0;
     for (const uint32_t length : lengths) {
-        if (m_starts.size() % BlockRows == 0) {
-            if (!m_blocks.empty())
-                m_blocks.back().shrink_to_fit(); // full: no more names go there
-            m_blocks.emplace_back();
-        }
-        std::string &block = m_blocks.back();
-        if (block.size() + length > std::numeric_limits<uint32_t>::max())
+        if (m_rows % BlockRows == 0)
+            startBlock();
+        Block &block = m_blocks.back();
+        if (block.names.size() + length > std::numeric_limits<uint32_t>::max())
             throw std::length_error("names too long for the name filter");
-        m_starts.push_back(uint32_t(block.size()));
-        block.append(folded, position, length);
+        block.starts.push_back(uint32_t(block.names.size()));
+        block.names.append(folded, position, length);
+        ++m_rows;
         position += length;
     }
 }
 
+// A block is given the room the last full one took, and a little more: while a search adds rows it
+// rarely grows (a copy of the names so far each time), and it keeps its room when it is full unless
+// that leaves much unused.
+void NameFilter::startBlock()
+{
+    std::size_t room = 0;
+    if (!m_blocks.empty()) {
+        std::string &full = m_blocks.back().names;
+        if (full.capacity() - full.size() > full.size() / 8)
+            full.shrink_to_fit();
+        room = full.size() + full.size() / 16;
+    }
+    Block &block = m_blocks.emplace_back();
+    block.names.reserve(room);
+    block.starts.reserve(BlockRows);
+}
+
 void NameFilter::squeeze()
 {
-    if (!m_blocks.empty())
-        m_blocks.back().shrink_to_fit();
+    if (!m_blocks.empty()) {
+        m_blocks.back().names.shrink_to_fit();
+        m_blocks.back().starts.shrink_to_fit();
+    }
     m_blocks.shrink_to_fit();
-    m_starts.shrink_to_fit();
 }
 
 std::string_view NameFilter::foldedName(qsizetype row) const
 {
     const size_t start = rowStart(size_t(row));
-    return std::string_view(m_blocks[size_t(row) >> BlockShift].data() + start, rowEnd(size_t(row)) - start - 1);
+    return std::string_view(m_blocks[size_t(row) >> BlockShift].names.data() + start, rowEnd(size_t(row)) - start - 1);
 }
 
 bool NameFilter::rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const
@@ -182,7 +198,7 @@ void NameFilter::scanBlock(uint32_t first, uint32_t end, const std::vector<Filte
     }
     // One search through the block finds the next row holding the required text, skipping the rows
     // without it at memmem's speed; a hit cannot cross into the next name as words hold no '\0'.
-    const char *text = m_blocks[first >> BlockShift].data();
+    const char *text = m_blocks[first >> BlockShift].names.data();
     const size_t limit = rowEnd(end - 1);
     size_t position = rowStart(first);
     uint32_t row = first;
@@ -251,7 +267,7 @@ void NameFilter::keepRows(const std::vector<uint32_t> &rows)
     for (const uint32_t row : rows) {
         const size_t start = rowStart(row);
         const size_t length = rowEnd(row) - start; // with its '\0'
-        folded.append(m_blocks[row >> BlockShift].data() + start, length);
+        folded.append(m_blocks[row >> BlockShift].names.data() + start, length);
         lengths.push_back(uint32_t(length));
     }
     clear();
@@ -274,7 +290,7 @@ NameFilter::Rows NameFilter::checkAll(const Rows &rows, const std::vector<Filter
 const NameFilter::Rows &NameFilter::apply(const QString &text)
 {
     std::vector<FilterWord> words = parseFilterWords(text);
-    const uint32_t rows = uint32_t(m_starts.size());
+    const uint32_t rows = m_rows;
     if (words.empty() || matchesEveryName(words)) {
         m_words = std::move(words);
         m_shown.resize(rows);
@@ -306,9 +322,8 @@ size_t NameFilter::memoryBytes() const
     size_t words = 0;
     for (const FilterWord &word : m_words)
         words += sizeof word + word.folded.capacity();
-    size_t names = m_blocks.capacity() * sizeof(std::string);
-    for (const std::string &block : m_blocks)
-        names += block.capacity();
-    return sizeof *this + names + m_starts.capacity() * sizeof(uint32_t) + m_shown.capacity() * sizeof(uint32_t)
-           + words;
+    size_t names = m_blocks.capacity() * sizeof(Block);
+    for (const Block &block : m_blocks)
+        names += block.names.capacity() + block.starts.capacity() * sizeof(uint32_t);
+    return sizeof *this + names + m_shown.capacity() * sizeof(uint32_t) + words;
 }

@@ -41,7 +41,7 @@ public:
     // Gives back spare capacity, for when no more rows will come.
     void squeeze();
 
-    qsizetype rowCount() const { return qsizetype(m_starts.size()); }
+    qsizetype rowCount() const { return qsizetype(m_rows); }
     // The folded name of a row, as matched.
     std::string_view foldedName(qsizetype row) const;
 
@@ -72,13 +72,15 @@ private:
     static constexpr size_t BlockShift = 12;
     static constexpr size_t BlockRows = size_t(1) << BlockShift;
     // Where a row's name starts in its block, and where the next row's would (past the '\0').
-    size_t rowStart(size_t row) const { return m_starts[row]; }
+    size_t rowStart(size_t row) const { return m_blocks[row >> BlockShift].starts[row & (BlockRows - 1)]; }
     size_t rowEnd(size_t row) const
     {
-        return (row + 1) % BlockRows != 0 && row + 1 < m_starts.size() ? m_starts[row + 1]
-                                                                       : m_blocks[row >> BlockShift].size();
+        const Block &block = m_blocks[row >> BlockShift];
+        const size_t next = (row & (BlockRows - 1)) + 1;
+        return next < block.starts.size() ? block.starts[next] : block.names.size();
     }
     void scanBlock(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
+    void startBlock();
     void appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths);
     bool rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const;
     void scanRows(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
@@ -86,10 +88,15 @@ private:
     Rows scanAll(uint32_t first, uint32_t end, const std::vector<FilterWord> &words) const;
     Rows checkAll(const Rows &rows, const std::vector<FilterWord> &words) const;
 
-    // The folded names of each block of BlockRows rows in one buffer, each followed by a '\0': rows
-    // arriving during a search never move the names before them, and 4 bytes per row locate a name.
-    std::vector<std::string> m_blocks;
-    std::vector<uint32_t> m_starts;  // start of each row's name in its block's buffer
+    // The folded names of each BlockRows rows in one buffer, each followed by a '\0', and where each
+    // starts: rows arriving during a search never move the names or starts before them (no list that
+    // doubles and copies itself as a million rows arrive), and 4 bytes per row locate a name.
+    struct Block {
+        std::string names;
+        std::vector<uint32_t> starts;
+    };
+    std::vector<Block> m_blocks;
+    uint32_t m_rows = 0;
     std::vector<FilterWord> m_words; // of the last apply()
     uint32_t m_coveredRows = 0;      // rows the last result was computed for
     Rows m_shown;                    // the last result

@@ -156,18 +156,23 @@ void ResultModel::appendRows(const QList<ResultRow> &rows)
 
 void ResultModel::appendRows(QList<ResultRow> &&rows)
 {
-    if (rows.isEmpty())
+    appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())));
+}
+
+// The rows are moved out of `rows` into the list.
+void ResultModel::appendRows(std::span<ResultRow> rows)
+{
+    if (rows.empty())
         return;
     finishPendingSort();
     if (m_sortingMode)
-        mergeSorted(std::move(rows));
+        mergeSorted(rows);
     else
-        appendInWalkOrder(std::move(rows));
+        appendInWalkOrder(rows);
 }
 
 // Every row goes into the store through here, so that the filter knows the name of each stored row.
-// A shared list is copied row by row (the caller keeps its rows); an unshared one gives its rows up.
-uint32_t ResultModel::storeRows(QList<ResultRow> &&rows)
+uint32_t ResultModel::storeRows(std::span<ResultRow> rows)
 {
     const uint32_t first = m_store.size();
     for (ResultRow &row : rows)
@@ -183,9 +188,9 @@ uint32_t ResultModel::storeRow(ResultRow &&row)
     return stored;
 }
 
-void ResultModel::appendInWalkOrder(QList<ResultRow> &&rows)
+void ResultModel::appendInWalkOrder(std::span<ResultRow> rows)
 {
-    const uint32_t firstStored = storeRows(std::move(rows));
+    const uint32_t firstStored = storeRows(rows);
     const uint32_t end = m_store.size();
     const auto appendStored = [this, firstStored, end] {
         for (uint32_t stored = firstStored; stored < end; ++stored)
@@ -231,9 +236,9 @@ std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t co
 // that each batch costs one insertion and one layout change, not one insertion per place.
 // With the filter active the whole list takes every new row in silence, and the views see the
 // shown ones arrive.
-void ResultModel::mergeSorted(QList<ResultRow> &&rows)
+void ResultModel::mergeSorted(std::span<ResultRow> rows)
 {
-    const uint32_t firstStored = storeRows(std::move(rows));
+    const uint32_t firstStored = storeRows(rows);
     const std::vector<uint32_t> batch = sortedBatch(firstStored, m_store.size() - firstStored);
     if (!m_filter.active()) {
         mergeInto(m_order, batch.data(), batch.size(), true);

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
     void appendRows(const QList<ResultRow> &rows);
     // The same, moving the rows into the list instead of copying them.
     void appendRows(QList<ResultRow> &&rows);
+    void appendRows(std::span<ResultRow> rows);
     // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
     void removeRowsAt(QList<int> rows);
     // The file of row `index` now has the full path `newPath` (the file system's bytes): the caption
@@ -103,10 +105,10 @@ private:
     const QList<uint32_t> &shownOrder() const { return m_filter.active() ? m_shown : m_order; }
     QList<uint32_t> &shownOrder() { return m_filter.active() ? m_shown : m_order; }
     const ResultRow &shown(int index) const { return m_store[shownOrder()[index]]; }
-    uint32_t storeRows(QList<ResultRow> &&rows);
+    uint32_t storeRows(std::span<ResultRow> rows);
     uint32_t storeRow(ResultRow &&row);
-    void appendInWalkOrder(QList<ResultRow> &&rows);
-    void mergeSorted(QList<ResultRow> &&rows);
+    void appendInWalkOrder(std::span<ResultRow> rows);
+    void mergeSorted(std::span<ResultRow> rows);
     void mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::size_t count, bool notify);
     std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
     int sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const;

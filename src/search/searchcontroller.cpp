@@ -69,7 +69,8 @@ void SearchController::start(const QString &folder, const QString &extensions, S
     m_walking = true;
     m_interrupted = false;
     m_stopElapsedText.clear();
-    m_taken = QList<ResultRow>();
+    m_taken.clear();
+    m_takenFromFront = 0;
     m_folder.clear();
     m_found = 0;
     m_model->clear();
@@ -105,10 +106,8 @@ void SearchController::takeBatches()
     if (!m_run)
         return;
     for (RowBatch &batch : m_run->takeBatches()) {
-        if (m_taken.isEmpty())
-            m_taken = std::move(batch.rows);
-        else
-            m_taken.append(std::move(batch.rows));
+        if (!batch.rows.isEmpty())
+            m_taken.push_back(std::move(batch.rows));
         m_folder = std::move(batch.folder);
         m_found = batch.found;
     }
@@ -116,24 +115,24 @@ void SearchController::takeBatches()
         m_frame.start(kFrameMillis);
 }
 
-// The first rows taken, at most kRowsPerStep of them.
-QList<ResultRow> SearchController::takeStep()
+// The next rows taken, at most kRowsPerStep of them, go into the list.
+void SearchController::insertStep()
 {
-    if (m_taken.size() <= kRowsPerStep)
-        return std::exchange(m_taken, QList<ResultRow>());
-    QList<ResultRow> step;
-    step.reserve(kRowsPerStep);
-    for (qsizetype i = 0; i < kRowsPerStep; ++i)
-        step.append(std::move(m_taken[i]));
-    m_taken.remove(0, kRowsPerStep);
-    return step;
+    QList<ResultRow> &batch = m_taken.front();
+    const qsizetype count = std::min(kRowsPerStep, batch.size() - m_takenFromFront);
+    m_model->appendRows(std::span<ResultRow>(batch.data() + m_takenFromFront, std::size_t(count)));
+    m_takenFromFront += count;
+    if (m_takenFromFront == batch.size()) {
+        m_taken.pop_front();
+        m_takenFromFront = 0;
+    }
 }
 
 void SearchController::insertTakenRows()
 {
-    if (!m_taken.isEmpty())
-        m_model->appendRows(takeStep());
-    if (!m_taken.isEmpty())
+    if (!m_taken.empty())
+        insertStep();
+    if (!m_taken.empty())
         m_frame.start(0);
     if (m_sinceProgress.elapsed() >= kProgressMillis) {
         showProgress();
@@ -162,7 +161,7 @@ void SearchController::finish()
     takeBatches();
     do
         insertTakenRows();
-    while (!m_taken.isEmpty());
+    while (!m_taken.empty());
     m_frame.stop();
     const QString elapsed = m_interrupted ? m_stopElapsedText : elapsedSecondsText(m_run->stopwatch.nsecsElapsed());
     m_busyBar->hide();

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <deque>
 #include <memory>
 
 class QLabel;
@@ -56,7 +57,7 @@ private:
     void setupBusyIndicator(QStatusBar *statusBar);
     void takeBatches();
     void insertTakenRows();
-    QList<ResultRow> takeStep();
+    void insertStep();
     void showProgress();
     void noteStop(const QString &elapsedText);
     void finish();
@@ -71,8 +72,11 @@ private:
     QString m_stopElapsedText; // set when the walk noticed a stop request
     bool m_interrupted = false;
 
-    QList<ResultRow> m_taken; // handed over, not yet in the list
-    QString m_folder;         // the folder being read, as last reported
+    // Batches handed over, not yet in the list, each as the walk sent it: rows go into the list
+    // straight from them, without being moved into a list of their own first.
+    std::deque<QList<ResultRow>> m_taken;
+    qsizetype m_takenFromFront = 0; // rows of the front batch already in the list
+    QString m_folder;               // the folder being read, as last reported
     qint64 m_found = 0;
     QTimer m_frame; // moves the taken rows into the list, once per frame
     QElapsedTimer m_sinceProgress;
