@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include "search/folderlisting.h"
+#include "search/idleprocessors.h"
 #include "search/orderedrowbuilder.h"
 
 #include <QSet>
@@ -50,6 +51,11 @@ private slots:
     void listingOfRemovedFolderEnds();
     void builderKeepsWalkOrder_data();
     void builderKeepsWalkOrder();
+    void processorTimesFromKernelLine_data();
+    void processorTimesFromKernelLine();
+    void idleProcessorsBetweenReadings_data();
+    void idleProcessorsBetweenReadings();
+    void idleProcessorsOfThisMachine();
 };
 
 void TestWalkParts::listingGivesEveryEntryOnce_data()
@@ -117,13 +123,15 @@ void TestWalkParts::builderKeepsWalkOrder_data()
     QTest::addColumn<int>("folders");
     QTest::addColumn<int>("filesPerFolder");
     QTest::addColumn<int>("maxHelpers");
-    QTest::addColumn<bool>("waiting"); // each row waits a little, as on a disk with nothing cached
-    QTest::newRow("one helper, quick") << 40 << 50 << 1 << false;
-    QTest::newRow("many helpers, quick") << 40 << 50 << 8 << false;
-    QTest::newRow("folders across chunk sizes, quick") << 6 << 700 << 8 << false;
-    QTest::newRow("one helper, waiting") << 12 << 30 << 1 << true;
-    QTest::newRow("many helpers, waiting") << 40 << 30 << 8 << true;
-    QTest::newRow("folders across chunk sizes, waiting") << 3 << 520 << 8 << true;
+    QTest::addColumn<bool>("waiting");        // each row waits a little, as on a disk with nothing cached
+    QTest::addColumn<bool>("processorsBusy"); // as the walk last saw them
+    QTest::newRow("one helper, quick") << 40 << 50 << 1 << false << false;
+    QTest::newRow("many helpers, quick") << 40 << 50 << 8 << false << false;
+    QTest::newRow("folders across chunk sizes, quick") << 6 << 700 << 8 << false << false;
+    QTest::newRow("one helper, waiting") << 12 << 30 << 1 << true << false;
+    QTest::newRow("many helpers, waiting") << 40 << 30 << 8 << true << false;
+    QTest::newRow("folders across chunk sizes, waiting") << 3 << 520 << 8 << true << false;
+    QTest::newRow("many helpers, waiting, processors busy") << 40 << 30 << 8 << true << true;
 }
 
 void TestWalkParts::builderKeepsWalkOrder()
@@ -132,6 +140,7 @@ void TestWalkParts::builderKeepsWalkOrder()
     QFETCH(int, filesPerFolder);
     QFETCH(int, maxHelpers);
     QFETCH(bool, waiting);
+    QFETCH(bool, processorsBusy);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
 
@@ -149,6 +158,7 @@ void TestWalkParts::builderKeepsWalkOrder()
                 return row;
             },
             std::size_t(maxHelpers));
+        builder.noteProcessorsBusy(processorsBusy);
         for (int f = 0; f < folders; ++f) {
             const QString folderName = QStringLiteral("folder-%1").arg(f);
             QVERIFY(QDir(dir.path()).mkdir(folderName));
@@ -173,12 +183,91 @@ void TestWalkParts::builderKeepsWalkOrder()
         builder.takeFinished(rows, true);
         QVERIFY(builder.helperCount() >= 1);
         QVERIFY(builder.helperCount() <= std::size_t(maxHelpers));
+        if (processorsBusy) // the waiting is not the disk's: no helper joins the first
+            QCOMPARE(builder.helperCount(), std::size_t(1));
     }
     QCOMPARE(rows.size(), expected.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].path(), expected[i]);
         QCOMPARE(rows[i].size, qint64(0)); // read through the folder's handle after the walk closed its own
     }
+}
+
+void TestWalkParts::processorTimesFromKernelLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qulonglong>("idle");
+    QTest::addColumn<qulonglong>("total");
+    // Guest time is part of user and nice already: the last two of ten columns never count twice.
+    QTest::newRow("ten columns") << QByteArray("cpu  2099586 11315 1113148 700483 12254 0 9474 5 100 7") << true
+                                 << qulonglong(700483 + 12254)
+                                 << qulonglong(2099586 + 11315 + 1113148 + 700483 + 12254 + 0 + 9474 + 5);
+    QTest::newRow("four columns, an old kernel")
+        << QByteArray("cpu 10 20 30 40") << true << qulonglong(40) << qulonglong(100);
+    QTest::newRow("line end kept") << QByteArray("cpu 1 2 3 4 5\n") << true << qulonglong(9) << qulonglong(15);
+    QTest::newRow("one processor's line") << QByteArray("cpu0 1 2 3 4 5") << false << qulonglong(0) << qulonglong(0);
+    QTest::newRow("too few columns") << QByteArray("cpu 1 2 3") << false << qulonglong(0) << qulonglong(0);
+    QTest::newRow("not a number") << QByteArray("cpu 1 2 x 4") << false << qulonglong(0) << qulonglong(0);
+    QTest::newRow("empty") << QByteArray() << false << qulonglong(0) << qulonglong(0);
+}
+
+void TestWalkParts::processorTimesFromKernelLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QFETCH(qulonglong, idle);
+    QFETCH(qulonglong, total);
+    const std::optional<ProcessorTimes> times = parseProcessorTimes(std::string_view(line.constData(), line.size()));
+    QCOMPARE(times.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(qulonglong(times->idle), idle);
+    QCOMPARE(qulonglong(times->total), total);
+}
+
+void TestWalkParts::idleProcessorsBetweenReadings_data()
+{
+    QTest::addColumn<qulonglong>("idleBefore");
+    QTest::addColumn<qulonglong>("totalBefore");
+    QTest::addColumn<qulonglong>("idleAfter");
+    QTest::addColumn<qulonglong>("totalAfter");
+    QTest::addColumn<double>("expected"); // negative: no answer
+    QTest::newRow("both busy") << qulonglong(100) << qulonglong(1000) << qulonglong(100) << qulonglong(1020) << 0.0;
+    QTest::newRow("one of two idle") << qulonglong(100) << qulonglong(1000) << qulonglong(110) << qulonglong(1020)
+                                     << 1.0;
+    QTest::newRow("all idle") << qulonglong(100) << qulonglong(1000) << qulonglong(120) << qulonglong(1020) << 2.0;
+    QTest::newRow("no tick passed") << qulonglong(100) << qulonglong(1000) << qulonglong(100) << qulonglong(1000)
+                                    << -1.0;
+    QTest::newRow("counts went back") << qulonglong(100) << qulonglong(1000) << qulonglong(90) << qulonglong(1020)
+                                      << -1.0;
+}
+
+void TestWalkParts::idleProcessorsBetweenReadings()
+{
+    QFETCH(qulonglong, idleBefore);
+    QFETCH(qulonglong, totalBefore);
+    QFETCH(qulonglong, idleAfter);
+    QFETCH(qulonglong, totalAfter);
+    QFETCH(double, expected);
+    const std::optional<double> idle = idleProcessorsBetween({idleBefore, totalBefore}, {idleAfter, totalAfter}, 2);
+    QCOMPARE(idle.has_value(), expected >= 0);
+    if (idle)
+        QCOMPARE(*idle, expected);
+}
+
+// The real counts of this machine: some answer between none and all of its processors.
+void TestWalkParts::idleProcessorsOfThisMachine()
+{
+    IdleProcessors idle;
+    std::optional<double> seen;
+    for (int i = 0; i < 50 && !seen; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        seen = idle.sinceLastLook();
+    }
+    QVERIFY(seen.has_value());
+    QVERIFY(*seen >= 0);
+    QVERIFY(*seen <= double(std::max(1u, std::thread::hardware_concurrency())) + 1e-9);
 }
 
 ORVENDALE_TEST_MAIN(TestWalkParts)

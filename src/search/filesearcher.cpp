@@ -27,6 +27,11 @@ namespace {
 constexpr qsizetype kBatchRows = 8192;
 constexpr qint64 kBatchMillis = 15;
 constexpr qint64 kProgressMillis = 100;
+// How often the walk looks whether processors sit idle, and how many must, in two looks running, for
+// helpers to join: a whole processor, as a walk that truly waits for the disk leaves most of them
+// idle, while one whose cold reads are processor work (a virtual disk) leaves a fraction at most.
+constexpr qint64 kIdleLookMillis = 100;
+constexpr double kIdleProcessorsForHelpers = 1.0;
 
 QMutex observerMutex;
 std::function<void(const QString &)> folderObserver;
@@ -129,6 +134,8 @@ void TFileSearcher::run()
     lowerThreadPriority(1);
     m_run->walking = true;
     m_sinceFlush.start();
+    m_sinceIdleLook.start();
+    m_idleProcessors.sinceLastLook();
     m_builder = std::make_unique<OrderedRowBuilder>(
         [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) {
             return buildRow(fd, folder, name, type);
@@ -398,8 +405,21 @@ void TFileSearcher::noticeStop()
     emit stopNoticed(ElapsedStr);
 }
 
+// More helpers join a waiting walk only while processors sit idle.
+void TFileSearcher::lookAtIdleProcessors()
+{
+    if (m_sinceIdleLook.elapsed() < kIdleLookMillis)
+        return;
+    m_sinceIdleLook.restart();
+    const std::optional<double> idle = m_idleProcessors.sinceLastLook();
+    const bool idleNow = !idle || *idle >= kIdleProcessorsForHelpers; // unknown: as before there was a look
+    m_builder->noteProcessorsBusy(!(idleNow && m_idleAtLastLook));
+    m_idleAtLastLook = idleNow;
+}
+
 void TFileSearcher::flushRows(bool force)
 {
+    lookAtIdleProcessors();
     const qsizetype before = m_pending.size();
     m_builder->takeFinished(m_pending, force);
     m_found += m_pending.size() - before;

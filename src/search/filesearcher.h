@@ -7,6 +7,8 @@
 #include "search/resultmodel.h"
 #include "search/searchrun.h"
 
+#include "search/idleprocessors.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -85,6 +87,7 @@ private:
     ResultRow buildRow(int folderFd, const WalkFolderPath &Folder, const char *name, unsigned char type) const;
     void noticeStop();
     void flushRows(bool force);
+    void lookAtIdleProcessors();
 
     const std::shared_ptr<SearchRun> m_run;
     const QString m_root;
@@ -111,4 +114,7 @@ private:
     unsigned m_sinceClockCheck = 0;
     unsigned m_sinceWaitSample = 0;
     QElapsedTimer m_sinceFlush;
+    IdleProcessors m_idleProcessors;
+    QElapsedTimer m_sinceIdleLook;
+    bool m_idleAtLastLook = false;
 };

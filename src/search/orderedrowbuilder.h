@@ -2,8 +2,8 @@
 // Builds the rows of matching files on several threads, the walk's own and helpers, and gives them
 // back in walk order. Querying sizes and dates is most of a search's time; sharing it between the
 // cores while the walk goes on listing folders makes the search faster than one thread could be.
-// When the queries wait for the disk (nothing cached), more helpers join, so that many queries are
-// in flight at once instead of one after the other.
+// When the queries wait for the disk (nothing cached) while processors sit idle, more helpers join,
+// so that many queries are in flight at once instead of one after the other.
 #include "search/resultmodel.h"
 #include "search/walkfolder.h"
 
@@ -46,8 +46,12 @@ public:
     void readAhead(QByteArray folderPath);
     bool diskBound() const
     {
-        return m_rowsWaited.load(std::memory_order_relaxed) || m_walkWaited.load(std::memory_order_relaxed) > 0;
+        return !m_processorsBusy.load(std::memory_order_relaxed)
+               && (m_rowsWaited.load(std::memory_order_relaxed) || m_walkWaited.load(std::memory_order_relaxed) > 0);
     }
+    // The walk tells whether the machine's processors had work enough of late (see
+    // idleprocessors.h): while they have, the waiting is not the disk's, and no helper joins.
+    void noteProcessorsBusy(bool busy) { m_processorsBusy.store(busy, std::memory_order_relaxed); }
     // The walk tells whether opening its last sampled folder waited for the disk. Once the disk
     // was waited for, reading ahead goes on until several samples in a row did not wait: the folders
     // read ahead stop the walk from waiting, which is no reason to stop reading ahead.
@@ -84,6 +88,8 @@ private:
     std::atomic<bool> m_rowsWaited{false};
     static constexpr int kWaitCredit = 16;
     std::atomic<int> m_walkWaited{0}; // samples left before the walk counts as not waiting
+    // Until the walk has looked, the processors count as busy: no helper joins on a guess.
+    std::atomic<bool> m_processorsBusy{true};
 
     mutable std::mutex m_mutex;                 // guards everything below and each chunk's `done`
     std::condition_variable m_work;             // helpers wait for chunks
