@@ -135,7 +135,7 @@ void TFileSearcher::run()
     m_run->walking = true;
     m_sinceFlush.start();
     m_sinceIdleLook.start();
-    m_idleProcessors.sinceLastLook();
+    m_idleProcessors.sinceLastLook(); // starts the count on this thread
     m_builder = std::make_unique<OrderedRowBuilder>(
         [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) {
             return buildRow(fd, folder, name, type);

@@ -47,8 +47,7 @@ std::optional<double> idleProcessorsBetween(const ProcessorTimes &before, const 
 }
 
 IdleProcessors::IdleProcessors()
-    : m_last(read())
-    , m_processors(std::max(1u, std::thread::hardware_concurrency()))
+    : m_processors(std::max(1u, std::thread::hardware_concurrency()))
 {
 }
 

@@ -24,8 +24,8 @@ std::optional<double> idleProcessorsBetween(const ProcessorTimes &before, const 
 class IdleProcessors {
 public:
     IdleProcessors();
-    // Idle processors on average since the last call (or since construction); nothing when the
-    // counts cannot be read or no tick passed.
+    // Idle processors on average since the last call; nothing on the first call (it starts the
+    // count, on the thread that will keep looking), when the counts cannot be read or no tick passed.
     std::optional<double> sinceLastLook();
 
 private:
