@@ -1,7 +1,9 @@
 #pragma once
 // The compound-file container of the 97-2003 Office formats: a small file system of named streams
 // inside one file. libgsf reads it; before libgsf sees a file, its sector chains and directory are
-// checked here, because libgsf follows chains without looking for loops and trusts stream sizes.
+// checked here (loops, chains shorter than their stream, indexes past the end, a directory deeper
+// than libgsf's recursion takes): older libgsf versions followed chains without looking for loops,
+// and a damaged file should get the same clear answer whichever version is installed.
 #include <string>
 #include <string_view>
 
