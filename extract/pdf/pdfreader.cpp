@@ -43,8 +43,11 @@ void readPdf(std::string_view bytes, TextSink &sink)
     if (pages <= 0)
         throw NotReadable("damaged");
     ParagraphWriter out(sink);
-    for (int i = 0; i < pages && !out.done(); ++i) {
+    // A page Poppler cannot find is passed over; a long run of them means the page count is a lie.
+    int missing = 0;
+    for (int i = 0; i < pages && !out.done() && missing < 1000; ++i) {
         const std::unique_ptr<poppler::page> page(document->create_page(i));
+        missing = page ? 0 : missing + 1;
         if (!page)
             continue;
         out.beginPlace(PlaceKind::Page, i + 1);
