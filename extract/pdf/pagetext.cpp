@@ -1,0 +1,112 @@
+#include "pdf/pagetext.h"
+
+#include <QChar>
+
+#include <string>
+#include <vector>
+
+namespace pdf {
+
+namespace {
+
+// Decodes UTF-8; a malformed byte becomes U+FFFD, never a read past the end.
+std::u32string decodeUtf8(std::string_view s)
+{
+    std::u32string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = uint8_t(s[i]);
+        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        bool ok = length > 0 && i + length <= s.size();
+        for (int k = 1; ok && k < length; ++k) {
+            const uint8_t next = uint8_t(s[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            c = c << 6 | (next & 0x3F);
+        }
+        out += ok ? c : U'\uFFFD';
+        i += ok ? length : 1;
+    }
+    return out;
+}
+
+void appendExpanded(std::u32string &line, char32_t c)
+{
+    static const char32_t *const ligatures[] = {U"ff", U"fi", U"fl", U"ffi", U"ffl", U"st", U"st"};
+    if (c >= 0xFB00 && c <= 0xFB06)
+        line += ligatures[c - 0xFB00];
+    else if (c == U'\t' || c == 0xA0)
+        line += U' ';
+    else if (c >= 0x20 && c != 0xAD)
+        line += c;
+    else if (c == 0xAD)
+        line += U'\u00AD'; // kept for the line-end test, dropped when written
+}
+
+std::vector<std::u32string> splitLines(const std::u32string &text)
+{
+    std::vector<std::u32string> lines(1);
+    for (const char32_t c : text) {
+        if (c == U'\n' || c == U'\r' || c == U'\f')
+            lines.emplace_back();
+        else
+            appendExpanded(lines.back(), c);
+    }
+    for (std::u32string &line : lines) {
+        while (!line.empty() && line.back() == U' ')
+            line.pop_back();
+        const size_t first = line.find_first_not_of(U' ');
+        line.erase(0, first == std::u32string::npos ? line.size() : first);
+    }
+    return lines;
+}
+
+bool isHyphen(char32_t c)
+{
+    return c == U'-' || c == 0xAD || c == 0x2010;
+}
+
+// "transmog-" followed by "rification": a hyphen after a letter at the end of a line, and a next
+// line that starts in lower case, as a word split by hyphenation does.
+bool hyphenatedAtEnd(const std::u32string &line, const std::u32string *next)
+{
+    const size_t n = line.size();
+    return next && !next->empty() && n >= 2 && isHyphen(line[n - 1]) && QChar::isLetter(line[n - 2])
+           && QChar::isLower((*next)[0]);
+}
+
+void writeLine(const std::u32string &line, size_t length, ParagraphWriter &out)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (line[i] != 0xAD)
+            out.put(line[i]);
+}
+
+} // namespace
+
+void writePageText(std::string_view utf8, ParagraphWriter &out)
+{
+    const std::vector<std::u32string> lines = splitLines(decodeUtf8(utf8));
+    bool blankBefore = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::u32string &line = lines[i];
+        if (line.empty()) {
+            out.endParagraph();
+            blankBefore = false;
+            continue;
+        }
+        if (blankBefore)
+            out.put(U' ');
+        const std::u32string *next = i + 1 < lines.size() ? &lines[i + 1] : nullptr;
+        if (hyphenatedAtEnd(line, next)) {
+            writeLine(line, line.size() - 1, out);
+            blankBefore = false;
+        } else {
+            writeLine(line, line.size(), out);
+            blankBefore = true;
+        }
+    }
+    out.endParagraph();
+}
+
+} // namespace pdf

@@ -1,0 +1,428 @@
+#include "content/textcache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Any SQLite failure: the cache turns itself off.
+struct CacheError { };
+
+// Places of a document get consecutive row ids in the full-text table, so a document's text is
+// found and removed by a range of row ids rather than by scanning a column.
+constexpr int64_t placesPerDocument = 1 << 16;
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            throw CacheError{};
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    Statement &bind(int index, int64_t value)
+    {
+        if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
+            throw CacheError{};
+        return *this;
+    }
+    Statement &bind(int index, std::string_view value)
+    {
+        if (sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8)
+            != SQLITE_OK)
+            throw CacheError{};
+        return *this;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    // True while rows come; false when done.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE)
+            return false;
+        throw CacheError{};
+    }
+    int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    std::string text(int column) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return data ? std::string(data, size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+    }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw CacheError{};
+}
+
+int64_t pragmaValue(sqlite3 *db, const char *sql)
+{
+    Statement statement(db, sql);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+// Deleted text is overwritten, so an evicted or forgotten document leaves none behind in free
+// pages; the file shrinks as entries go.
+const char *const schema = R"(
+PRAGMA secure_delete = ON;
+PRAGMA auto_vacuum = INCREMENTAL;
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = NORMAL;
+PRAGMA journal_size_limit = 4194304;
+CREATE TABLE IF NOT EXISTS documents(
+    id INTEGER PRIMARY KEY,
+    device INTEGER NOT NULL, inode INTEGER NOT NULL,
+    size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,
+    not_readable TEXT NOT NULL,
+    bytes INTEGER NOT NULL,
+    used INTEGER NOT NULL,
+    UNIQUE(device, inode));
+CREATE INDEX IF NOT EXISTS documents_by_use ON documents(used);
+CREATE VIRTUAL TABLE IF NOT EXISTS places USING fts5(
+    text, kind UNINDEXED, number UNINDEXED, name UNINDEXED, detail = none);
+)";
+
+int64_t nanoseconds(const timespec &t)
+{
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void removeCacheFile(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+void replayCachedDocument(const CachedDocument &document, TextSink &sink)
+{
+    for (const CachedPlace &place : document.places) {
+        if (place.kind >= 0)
+            sink.beginPlace(PlaceKind(place.kind), place.number, place.name);
+        std::string_view rest = place.text;
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            const std::string_view paragraph = rest.substr(0, end);
+            if (!paragraph.empty())
+                sink.text(paragraph);
+            sink.endParagraph();
+            if (sink.done())
+                return;
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+}
+
+void TextRecorder::beginPlace(PlaceKind kind, int number, std::string_view nameUtf8)
+{
+    m_document.places.push_back({int(kind), number, std::string(nameUtf8), {}});
+    m_paragraphOpen = false;
+}
+
+void TextRecorder::text(std::string_view utf8)
+{
+    if (m_document.places.empty())
+        m_document.places.emplace_back();
+    std::string &text = m_document.places.back().text;
+    if (!m_paragraphOpen && !text.empty())
+        text += '\n';
+    m_paragraphOpen = true;
+    // A line feed inside a paragraph would split it when replayed; inside one it is a blank.
+    const size_t from = text.size();
+    text += utf8;
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] == '\n')
+            text[i] = ' ';
+}
+
+void TextRecorder::endParagraph()
+{
+    m_paragraphOpen = false;
+}
+
+TextCache::TextCache(QString folder, int64_t limitBytes)
+    : m_folder(std::move(folder))
+    , m_limit(limitBytes)
+{
+}
+
+TextCache::~TextCache()
+{
+    close();
+}
+
+QString TextCache::defaultFolder()
+{
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/orvendale");
+}
+
+QString TextCache::filePath() const
+{
+    return m_folder + QStringLiteral("/documenttext.sqlite");
+}
+
+void TextCache::setEnabled(bool enabled)
+{
+    const std::lock_guard lock(m_mutex);
+    m_enabled = enabled;
+    if (!enabled)
+        close();
+}
+
+bool TextCache::isEnabled() const
+{
+    return m_enabled;
+}
+
+bool TextCache::open()
+{
+    if (m_db)
+        return true;
+    if (!m_enabled || m_failed)
+        return false;
+    const QByteArray folder = QFile::encodeName(m_folder);
+    if (!QDir(m_folder).exists()) {
+        QDir().mkpath(QFileInfo(m_folder).path());
+        ::mkdir(folder.constData(), 0700);
+    }
+    const QByteArray path = QFile::encodeName(filePath());
+    // The file is made private before SQLite opens it; SQLite gives its journal files the same mode.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_failed = true;
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr)
+            == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 2000);
+            try {
+                exec(m_db, schema);
+                m_nextUse = pragmaValue(m_db, "SELECT COALESCE(MAX(used), 0) + 1 FROM documents");
+                return true;
+            } catch (const CacheError &) {
+            }
+        }
+        // Not a database we can use (damaged, or not ours): it only held text we can read again.
+        close();
+        removeCacheFile(filePath());
+        const int again = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (again >= 0)
+            ::close(again);
+    }
+    m_failed = true;
+    return false;
+}
+
+void TextCache::close()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+void TextCache::fail()
+{
+    close();
+    m_failed = true;
+}
+
+std::optional<FileIdentity> TextCache::identify(int fd)
+{
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) || ((flags & O_ACCMODE) != O_RDONLY && (flags & O_ACCMODE) != O_RDWR))
+        return std::nullopt;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), nanoseconds(st.st_mtim),
+                        nanoseconds(st.st_ctim)};
+}
+
+std::optional<FileIdentity> TextCache::identify(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        struct stat st;
+        if ((errno == EACCES || errno == EPERM) && ::stat(path.constData(), &st) == 0)
+            dropEntry(uint64_t(st.st_dev), uint64_t(st.st_ino));
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = identify(fd);
+    ::close(fd);
+    return identity;
+}
+
+int64_t TextCache::nextUse()
+{
+    return m_nextUse++;
+}
+
+void TextCache::dropEntry(uint64_t device, uint64_t inode)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return;
+    try {
+        Statement find(m_db, "SELECT id FROM documents WHERE device = ? AND inode = ?");
+        find.bind(1, int64_t(device)).bind(2, int64_t(inode));
+        if (!find.step())
+            return;
+        const int64_t id = find.integer(0);
+        Statement places(m_db, "DELETE FROM places WHERE rowid BETWEEN ? AND ?");
+        places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1).step();
+        Statement document(m_db, "DELETE FROM documents WHERE id = ?");
+        document.bind(1, id).step();
+    } catch (const CacheError &) {
+        fail();
+    }
+}
+
+void TextCache::store(const FileIdentity &file, const CachedDocument &document)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return;
+    int64_t bytes = 0;
+    for (const CachedPlace &place : document.places)
+        bytes += int64_t(place.text.size() + place.name.size());
+    try {
+        dropEntry(file.device, file.inode);
+        if (bytes > m_limit / 2 || document.places.size() >= size_t(placesPerDocument))
+            return;
+        exec(m_db, "BEGIN IMMEDIATE");
+        try {
+            Statement insert(m_db, "INSERT INTO documents(device, inode, size, modified, changed, not_readable, bytes, "
+                                   "used) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+            insert.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode)).bind(3, file.size);
+            insert.bind(4, file.modified).bind(5, file.changed).bind(6, document.notReadable).bind(7, bytes);
+            insert.bind(8, nextUse());
+            insert.step();
+            const int64_t id = sqlite3_last_insert_rowid(m_db);
+            Statement row(m_db, "INSERT INTO places(rowid, text, kind, number, name) VALUES(?, ?, ?, ?, ?)");
+            for (size_t i = 0; i < document.places.size(); ++i) {
+                const CachedPlace &p = document.places[i];
+                row.reset();
+                row.bind(1, id * placesPerDocument + int64_t(i)).bind(2, p.text).bind(3, p.kind);
+                row.bind(4, p.number).bind(5, p.name).step();
+            }
+            exec(m_db, "COMMIT");
+        } catch (const CacheError &) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        evictOverLimit();
+    } catch (const CacheError &) {
+        fail();
+    }
+}
+
+std::optional<CachedDocument> TextCache::lookup(const FileIdentity &file)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return std::nullopt;
+    try {
+        Statement find(m_db, "SELECT id, size, modified, changed, not_readable FROM documents "
+                             "WHERE device = ? AND inode = ?");
+        find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode));
+        if (!find.step())
+            return std::nullopt;
+        const int64_t id = find.integer(0);
+        if (find.integer(1) != file.size || find.integer(2) != file.modified || find.integer(3) != file.changed) {
+            // Changed since it was read: the old text is of no use any more.
+            dropEntry(file.device, file.inode);
+            return std::nullopt;
+        }
+        CachedDocument document;
+        document.notReadable = find.text(4);
+        Statement places(m_db, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
+                               "ORDER BY rowid");
+        places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1);
+        while (places.step())
+            document.places.push_back({int(places.integer(0)), int(places.integer(1)), places.text(2), places.text(3)});
+        Statement used(m_db, "UPDATE documents SET used = ? WHERE id = ?");
+        used.bind(1, nextUse()).bind(2, id).step();
+        return document;
+    } catch (const CacheError &) {
+        fail();
+        return std::nullopt;
+    }
+}
+
+int64_t TextCache::usedBytes()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return 0;
+    try {
+        return (pragmaValue(m_db, "PRAGMA page_count") - pragmaValue(m_db, "PRAGMA freelist_count"))
+               * pragmaValue(m_db, "PRAGMA page_size");
+    } catch (const CacheError &) {
+        fail();
+        return 0;
+    }
+}
+
+// Drops the least recently used documents until the rest fit in three quarters of the limit, so
+// this happens seldom, then compacts the full-text index (a deletion alone only marks its words
+// as gone there) and gives the freed pages back: the file itself stays within the limit.
+void TextCache::evictOverLimit()
+{
+    for (int round = 0; round < 3 && usedBytes() > m_limit && m_db; ++round) {
+        // How many bytes of file each byte of text takes, index included.
+        const double textBytes = double(pragmaValue(m_db, "SELECT COALESCE(SUM(bytes), 0) + 1 FROM documents"));
+        const double perTextByte = std::max(1.0, double(usedBytes()) / textBytes);
+        double keep = textBytes * perTextByte;
+        std::vector<std::pair<int64_t, int64_t>> oldest; // device, inode
+        {
+            Statement find(m_db, "SELECT device, inode, bytes FROM documents ORDER BY used");
+            while (keep > double(m_limit) * 3 / 4 && find.step()) {
+                oldest.emplace_back(find.integer(0), find.integer(1));
+                keep -= double(find.integer(2)) * perTextByte;
+            }
+        }
+        for (const auto &[device, inode] : oldest)
+            dropEntry(uint64_t(device), uint64_t(inode));
+        if (m_db)
+            exec(m_db, "INSERT INTO places(places) VALUES('optimize')");
+        if (m_db)
+            exec(m_db, "PRAGMA incremental_vacuum");
+    }
+}
+
+void TextCache::forget()
+{
+    const std::lock_guard lock(m_mutex);
+    close();
+    removeCacheFile(filePath());
+    m_failed = false;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The text of documents already read, kept so that a second search over unchanged files needs no
+// reader. One SQLite file in the user's cache folder ($XDG_CACHE_HOME/orvendale/, private to the
+// user), the text in an FTS5 full-text table. There is no daemon and no indexing: entries are
+// added only as searches read documents, and the least recently used go first once the file
+// would pass its size limit.
+//
+// An entry belongs to one file: device, inode, size, modification and change time. A file that
+// changed in any of them is read again; a file the user can no longer open is not answered from
+// the cache, and its entry is dropped.
+//
+// Any failure of the cache (a damaged file, a full disk, a locked database) turns it off for the
+// rest of the session: the search then simply reads every document.
+#include "textsink.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0; // nanoseconds since the epoch
+    int64_t changed = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// A whole document's text: its places (none for formats without them) with their paragraphs
+// joined by line feeds, or the reason it could not be read.
+struct CachedPlace {
+    int kind = -1; // a PlaceKind, or -1 for the document as a whole
+    int number = 0;
+    std::string name;
+    std::string text;
+};
+
+struct CachedDocument {
+    std::vector<CachedPlace> places;
+    std::string notReadable;
+};
+
+// Hands cached text to a sink as a reader would have, up to the point the sink is satisfied.
+void replayCachedDocument(const CachedDocument &document, TextSink &sink);
+
+// A sink that keeps everything a reader hands over, for storing; it is never satisfied early.
+class TextRecorder : public TextSink {
+public:
+    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
+    void text(std::string_view utf8) override;
+    void endParagraph() override;
+    bool done() const override { return false; }
+    const CachedDocument &document() const { return m_document; }
+
+private:
+    CachedDocument m_document;
+    bool m_paragraphOpen = false;
+};
+
+class TextCache {
+public:
+    static constexpr int64_t defaultLimit = int64_t(512) << 20;
+
+    // folder: where the cache file lives (by default $XDG_CACHE_HOME/orvendale, or ~/.cache/orvendale).
+    explicit TextCache(QString folder = defaultFolder(), int64_t limitBytes = defaultLimit);
+    ~TextCache();
+    TextCache(const TextCache &) = delete;
+    TextCache &operator=(const TextCache &) = delete;
+
+    static QString defaultFolder();
+    QString filePath() const;
+
+    // Off: nothing is stored or answered, and the file is not opened.
+    void setEnabled(bool enabled);
+    bool isEnabled() const;
+
+    // The identity of the file at path, if the user can open it for reading now; nothing when
+    // they cannot (and then any entry for it is dropped).
+    std::optional<FileIdentity> identify(const QByteArray &path);
+    // The identity of a file already open for reading.
+    static std::optional<FileIdentity> identify(int fd);
+
+    // Keeps a whole document's text; a reading that stopped early is not the document's text and
+    // must not be stored. A document of more than half the limit is not kept.
+    void store(const FileIdentity &file, const CachedDocument &document);
+    std::optional<CachedDocument> lookup(const FileIdentity &file);
+    // Empties the cache.
+    void forget();
+
+    // Bytes the stored entries take in the file.
+    int64_t usedBytes();
+
+private:
+    bool open();
+    void close();
+    void fail();
+    void dropEntry(uint64_t device, uint64_t inode);
+    void evictOverLimit();
+    int64_t nextUse();
+
+    QString m_folder;
+    int64_t m_limit;
+    bool m_enabled = true;
+    bool m_failed = false;
+    int64_t m_nextUse = 1; // order of use, for dropping the least recently used
+    sqlite3 *m_db = nullptr;
+    std::recursive_mutex m_mutex;
+};
