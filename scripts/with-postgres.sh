@@ -29,8 +29,6 @@ stop_cluster() {
   rm -rf "$dir"
 }
 trap stop_cluster EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 "${as_owner[@]}" "$PG_BIN/initdb" -D "$dir/data" -U "$owner" --auth=trust --no-locale -E UTF8 >"$dir/initdb.log" 2>&1 \
   || { cat "$dir/initdb.log" >&2; exit 1; }
@@ -45,6 +43,13 @@ CONF
 export ORVENDALE_TEST_PG="host=$dir port=5432 user=$owner dbname=postgres"
 export ORVENDALE_TEST_PG_DATA="$dir/data"
 export ORVENDALE_TEST_PG_OWNER="$owner"
+# CMD runs in the background so that a stop signal reaches this script at once (a trap waits for
+# a foreground command); the signal is passed on, and the cluster goes on the way out.
+child=""
+trap '[ -n "$child" ] && kill -INT "$child" 2>/dev/null; exit 130' INT
+trap '[ -n "$child" ] && kill -TERM "$child" 2>/dev/null; exit 143' TERM
+"$@" &
+child=$!
 status=0
-"$@" || status=$?
+wait "$child" || status=$?
 exit "$status"
