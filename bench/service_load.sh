@@ -40,12 +40,11 @@ cleanup() {
 trap cleanup EXIT
 
 # A fresh database: a file, or a new database on the PostgreSQL server. Prints what --db takes.
-DBS=0
 new_db() {
-  DBS=$((DBS + 1))
-  if [ "$1" = sqlite ]; then echo "$WORK/db$DBS.db"; return; fi
-  psql "$PG" -qc "CREATE DATABASE load$DBS" >/dev/null
-  echo "$PG dbname=load$DBS"
+  local name=load_$$_$RANDOM$RANDOM
+  if [ "$1" = sqlite ]; then echo "$WORK/$name.db"; return; fi
+  psql "$PG" -qc "CREATE DATABASE $name" >/dev/null
+  echo "$PG dbname=$name"
 }
 sql() { # sql DB QUERY
   if [ "${1#/}" != "$1" ]; then sqlite3 "$1" "$2"; else psql "$1" -tAqc "$2"; fi
@@ -153,9 +152,9 @@ check_round() { # check_round BINARY ENGINE NODES OUT
 
 # Median and range of column $2 of the lines starting with $1 in file $3.
 summary() {
-  awk -v key="$1" -v col="$2" '$1 == key { v[n++] = $col } END {
-    if (!n) exit; asort(v); m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    printf "%s (%s..%s)", m, v[1], v[n] }' "$3"
+  awk -v key="$1" -v col="$2" '$1 == key { print $col }' "$3" | sort -g | awk '{ v[++n] = $1 } END {
+    if (!n) exit; m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    printf "%s (%s..%s)", m, v[1], v[n] }'
 }
 
 echo "== 1. update checks: wrk, 64 connections, ${CHECK_SECONDS} s each, $RUNS rounds, loopback; load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -306,7 +305,7 @@ if [ -n "$PG" ]; then
     left=0; for c in $children; do kill -0 "$c" 2>/dev/null && left=1; done
     [ $left = 0 ] && break; sleep 0.1
   done
-  "${as_owner[@]}" "$PG_BIN/pg_ctl" -D "$PG_DATA" -l "$WORK/pg-restart.log" -w start >/dev/null
+  "${as_owner[@]}" "$PG_BIN/pg_ctl" -D "$PG_DATA" -l "$(dirname "$PG_DATA")/restart.log" -w start >/dev/null
   restarted=$(date +%s.%N)
   # The first post answered OK after the restart: the nodes came back by themselves.
   back=""
