@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -80,25 +81,22 @@ public:
 
     void commit(const std::vector<StoredRow> &rows) override
     {
-        // A connection lost before COMMIT was sent committed nothing: the batch is tried once more
-        // on a new one. Lost while committing, the outcome is unknown and reported as a failure.
+        for (const StoredRow &row : rows)
+            requireNoNul(row);
+        // A batch that surely reached no server (the connection was found lost before COMMIT
+        // went out, or at BEGIN) committed nothing: it is tried once more on a new connection.
+        // Lost later, the outcome is unknown and reported as a failure.
         for (int attempt = 0;; ++attempt) {
             ensureConnected();
-            bool committing = false;
-            try {
-                execute("BEGIN");
-                for (const StoredRow &row : rows)
-                    insert(row);
-                committing = true;
-                execute("COMMIT");
+            const Outcome outcome = sendBatch(rows);
+            if (outcome == Outcome::Committed)
                 return;
-            } catch (const DatabaseError &) {
-                const bool lost = PQstatus(m_conn) != CONNECTION_OK;
-                if (!lost)
-                    Result(PQexec(m_conn, "ROLLBACK"));
-                if (!lost || committing || attempt > 0)
-                    throw;
-            }
+            const bool lost = !m_conn || PQstatus(m_conn) != CONNECTION_OK;
+            if (!lost)
+                Result(PQexec(m_conn, "ROLLBACK"));
+            if (outcome == Outcome::NotStarted && lost && attempt == 0)
+                continue;
+            throw DatabaseError(m_where + ": commit: " + m_lastError);
         }
     }
 
@@ -165,6 +163,107 @@ public:
     }
 
 private:
+    enum class Outcome { Committed, Failed, NotStarted };
+
+    // BEGIN, the inserts and COMMIT go to the server together (libpq's pipeline mode), so a batch
+    // costs one round trip, not one per row; then the answers are read in order.
+    Outcome sendBatch(const std::vector<StoredRow> &rows)
+    {
+        m_lastError.clear();
+        bool sent = PQenterPipelineMode(m_conn) == 1 && sendFixed("BEGIN");
+        for (const StoredRow &row : rows)
+            sent = sent && sendInsert(row);
+        sent = sent && sendFixed("COMMIT") && PQpipelineSync(m_conn) == 1;
+        if (!sent) {
+            // COMMIT never went out: nothing of the batch can have been committed.
+            m_lastError = firstLine(PQerrorMessage(m_conn));
+            dropConnection();
+            return Outcome::NotStarted;
+        }
+        const size_t statements = rows.size() + 2;
+        bool committed = false;
+        bool beginFailed = false;
+        bool ended = false; // the connection ended before every answer came
+        for (size_t i = 0; i < statements && !ended; ++i) {
+            const Result r(PQgetResult(m_conn));
+            if (!r) {
+                ended = true;
+                break;
+            }
+            const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+            if (!ok && m_lastError.empty())
+                m_lastError = firstLine(PQresultErrorMessage(r.get()));
+            beginFailed = beginFailed || (i == 0 && !ok);
+            committed = i + 1 == statements && ok;
+            // Each statement's answers end with a null result.
+            ended = Result(PQgetResult(m_conn)) != nullptr;
+        }
+        const Result sync(ended ? nullptr : PQgetResult(m_conn));
+        if (ended || !sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(m_conn) != 1) {
+            if (m_lastError.empty())
+                m_lastError = firstLine(PQerrorMessage(m_conn));
+            dropConnection();
+        }
+        if (committed)
+            return Outcome::Committed;
+        if (m_lastError.empty())
+            m_lastError = "the batch was not committed";
+        return beginFailed ? Outcome::NotStarted : Outcome::Failed;
+    }
+
+    bool sendFixed(const char *sql)
+    {
+        return PQsendQueryParams(m_conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    }
+
+    bool sendInsert(const StoredRow &row)
+    {
+        if (const auto *check = std::get_if<CheckRow>(&row)) {
+            const char *values[] = {check->time.c_str(),
+                                    check->appname.c_str(),
+                                    check->version.c_str(),
+                                    check->os.c_str(),
+                                    check->locale ? check->locale->c_str() : nullptr,
+                                    check->guid.c_str()};
+            return PQsendQueryPrepared(m_conn, "insert_check", 6, values, nullptr, nullptr, 0) == 1;
+        }
+        const auto &feedback = std::get<FeedbackRow>(row);
+        const char *values[] = {feedback.time.c_str(), feedback.appname.c_str(), feedback.version.c_str(),
+                                feedback.text.c_str(), feedback.email ? feedback.email->c_str() : nullptr};
+        return PQsendQueryPrepared(m_conn, "insert_feedback", 5, values, nullptr, nullptr, 0) == 1;
+    }
+
+    // libpq takes texts up to their first NUL; the requests never let one through.
+    void requireNoNul(const StoredRow &row) const
+    {
+        const auto check = [this](const std::string &text) {
+            if (text.find('\0') != std::string::npos)
+                throw DatabaseError(m_where + ": a text holds a NUL character");
+        };
+        std::visit(
+            [&](const auto &r) {
+                check(r.time);
+                check(r.appname);
+                check(r.version);
+                if constexpr (std::is_same_v<std::decay_t<decltype(r)>, CheckRow>) {
+                    check(r.os);
+                    check(r.guid);
+                    check(r.locale.value_or(""));
+                } else {
+                    check(r.text);
+                    check(r.email.value_or(""));
+                }
+            },
+            row);
+    }
+
+    // A connection in a state not known for sure is not used again.
+    void dropConnection()
+    {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+
     static std::string text(const Result &r, int row, int column)
     {
         return std::string(PQgetvalue(r.get(), row, column), size_t(PQgetlength(r.get(), row, column)));
@@ -188,6 +287,9 @@ private:
             throw DatabaseError(m_where + ": out of memory");
         if (PQstatus(m_conn) != CONNECTION_OK)
             fail("cannot connect", PQerrorMessage(m_conn));
+        // The server's notices ("relation already exists, skipping") are no news to the operator.
+        PQsetNoticeProcessor(
+            m_conn, [](void *, const char *) {}, nullptr);
         if (!m_tablesReady) {
             createTables();
             m_tablesReady = true;
@@ -278,22 +380,11 @@ private:
         return r;
     }
 
-    void insert(const StoredRow &row)
-    {
-        if (const auto *check = std::get_if<CheckRow>(&row)) {
-            run("insert_check", {&check->time, &check->appname, &check->version, &check->os,
-                                 check->locale ? &*check->locale : nullptr, &check->guid});
-        } else {
-            const auto &feedback = std::get<FeedbackRow>(row);
-            run("insert_feedback", {&feedback.time, &feedback.appname, &feedback.version, &feedback.text,
-                                    feedback.email ? &*feedback.email : nullptr});
-        }
-    }
-
     std::string m_connection;
     std::string m_where;
     PGconn *m_conn = nullptr;
     bool m_tablesReady = false;
+    std::string m_lastError;
 };
 
 } // namespace
