@@ -251,19 +251,30 @@ verify_posts() { # verify_posts FOLDER DB LABEL
 FEEDBACK_CONFIGS=("sqlite 1")
 [ -n "$PG" ] && FEEDBACK_CONFIGS+=("postgresql 1" "postgresql 2")
 
-echo "== 2. feedback: $CLIENTS clients x $POSTS posts"
-for config in "${FEEDBACK_CONFIGS[@]}"; do
-  read -r engine nodes <<<"$config"
-  db=$(new_db "$engine"); pids=(); ports=()
-  for _ in $(seq "$nodes"); do start_node "$SERVICE" "$db"; pids+=("$STARTED_PID"); ports+=("$STARTED_PORT"); done
-  started=$(date +%s.%N)
-  run_feedback_clients "$WORK/ok-full-$engine-$nodes" 120 "${ports[@]}"
-  finished=$(date +%s.%N)
-  for pid in "${pids[@]}"; do stop_node "$pid"; done
-  ok=$(cat "$WORK/ok-full-$engine-$nodes"/* | grep -vc '^status ' || true)
-  rate=$(awk -v n="$ok" -v a="$started" -v b="$finished" 'BEGIN { printf "%.0f", n / (b - a) }')
-  echo "feedback, $engine, $nodes node(s): $rate posts/s"
-  verify_posts "$WORK/ok-full-$engine-$nodes" "$db" "feedback, $engine, $nodes node(s)"
+echo "== 2. feedback: $CLIENTS clients x $POSTS posts, $RUNS rounds; load $(cut -d' ' -f1-3 /proc/loadavg)"
+RATE_CONFIGS=()
+[ -n "$OLD_SERVICE" ] && RATE_CONFIGS+=("old sqlite 1")
+for config in "${FEEDBACK_CONFIGS[@]}"; do RATE_CONFIGS+=("new $config"); done
+for round in $(seq "$RUNS"); do
+  for config in "${RATE_CONFIGS[@]}"; do
+    read -r which engine nodes <<<"$config"
+    binary=$SERVICE; [ "$which" = old ] && binary=$OLD_SERVICE
+    db=$(new_db "$engine"); pids=(); ports=()
+    for _ in $(seq "$nodes"); do start_node "$binary" "$db"; pids+=("$STARTED_PID"); ports+=("$STARTED_PORT"); done
+    folder=$WORK/ok-full-$which-$engine-$nodes-$round
+    started=$(date +%s.%N)
+    run_feedback_clients "$folder" 120 "${ports[@]}"
+    finished=$(date +%s.%N)
+    for pid in "${pids[@]}"; do stop_node "$pid"; done
+    ok=$(cat "$folder"/* | grep -vc '^status ' || true)
+    echo "rate $(awk -v n="$ok" -v a="$started" -v b="$finished" 'BEGIN { printf "%.0f", n / (b - a) }')" \
+      >>"$WORK/feedback-$which-$engine-$nodes.txt"
+    verify_posts "$folder" "$db" "feedback, $which service, $engine, $nodes node(s), round $round" | grep -v PASS
+  done
+done
+for config in "${RATE_CONFIGS[@]}"; do
+  read -r which engine nodes <<<"$config"
+  echo "feedback, $which service, $engine, $nodes node(s): $(summary rate 2 "$WORK/feedback-$which-$engine-$nodes.txt") posts/s"
 done
 
 echo "== 3. feedback load, one node killed with SIGKILL part-way, then restarted"
