@@ -36,7 +36,8 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm ${CMAKE_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION "Orvendale's web service (update check and feedback)
-Answers the desktop program's update check and stores the feedback users send, in SQLite. Runs as
-its own user under systemd, listening on 127.0.0.1:8480 by default.")
+Answers the desktop program's update check and stores the feedback users send, in SQLite or in a
+PostgreSQL database that several nodes share. Runs as its own user under systemd, listening on
+127.0.0.1:8480 by default.")
 
 include(CPack)

@@ -9,6 +9,7 @@ PACKAGES=(
   libqt6svg6 libgl-dev libxkbcommon-dev
   libpcre2-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev sqlite3
   libgsf-1-dev libpoppler-cpp-dev
+  libmicrohttpd-dev libpq-dev postgresql
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
   fonts-dejavu-core

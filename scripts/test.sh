@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-(cd "${BUILD_DIR:-build}" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2)
+# The service's tests run on SQLite and on a throw-away PostgreSQL server.
+bash scripts/with-postgres.sh bash -c 'cd "${BUILD_DIR:-build}" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j 2'
 bash scripts/format.sh --check
 bash scripts/check-packages.sh

@@ -10,11 +10,8 @@ constexpr size_t MaxBatch = 512;
 constexpr size_t MaxQueued = 4096;
 } // namespace
 
-CommitQueue::CommitQueue(const std::string &databasePath)
-    : m_db(databasePath)
-    , m_insertCheck(m_db,
-                    "INSERT INTO checks (time, appname, version, os, locale, guid) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
-    , m_insertFeedback(m_db, "INSERT INTO feedback (time, appname, version, text, email) VALUES (?1, ?2, ?3, ?4, ?5)")
+CommitQueue::CommitQueue(std::unique_ptr<Storage> storage)
+    : m_storage(std::move(storage))
     , m_writer([this] { writerLoop(); })
 {
 }
@@ -44,7 +41,7 @@ bool CommitQueue::storeLater(CheckRow row)
     return enqueue(std::move(row), false);
 }
 
-bool CommitQueue::enqueue(std::variant<CheckRow, FeedbackRow> row, bool wait)
+bool CommitQueue::enqueue(StoredRow row, bool wait)
 {
     std::future<bool> done;
     {
@@ -80,37 +77,16 @@ void CommitQueue::writerLoop()
 
 void CommitQueue::commitBatch(std::deque<Pending> &batch)
 {
+    std::vector<StoredRow> rows;
+    rows.reserve(batch.size());
+    for (Pending &p : batch)
+        rows.push_back(std::move(p.row));
     bool ok = true;
     try {
-        m_db.execute("BEGIN IMMEDIATE");
-        for (Pending &p : batch) {
-            if (const auto *check = std::get_if<CheckRow>(&p.row)) {
-                m_insertCheck.bind(1, check->time)
-                    .bind(2, check->appname)
-                    .bind(3, check->version)
-                    .bind(4, check->os)
-                    .bind(5, check->locale)
-                    .bind(6, check->guid)
-                    .run();
-            } else {
-                const auto &feedback = std::get<FeedbackRow>(p.row);
-                m_insertFeedback.bind(1, feedback.time)
-                    .bind(2, feedback.appname)
-                    .bind(3, feedback.version)
-                    .bind(4, feedback.text)
-                    .bind(5, feedback.email)
-                    .run();
-            }
-        }
-        m_db.execute("COMMIT");
+        m_storage->commit(rows);
     } catch (const std::exception &e) {
         ok = false;
-        std::fprintf(stderr, "storage error: %s\n", e.what());
-        try {
-            m_db.execute("ROLLBACK");
-        } catch (const std::exception &) {
-            // No transaction was open (BEGIN itself failed); nothing to undo.
-        }
+        std::fprintf(stderr, "%s storage error: %s\n", utcNow().c_str(), e.what());
     }
     for (Pending &p : batch)
         if (p.committed)

@@ -3,12 +3,13 @@
 // commit is on its way to the disk are gathered into the next transaction, so each request still
 // waits for its own row to be durably committed, yet the disk sees one sync per batch instead of
 // one per request.
-#include "database.h"
 #include "records.h"
+#include "storage.h"
 
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,7 +17,7 @@
 
 class CommitQueue {
 public:
-    explicit CommitQueue(const std::string &databasePath);
+    explicit CommitQueue(std::unique_ptr<Storage> storage);
     // Commits what is still queued, then stops the writer.
     ~CommitQueue();
     CommitQueue(const CommitQueue &) = delete;
@@ -32,17 +33,15 @@ public:
 
 private:
     struct Pending {
-        std::variant<CheckRow, FeedbackRow> row;
+        StoredRow row;
         std::optional<std::promise<bool>> committed; // empty: nobody waits for this row
     };
 
-    bool enqueue(std::variant<CheckRow, FeedbackRow> row, bool wait);
+    bool enqueue(StoredRow row, bool wait);
     void writerLoop();
     void commitBatch(std::deque<Pending> &batch);
 
-    Database m_db;
-    Statement m_insertCheck;
-    Statement m_insertFeedback;
+    std::unique_ptr<Storage> m_storage;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Pending> m_queue;

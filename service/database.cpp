@@ -1,8 +1,5 @@
 #include "database.h"
 
-#include <chrono>
-#include <ctime>
-
 Database::Database(const std::string &path)
     : m_path(path)
 {
@@ -21,6 +18,30 @@ Database::Database(const std::string &path)
         execute("PRAGMA journal_mode=WAL");
         // Every commit reaches the disk before the service says "OK".
         execute("PRAGMA synchronous=FULL");
+        createTables();
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+void Database::createTables()
+{
+    // The version of the tables this service makes; an older file is brought up to it here.
+    constexpr int SchemaVersion = 1;
+    auto versionFound = [this] {
+        Statement version(*this, "PRAGMA user_version");
+        return version.step() ? version.integer(0) : 0;
+    };
+    // A file that is up to date is not written at all (it may be one the operator can only read).
+    if (versionFound() == SchemaVersion)
+        return;
+    execute("BEGIN IMMEDIATE");
+    try {
+        const long long found = versionFound();
+        if (found > SchemaVersion)
+            throw DatabaseError(m_path + ": made by a newer version of the service (tables version "
+                                + std::to_string(found) + ")");
         execute("CREATE TABLE IF NOT EXISTS checks ("
                 " id INTEGER PRIMARY KEY, time TEXT NOT NULL, appname TEXT NOT NULL, version TEXT NOT NULL,"
                 " os TEXT NOT NULL, locale TEXT, guid TEXT NOT NULL)");
@@ -30,8 +51,10 @@ Database::Database(const std::string &path)
         execute("CREATE TABLE IF NOT EXISTS release ("
                 " id INTEGER PRIMARY KEY CHECK (id = 1), version TEXT NOT NULL, url TEXT NOT NULL,"
                 " important TEXT NOT NULL, time TEXT NOT NULL)");
+        execute("PRAGMA user_version = 1");
+        execute("COMMIT");
     } catch (...) {
-        sqlite3_close(m_db);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -141,18 +164,4 @@ bool Statement::isNull(int column) const
 long long Statement::integer(int column) const
 {
     return sqlite3_column_int64(m_stmt, column);
-}
-
-std::string utcNow()
-{
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, int(millis));
-    return text;
 }

@@ -1,23 +1,20 @@
 #pragma once
 // A thin RAII layer over SQLite's C API. All SQL with outside values goes through prepared
 // statements with bound parameters; no text is ever pasted into SQL.
+#include "storage.h"
+
 #include <sqlite3.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
-
-class DatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Statement;
 
 class Database {
 public:
     // Opens (creating when missing) the service's database: WAL journal, full synchronous commits,
-    // a busy time-out so the subcommands and the running service can share the file, and the tables.
+    // a busy time-out so the subcommands and the running service can share the file, and the tables
+    // (made or upgraded in one transaction).
     // An empty path or ":memory:" is refused: SQLite would keep the rows in a database that vanishes
     // when the program ends. Every error names the file.
     explicit Database(const std::string &path);
@@ -36,6 +33,8 @@ public:
     [[noreturn]] void fail(const std::string &what) const;
 
 private:
+    void createTables();
+
     std::string m_path;
     sqlite3 *m_db = nullptr;
 };
@@ -62,6 +61,3 @@ private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
 };
-
-// The current time in UTC as "2026-01-31T12:34:56.789Z".
-std::string utcNow();

@@ -1,9 +1,9 @@
 // orvendale-service: the maker's web service that the program's update check and feedback window
 // talk to, with the operator's subcommands.
-#include "database.h"
 #include "release.h"
 #include "reports.h"
 #include "server.h"
+#include "storage.h"
 
 #include <cstdio>
 #include <iostream>
@@ -17,16 +17,21 @@ const char *const Usage
     = "usage: orvendale-service <command> [options]\n"
       "\n"
       "commands:\n"
-      "  serve          [--listen HOST:PORT] [--cert FILE --key FILE] [--threads N]\n"
+      "  serve          [--listen HOST:PORT] [--cert FILE --key FILE] [--threads N] [--per-address N]\n"
       "                 answer /php/check2.php and /php/feedback.php (default 127.0.0.1:8480, plain HTTP;\n"
-      "                 TLS with --cert and --key; port 0 picks a free port); stop with SIGINT or SIGTERM\n"
+      "                 TLS with --cert and --key; port 0 picks a free port); --per-address limits the\n"
+      "                 connections of one client address (not behind a load balancer); stop with SIGINT or\n"
+      "                 SIGTERM\n"
       "  set-release    --version VERSION [--url URL] [--important TEXT]\n"
       "                 the release the update check announces\n"
       "  show-release   the release the update check announces\n"
       "  list-feedback  [--count]   every stored feedback, oldest first (or only their number)\n"
       "  check-counts   stored update checks per version\n"
       "\n"
-      "every command: [--db FILE]   the database (default orvendale-service.db in the current folder)\n";
+      "every command: [--db DATABASE]   the database: an SQLite file (default orvendale-service.db in the\n"
+      "                 current folder), or PostgreSQL as postgresql://USER@HOST:PORT/NAME or a libpq\n"
+      "                 \"host=... dbname=...\" string (put passwords in a ~/.pgpass file, not here); several\n"
+      "                 services may share one PostgreSQL database\n";
 
 struct Arguments {
     std::string command;
@@ -99,6 +104,9 @@ int serve(const Arguments &args)
     options.threads = toInt(value(args, "--threads", "64"), "--threads");
     if (options.threads < 1 || options.threads > 1024)
         usageError("--threads must be 1 to 1024");
+    options.perAddress = toInt(value(args, "--per-address", "0"), "--per-address");
+    if (options.perAddress < 0)
+        usageError("--per-address must be 0 (no limit) or more");
     return runServer(options);
 }
 
@@ -110,16 +118,14 @@ int setRelease(const Arguments &args)
     const std::string problem = releaseProblem(release);
     if (!problem.empty())
         usageError(problem);
-    Database db(value(args, "--db", "orvendale-service.db"));
-    writeRelease(db, release);
+    writeRelease(*openStorage(value(args, "--db", "orvendale-service.db")), release);
     std::printf("release set: version %s\n", release.version.c_str());
     return 0;
 }
 
 int showRelease(const Arguments &args)
 {
-    Database db(value(args, "--db", "orvendale-service.db"));
-    const std::optional<Release> release = readRelease(db);
+    const std::optional<Release> release = openStorage(value(args, "--db", "orvendale-service.db"))->release();
     if (!release) {
         std::printf("no release has been set (the update check answers ERROR until one is)\n");
         return 0;
@@ -136,24 +142,24 @@ int run(int argc, char **argv)
         usageError("no command given");
     const std::string command = argv[1];
     if (command == "serve")
-        return serve(parseArguments(argc, argv, {"--db", "--listen", "--cert", "--key", "--threads"}, {}));
+        return serve(
+            parseArguments(argc, argv, {"--db", "--listen", "--cert", "--key", "--threads", "--per-address"}, {}));
     if (command == "set-release")
         return setRelease(parseArguments(argc, argv, {"--db", "--version", "--url", "--important"}, {}));
     if (command == "show-release")
         return showRelease(parseArguments(argc, argv, {"--db"}, {}));
     if (command == "list-feedback") {
         const Arguments args = parseArguments(argc, argv, {"--db"}, {"--count"});
-        Database db(value(args, "--db", "orvendale-service.db"));
+        const std::unique_ptr<Storage> storage = openStorage(value(args, "--db", "orvendale-service.db"));
         if (args.flags.count("--count"))
-            std::cout << feedbackCount(db) << '\n';
+            std::cout << storage->feedbackCount() << '\n';
         else
-            listFeedback(db, std::cout);
+            listFeedback(*storage, std::cout);
         return 0;
     }
     if (command == "check-counts") {
         const Arguments args = parseArguments(argc, argv, {"--db"}, {});
-        Database db(value(args, "--db", "orvendale-service.db"));
-        checkCounts(db, std::cout);
+        checkCounts(*openStorage(value(args, "--db", "orvendale-service.db")), std::cout);
         return 0;
     }
     if (command == "-h" || command == "--help" || command == "help") {

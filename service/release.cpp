@@ -32,31 +32,29 @@ std::string releaseProblem(const Release &release)
     return std::string();
 }
 
-std::optional<Release> readRelease(Database &db)
-{
-    Statement select(db, "SELECT version, url, important, time FROM release WHERE id = 1");
-    if (!select.step())
-        return std::nullopt;
-    return Release{select.text(0), select.text(1), select.text(2), select.text(3)};
-}
-
-void writeRelease(Database &db, Release release)
+void writeRelease(Storage &storage, Release release)
 {
     release.time = utcNow();
-    Statement upsert(db, "INSERT INTO release (id, version, url, important, time) VALUES (1, ?1, ?2, ?3, ?4)"
-                         " ON CONFLICT (id) DO UPDATE SET version = excluded.version, url = excluded.url,"
-                         " important = excluded.important, time = excluded.time");
-    upsert.bind(1, release.version).bind(2, release.url).bind(3, release.important).bind(4, release.time).run();
+    storage.setRelease(release);
 }
 
 std::optional<Release> ReleaseCache::current()
 {
     std::lock_guard lock(m_mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (!m_everRead || now - m_readAt >= std::chrono::seconds(1)) {
-        m_release = readRelease(m_db);
-        m_readAt = now;
-        m_everRead = true;
+    if (m_everRead && now - m_readAt < std::chrono::seconds(1)) {
+        if (!m_failure.empty())
+            throw DatabaseError(m_failure);
+        return m_release;
+    }
+    m_readAt = now;
+    m_everRead = true;
+    try {
+        m_release = m_storage->release();
+        m_failure.clear();
+    } catch (const DatabaseError &e) {
+        m_failure = e.what();
+        throw;
     }
     return m_release;
 }

@@ -26,31 +26,21 @@ void writeIndented(const std::string &text, std::ostream &out)
 
 } // namespace
 
-void listFeedback(Database &db, std::ostream &out)
+void listFeedback(Storage &storage, std::ostream &out)
 {
-    Statement select(db, "SELECT id, time, appname, version, email, text FROM feedback ORDER BY id");
-    while (select.step()) {
-        out << '#' << select.integer(0) << "  " << printable(select.text(1)) << "  " << printable(select.text(2))
-            << "  " << printable(select.text(3)) << "  " << (select.isNull(4) ? "-" : printable(select.text(4)))
-            << '\n';
-        writeIndented(select.text(5), out);
-    }
+    storage.eachFeedback([&out](const StoredFeedback &f) {
+        out << '#' << f.id << "  " << printable(f.time) << "  " << printable(f.appname) << "  " << printable(f.version)
+            << "  " << (f.email ? printable(*f.email) : "-") << '\n';
+        writeIndented(f.text, out);
+    });
 }
 
-long long feedbackCount(Database &db)
+void checkCounts(Storage &storage, std::ostream &out)
 {
-    Statement count(db, "SELECT COUNT(*) FROM feedback");
-    return count.step() ? count.integer(0) : 0;
-}
-
-void checkCounts(Database &db, std::ostream &out)
-{
-    Statement select(db, "SELECT version, COUNT(*) AS n FROM checks GROUP BY version ORDER BY n DESC, version");
     long long total = 0;
-    while (select.step()) {
-        const std::string version = select.text(0);
-        out << (version.empty() ? "(none)" : printable(version)) << '\t' << select.integer(1) << '\n';
-        total += select.integer(1);
+    for (const auto &[version, count] : storage.checkCounts()) {
+        out << (version.empty() ? "(none)" : printable(version)) << '\t' << count << '\n';
+        total += count;
     }
     out << "total\t" << total << '\n';
 }

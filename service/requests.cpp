@@ -36,7 +36,7 @@ Reply answerCheck(const std::vector<FormField> &fields, Backend &backend, const 
                  fieldOrEmpty(fields, "guid")};
     const std::string clientVersion = row.version;
     if (!backend.storeCheck(std::move(row)))
-        return error(500, "the check could not be stored");
+        return error(503, "the check could not be stored");
     const std::optional<Release> release = backend.currentRelease();
     if (!release)
         return error(503, "no release has been set");
@@ -52,9 +52,10 @@ Reply answerFeedback(const std::vector<FormField> &fields, Backend &backend, con
         return error(413, "feedback longer than 10000 characters");
     FeedbackRow row{now, fieldOrEmpty(fields, "appname"), fieldOrEmpty(fields, "version"), *text,
                     optionalField(fields, "email")};
-    // "OK" only once the row is committed.
+    // "OK" only once the row is committed; a database that is away is a passing state the
+    // program may try again after.
     if (!backend.storeFeedback(std::move(row)))
-        return error(500, "the feedback could not be stored");
+        return error(503, "the feedback could not be stored");
     return Reply{200, "OK"};
 }
 
@@ -76,6 +77,11 @@ Reply handleRequest(std::string_view method, std::string_view path, std::string_
     case FormError::Malformed: return error(400, "malformed form");
     case FormError::InvalidUtf8: return error(400, "invalid UTF-8");
     case FormError::None: break;
+    }
+    // A NUL character is valid UTF-8 but no text the program sends, and not every database keeps it.
+    for (const FormField &field : fields) {
+        if (field.name.find('\0') != std::string::npos || field.value.find('\0') != std::string::npos)
+            return error(400, "NUL character");
     }
     const std::string *cmd = findField(fields, "cmd");
     if (!cmd)

@@ -1,80 +1,59 @@
 #include "server.h"
 
 #include "commitqueue.h"
-#include "httpanswer.h"
-#include "httpreader.h"
 #include "release.h"
+#include "requestcheck.h"
 #include "requests.h"
-#include "transport.h"
+#include "storage.h"
+
+#include <microhttpd.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <pthread.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A connection waiting for its next request is closed after this long.
-constexpr auto IdleLimit = 5s;
-// From the first byte of a request to its last: a client that trickles loses its connection.
+// A connection waiting for its next request, or whose client stops sending, is closed after this
+// long without a byte in either direction (the library's own time-out).
+constexpr unsigned IdleSeconds = 5;
+// From the start of a request to its last byte: a client that trickles loses its connection.
 constexpr auto RequestLimit = 10s;
-// A client that does not read its answer loses its connection.
-constexpr auto WriteLimit = 10s;
-// After a refusal the rest of what the client still sends is read and dropped for a moment, so the
-// closing socket does not reset the connection before the client has read the refusal.
-constexpr auto DrainLimit = 2s;
+// After a refusal the rest of the body is read and dropped up to this much, so that the client is
+// still reading when the refusal comes; a longer body ends the connection without an answer.
 constexpr size_t DrainBytes = 1024 * 1024;
-// A stopping service waits this long for the answers its workers are still preparing.
+// A stopping service waits this long for the answers it is still preparing.
 constexpr auto StopLimit = 5s;
 constexpr size_t MaxRequestsPerConnection = 100;
 // Each open connection holds at most one request (under 150 KiB); this bounds the memory too.
-constexpr size_t MaxConnections = 4096;
-constexpr size_t ReadChunk = 16384;
-constexpr uint64_t ListenerId = 0;
-constexpr uint64_t WakeId = 1;
-
-class StorageBackend : public Backend {
-public:
-    explicit StorageBackend(const std::string &database)
-        : m_queue(database)
-        , m_release(database)
-    {
-    }
-    // A check is a statistic, answered without waiting for the disk; feedback is answered "OK"
-    // only once it is on the disk.
-    bool storeCheck(CheckRow row) override { return m_queue.storeLater(std::move(row)); }
-    bool storeFeedback(FeedbackRow row) override { return m_queue.store(std::move(row)); }
-    std::optional<Release> currentRelease() override { return m_release.current(); }
-
-private:
-    CommitQueue m_queue;
-    ReleaseCache m_release;
-};
+constexpr unsigned MaxConnections = 4096;
+// The library keeps the request line and header section in a pool of this size per connection:
+// room for the largest accepted head (8 KiB line, 16 KiB of headers) with their bookkeeping, so
+// the limits above are checked by the service and answered with its own refusals.
+constexpr size_t ConnectionMemory = 48 * 1024;
 
 void logLine(const std::string &line)
 {
@@ -104,474 +83,358 @@ bool startsWithNoCase(const std::string &text, std::string_view prefix)
            });
 }
 
-Reply answerRequest(const HttpRequest &request, Backend &backend)
-{
-    const std::string *type = request.header("content-type");
-    if (type && startsWithNoCase(*type, "multipart/form-data"))
-        return Reply{415, "ERROR multipart forms are not accepted\r\n"};
-    // Every method and path reaches handleRequest, which alone decides what is served.
-    return handleRequest(request.method, pathOf(request.target), request.body, backend, utcNow());
-}
-
-// Threads that answer complete requests; a request reaches them only once it has been read whole.
-class WorkerPool {
-public:
-    explicit WorkerPool(int threads)
-    {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    // Finishes the jobs already posted.
-    ~WorkerPool()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    void post(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
-};
-
-struct Connection {
-    enum class Step { Reading, Working, Writing, Draining };
-
-    uint64_t id = 0;
-    std::unique_ptr<Transport> io;
-    std::string peer;
-    HttpReader reader;
-    Step step = Step::Reading;
-    bool requestStarted = false;
-    Clock::time_point deadline;
-    std::string out;
-    size_t written = 0;
-    bool readAfterWrite = false; // the answer was "100 Continue": the body follows
-    bool closeAfterWrite = false;
-    size_t served = 0;
-    size_t drained = 0;
-    uint32_t watched = 0; // epoll events registered; 0: not registered
-};
-
-// One thread reads every connection without blocking and hands complete requests to the workers,
-// so slow, idle or oversized requests never hold a worker, and every request has a deadline.
-class EventLoop {
-public:
-    EventLoop(int listener, SSL_CTX *tls, Backend &backend, int threads)
-        : m_listener(listener)
-        , m_tls(tls)
-        , m_backend(backend)
-        , m_epoll(epoll_create1(EPOLL_CLOEXEC))
-        , m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-        , m_spare(::open("/dev/null", O_RDONLY | O_CLOEXEC))
-        , m_workers(std::make_unique<WorkerPool>(threads))
-    {
-        add(m_listener, ListenerId, EPOLLIN);
-        add(m_wake, WakeId, EPOLLIN);
-    }
-    ~EventLoop()
-    {
-        // The workers finish first: their answers are posted to this loop.
-        m_workers.reset();
-        m_connections.clear();
-        ::close(m_spare);
-        ::close(m_wake);
-        ::close(m_epoll);
-    }
-
-    bool valid() const { return m_epoll >= 0 && m_wake >= 0; }
-    // From any thread: the loop stops accepting, finishes the answers in progress and returns.
-    void requestStop()
-    {
-        m_stopRequested = true;
-        wake();
-    }
-    void run();
-
-private:
-    void add(int fd, uint64_t id, uint32_t events);
-    void watch(Connection &c, uint32_t events);
-    void wake()
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
-    }
-    void acceptAll();
-    void progress(Connection &c);
-    void readRequest(Connection &c);
-    void dispatch(Connection &c);
-    void refuse(Connection &c);
-    void startWriting(Connection &c, std::string bytes, bool close);
-    void writeAnswer(Connection &c);
-    void nextRequest(Connection &c);
-    void drain(Connection &c);
-    void collectFinished();
-    void sweep();
-    void beginStop();
-    void close(Connection &c);
-
-    struct Finished {
-        uint64_t id;
-        std::string answer;
-        bool close;
-    };
-
-    int m_listener;
-    SSL_CTX *m_tls;
-    Backend &m_backend;
-    int m_epoll;
-    int m_wake;
-    int m_spare; // given up for a moment to refuse a connection when no descriptor is left
-    std::unique_ptr<WorkerPool> m_workers;
-    std::unordered_map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::vector<uint64_t> m_closing;
-    uint64_t m_nextId = 2;
-    std::atomic<bool> m_stopRequested{false};
-    bool m_stopping = false;
-    Clock::time_point m_stopDeadline;
-    std::mutex m_finishedMutex;
-    std::vector<Finished> m_finished;
-};
-
-void EventLoop::add(int fd, uint64_t id, uint32_t events)
-{
-    epoll_event ev{};
-    ev.events = events;
-    ev.data.u64 = id;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
-}
-
-void EventLoop::watch(Connection &c, uint32_t events)
-{
-    if (events == c.watched)
-        return;
-    epoll_event ev{};
-    ev.events = events;
-    ev.data.u64 = c.id;
-    // A connection at a worker is not watched at all: a peer that hangs up meanwhile must not wake
-    // the loop again and again.
-    const int op = events == 0 ? EPOLL_CTL_DEL : c.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
-    epoll_ctl(m_epoll, op, c.io->fd(), &ev);
-    c.watched = events;
-}
-
-void EventLoop::run()
-{
-    epoll_event events[256];
-    Clock::time_point lastSweep = Clock::now();
-    while (!m_stopping || (!m_connections.empty() && Clock::now() < m_stopDeadline)) {
-        const int n = epoll_wait(m_epoll, events, 256, 100);
-        for (int i = 0; i < n; ++i) {
-            const uint64_t id = events[i].data.u64;
-            if (id == ListenerId) {
-                acceptAll();
-            } else if (id == WakeId) {
-                uint64_t count = 0;
-                [[maybe_unused]] const ssize_t r = ::read(m_wake, &count, sizeof count);
-                collectFinished();
-            } else if (const auto it = m_connections.find(id); it != m_connections.end()) {
-                progress(*it->second);
-            }
-        }
-        if (m_stopRequested && !m_stopping)
-            beginStop();
-        if (Clock::now() - lastSweep >= 100ms) {
-            sweep();
-            lastSweep = Clock::now();
-        }
-        for (uint64_t id : m_closing)
-            m_connections.erase(id);
-        m_closing.clear();
-    }
-}
-
-std::string peerText(const sockaddr_storage &address)
+std::string peerText(const sockaddr *address)
 {
     char host[INET6_ADDRSTRLEN] = "?";
     int port = 0;
-    if (address.ss_family == AF_INET) {
-        const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
-        inet_ntop(AF_INET, &v4.sin_addr, host, sizeof host);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
-        inet_ntop(AF_INET6, &v6.sin6_addr, host, sizeof host);
-        port = ntohs(v6.sin6_port);
+    if (address && address->sa_family == AF_INET) {
+        const auto *v4 = reinterpret_cast<const sockaddr_in *>(address);
+        inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+        port = ntohs(v4->sin_port);
+    } else if (address && address->sa_family == AF_INET6) {
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(address);
+        inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+        port = ntohs(v6->sin6_port);
     }
     return std::string(host) + ":" + std::to_string(port);
 }
 
-void EventLoop::acceptAll()
-{
-    for (;;) {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        const int fd = accept4(m_listener, reinterpret_cast<sockaddr *>(&address), &length,
-                               SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            if ((errno == EMFILE || errno == ENFILE) && m_spare >= 0) {
-                // Out of descriptors: the waiting connection is taken and closed at once, or the
-                // listener would stay ready and the loop would spin.
-                ::close(m_spare);
-                const int refused = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (refused >= 0)
-                    ::close(refused);
-                m_spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            }
-            return;
-        }
-        if (m_connections.size() >= MaxConnections) {
-            ::close(fd);
-            continue;
-        }
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        auto c = std::make_unique<Connection>();
-        c->id = m_nextId++;
-        c->io = std::make_unique<Transport>(fd, m_tls);
-        c->peer = peerText(address);
-        c->deadline = Clock::now() + IdleLimit;
-        Connection &ref = *c;
-        m_connections.emplace(c->id, std::move(c));
-        watch(ref, EPOLLIN);
-    }
-}
-
-void EventLoop::progress(Connection &c)
-{
-    switch (c.step) {
-    case Connection::Step::Reading: readRequest(c); break;
-    case Connection::Step::Writing: writeAnswer(c); break;
-    case Connection::Step::Draining: drain(c); break;
-    case Connection::Step::Working: break;
-    }
-}
-
-void EventLoop::readRequest(Connection &c)
-{
-    char buffer[ReadChunk];
-    while (c.reader.state() == HttpReader::State::Incomplete) {
-        size_t got = 0;
-        const Transport::Io result = c.io->read(buffer, sizeof buffer, got);
-        if (result == Transport::Io::WouldBlock) {
-            watch(c, EPOLLIN | (c.io->needsWritable() ? uint32_t(EPOLLOUT) : 0u));
-            return;
-        }
-        if (result != Transport::Io::Done) {
-            close(c);
-            return;
-        }
-        c.reader.feed(std::string_view(buffer, got));
-        if (!c.requestStarted && !c.reader.idle()) {
-            c.requestStarted = true;
-            c.deadline = Clock::now() + RequestLimit;
-        }
-        if (c.reader.takeContinueRequest()) {
-            c.readAfterWrite = true;
-            startWriting(c, continueAnswer(), false);
-            return;
-        }
-    }
-    if (c.reader.state() == HttpReader::State::Complete)
-        dispatch(c);
-    else
-        refuse(c);
-}
-
-void EventLoop::dispatch(Connection &c)
-{
-    c.step = Connection::Step::Working;
-    watch(c, 0);
-    const bool close = m_stopping || !c.reader.request().keepAlive || c.served + 1 >= MaxRequestsPerConnection;
-    m_workers->post([this, id = c.id, peer = c.peer, request = std::move(c.reader.request()), close] {
-        Reply reply;
-        try {
-            reply = answerRequest(request, m_backend);
-        } catch (const std::exception &e) {
-            logLine(utcNow() + " " + peer + " request failed: " + e.what());
-            reply = Reply{500, "ERROR internal error\r\n"};
-        }
-        logRequest(peer, request.method, request.target, reply);
-        std::string answer = httpAnswer(reply, !close, request.method == "HEAD");
-        {
-            std::lock_guard lock(m_finishedMutex);
-            m_finished.push_back(Finished{id, std::move(answer), close});
-        }
-        wake();
-    });
-}
-
-void EventLoop::refuse(Connection &c)
-{
-    const Reply reply = refusal(c.reader.errorStatus(), c.reader.errorReason());
-    logRequest(c.peer, c.reader.request().method, c.reader.request().target, reply);
-    startWriting(c, httpAnswer(reply, false, false), true);
-}
-
-void EventLoop::collectFinished()
-{
-    std::vector<Finished> finished;
+class StorageBackend : public Backend {
+public:
+    explicit StorageBackend(const std::string &database)
+        : m_queue(openStorage(database))
+        , m_release(openStorage(database))
     {
-        std::lock_guard lock(m_finishedMutex);
-        finished.swap(m_finished);
     }
-    for (Finished &f : finished) {
-        const auto it = m_connections.find(f.id);
-        if (it != m_connections.end())
-            startWriting(*it->second, std::move(f.answer), f.close);
+    // A check is a statistic, answered without waiting for the disk; feedback is answered "OK"
+    // only once it is committed.
+    bool storeCheck(CheckRow row) override { return m_queue.storeLater(std::move(row)); }
+    bool storeFeedback(FeedbackRow row) override { return m_queue.store(std::move(row)); }
+    std::optional<Release> currentRelease() override { return m_release.current(); }
+
+private:
+    CommitQueue m_queue;
+    ReleaseCache m_release;
+};
+
+// What the service knows of one connection, shared with the watchdog that ends requests which
+// take too long: the library's own time-out only counts silence, not a client that trickles.
+struct ConnectionState {
+    int fd = -1;
+    std::string peer;
+    size_t served = 0;
+    bool reading = false;   // a request has begun and is not read whole yet
+    bool answering = false; // the request is read (or refused): its answer is on its way
+    bool cut = false;
+    Clock::time_point since; // when the request began, or when the connection last fell idle
+};
+
+// One request, from its request line to its answer.
+struct RequestState {
+    std::string target; // as the client sent it, not decoded
+    bool headRead = false;
+    std::optional<Reply> refused; // answered once the body is dropped
+    std::string body;
+    size_t dropped = 0;
+};
+
+class HttpService {
+public:
+    HttpService(Backend &backend, bool tls)
+        : m_backend(backend)
+        , m_tls(tls)
+    {
     }
+    ~HttpService() { stopWatchdog(); }
+
+    bool start(int listener, const ServeOptions &options, const std::string &certificate, const std::string &key);
+    // Stops taking connections, waits for the answers under way, then ends every connection.
+    void stop();
+
+private:
+    static void *onRequestLine(void *cls, const char *uri, MHD_Connection *connection);
+    static MHD_Result onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                                const char *version, const char *upload, size_t *uploadSize, void **context);
+    static void onCompleted(void *cls, MHD_Connection *connection, void **context, MHD_RequestTerminationCode);
+    static void onConnection(void *cls, MHD_Connection *connection, void **socketContext,
+                             MHD_ConnectionNotificationCode code);
+    static size_t keepEscapes(void *, MHD_Connection *, char *text) { return std::strlen(text); }
+    static void logLibrary(void *, const char *format, va_list args);
+
+    MHD_Result readHead(MHD_Connection *connection, RequestState &request, const char *method, const char *version);
+    MHD_Result answer(MHD_Connection *connection, RequestState &request, const char *method, const Reply &reply);
+    Reply respond(MHD_Connection *connection, RequestState &request, const char *method);
+    ConnectionState *stateOf(MHD_Connection *connection);
+    void watch();
+    void stopWatchdog();
+
+    Backend &m_backend;
+    bool m_tls;
+    MHD_Daemon *m_daemon = nullptr;
+    std::mutex m_mutex; // guards the connection states and the watchdog's stop flag
+    std::unordered_map<MHD_Connection *, std::unique_ptr<ConnectionState>> m_connections;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
+    std::thread m_watchdog;
+    std::atomic<int> m_answering{0};
+};
+
+bool HttpService::start(int listener, const ServeOptions &options, const std::string &certificate,
+                        const std::string &key)
+{
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+    if (m_tls)
+        flags |= MHD_USE_TLS;
+    std::vector<MHD_OptionItem> items{
+        {MHD_OPTION_LISTEN_SOCKET, listener, nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, options.threads, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, MaxConnections, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, IdleSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(ConnectionMemory), nullptr},
+        {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&HttpService::onRequestLine), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&HttpService::onCompleted), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&HttpService::onConnection), this},
+        {MHD_OPTION_UNESCAPE_CALLBACK, intptr_t(&HttpService::keepEscapes), nullptr},
+        {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&HttpService::logLibrary), nullptr},
+        // Header lines that other parsers read differently (blanks before the colon, folding) are refused.
+        {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+    };
+    if (options.perAddress > 0)
+        items.push_back({MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perAddress, nullptr});
+    if (m_tls) {
+        items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char *>(certificate.c_str())});
+        items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char *>(key.c_str())});
+    }
+    items.push_back({MHD_OPTION_END, 0, nullptr});
+    m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &HttpService::onRequest, this, MHD_OPTION_ARRAY,
+                                items.data(), MHD_OPTION_END);
+    if (!m_daemon)
+        return false;
+    m_watchdog = std::thread([this] { watch(); });
+    return true;
 }
 
-void EventLoop::startWriting(Connection &c, std::string bytes, bool close)
+void HttpService::stop()
 {
-    c.step = Connection::Step::Writing;
-    c.out = std::move(bytes);
-    c.written = 0;
-    c.closeAfterWrite = close;
-    if (!c.readAfterWrite)
-        c.deadline = Clock::now() + WriteLimit;
-    writeAnswer(c);
+    if (!m_daemon)
+        return;
+    const MHD_socket listener = MHD_quiesce_daemon(m_daemon);
+    const Clock::time_point deadline = Clock::now() + StopLimit;
+    while (m_answering > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    stopWatchdog();
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+    if (listener != MHD_INVALID_SOCKET)
+        ::close(listener);
 }
 
-void EventLoop::writeAnswer(Connection &c)
+void HttpService::stopWatchdog()
 {
-    while (c.written < c.out.size()) {
-        size_t written = 0;
-        const Transport::Io result = c.io->write(c.out.data() + c.written, c.out.size() - c.written, written);
-        if (result == Transport::Io::WouldBlock) {
-            watch(c, EPOLLOUT | (c.io->needsReadable() ? uint32_t(EPOLLIN) : 0u));
-            return;
-        }
-        if (result != Transport::Io::Done) {
-            close(c);
-            return;
-        }
-        c.written += written;
+    {
+        std::lock_guard lock(m_mutex);
+        m_watchStop = true;
     }
-    c.out.clear();
-    if (std::exchange(c.readAfterWrite, false)) {
-        c.step = Connection::Step::Reading;
-        readRequest(c);
-    } else if (m_stopping) {
-        close(c);
-    } else if (c.closeAfterWrite) {
-        c.io->shutdownWrite();
-        c.step = Connection::Step::Draining;
-        c.deadline = Clock::now() + DrainLimit;
-        drain(c);
+    m_watchWake.notify_all();
+    if (m_watchdog.joinable())
+        m_watchdog.join();
+}
+
+ConnectionState *HttpService::stateOf(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionState *>(info->socket_context) : nullptr;
+}
+
+void HttpService::onConnection(void *cls, MHD_Connection *connection, void **socketContext,
+                               MHD_ConnectionNotificationCode code)
+{
+    auto *self = static_cast<HttpService *>(cls);
+    std::lock_guard lock(self->m_mutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto state = std::make_unique<ConnectionState>();
+        if (const MHD_ConnectionInfo *fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD))
+            state->fd = fd->connect_fd;
+        if (const MHD_ConnectionInfo *a = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            state->peer = peerText(a->client_addr);
+        state->since = Clock::now();
+        *socketContext = state.get();
+        self->m_connections[connection] = std::move(state);
     } else {
-        nextRequest(c);
+        // The library closes the socket only after this: the watchdog never touches a reused one.
+        self->m_connections.erase(connection);
+        *socketContext = nullptr;
     }
 }
 
-void EventLoop::nextRequest(Connection &c)
+void *HttpService::onRequestLine(void *cls, const char *uri, MHD_Connection *connection)
 {
-    ++c.served;
-    c.step = Connection::Step::Reading;
-    c.requestStarted = false;
-    c.deadline = Clock::now() + IdleLimit;
-    // A request that came right behind the last one is already (partly) here.
-    c.reader.next();
-    if (!c.reader.idle()) {
-        c.requestStarted = true;
-        c.deadline = Clock::now() + RequestLimit;
+    auto *self = static_cast<HttpService *>(cls);
+    auto request = std::make_unique<RequestState>();
+    request->target = uri ? uri : "";
+    std::lock_guard lock(self->m_mutex);
+    if (ConnectionState *state = self->stateOf(connection)) {
+        state->reading = true;
+        state->since = Clock::now();
     }
-    readRequest(c);
+    return request.release();
 }
 
-void EventLoop::drain(Connection &c)
+void HttpService::onCompleted(void *cls, MHD_Connection *connection, void **context, MHD_RequestTerminationCode)
 {
-    char buffer[ReadChunk];
-    for (;;) {
-        size_t got = 0;
-        const Transport::Io result = c.io->read(buffer, sizeof buffer, got);
-        if (result == Transport::Io::WouldBlock) {
-            watch(c, EPOLLIN | (c.io->needsWritable() ? uint32_t(EPOLLOUT) : 0u));
-            return;
+    auto *self = static_cast<HttpService *>(cls);
+    std::unique_ptr<RequestState> request(static_cast<RequestState *>(*context));
+    *context = nullptr;
+    std::lock_guard lock(self->m_mutex);
+    if (ConnectionState *state = self->stateOf(connection)) {
+        if (state->answering)
+            --self->m_answering;
+        state->reading = false;
+        state->answering = false;
+        state->since = Clock::now();
+    }
+}
+
+void HttpService::logLibrary(void *, const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    logLine(utcNow() + " http: " + printable(line));
+}
+
+MHD_Result HttpService::onRequest(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                                  const char *version, const char *upload, size_t *uploadSize, void **context)
+{
+    auto *self = static_cast<HttpService *>(cls);
+    if (!*context) // no request line was seen (cannot happen with the callback installed)
+        *context = new RequestState{url ? url : "", false, std::nullopt, std::string(), 0};
+    RequestState &request = *static_cast<RequestState *>(*context);
+    if (!request.headRead)
+        return self->readHead(connection, request, method, version);
+    if (*uploadSize > 0) {
+        // The body arrives in pieces; past the limit it is dropped as it comes.
+        const size_t size = std::exchange(*uploadSize, 0);
+        if (!request.refused && request.body.size() + size <= MaxBodyBytes) {
+            request.body.append(upload, size);
+            return MHD_YES;
         }
-        if (result != Transport::Io::Done) {
-            close(c);
-            return;
-        }
-        c.drained += got;
-        if (c.drained > DrainBytes) {
-            // Closing now, with more unread, would reset the connection and could wipe the
-            // refusal from the client's side: it is left unread until the deadline instead.
-            watch(c, 0);
-            return;
-        }
+        if (!request.refused)
+            request.refused = refusal(413, "request body larger than " + std::to_string(MaxBodyBytes / 1024) + " KiB");
+        request.body.clear();
+        request.dropped += size;
+        // A client that goes on and on is not worth an answer: the connection ends.
+        return request.dropped > DrainBytes ? MHD_NO : MHD_YES;
+    }
+    return self->answer(connection, request, method, self->respond(connection, request, method));
+}
+
+MHD_Result HttpService::readHead(MHD_Connection *connection, RequestState &request, const char *method,
+                                 const char *version)
+{
+    request.headRead = true;
+    RequestHead head{method ? method : "", request.target, version ? version : "", {}};
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, const char *value) -> MHD_Result {
+            static_cast<RequestHead *>(cls)->headers.emplace_back(key ? key : "", value ? value : "");
+            return MHD_YES;
+        },
+        &head);
+    request.refused = refuseHead(head);
+    if (!request.refused) {
+        const std::string *type = head.header("content-type");
+        if (type && startsWithNoCase(*type, "multipart/form-data"))
+            request.refused = Reply{415, "ERROR multipart forms are not accepted\r\n"};
+    }
+    if (!request.refused)
+        return MHD_YES;
+    // A body of a plain declared length up to DrainBytes is read and dropped before the refusal, so
+    // that the client is still reading when it comes. Any other request is answered at once: one
+    // that waits for "100 Continue", one with a longer body, and one whose framing is in doubt,
+    // whose body is better not read at all.
+    const std::string *length = head.header("content-length");
+    const bool drained = length && !head.header("transfer-encoding") && !head.header("expect") && length->size() <= 9
+                         && std::all_of(length->begin(), length->end(), [](char c) { return c >= '0' && c <= '9'; })
+                         && std::strtoull(length->c_str(), nullptr, 10) <= DrainBytes;
+    return drained ? MHD_YES : answer(connection, request, method, *request.refused);
+}
+
+Reply HttpService::respond(MHD_Connection *connection, RequestState &request, const char *method)
+{
+    if (request.refused)
+        return *request.refused;
+    try {
+        // Every method and path reaches handleRequest, which alone decides what is served.
+        return handleRequest(method, pathOf(request.target), request.body, m_backend, utcNow());
+    } catch (const DatabaseError &e) {
+        logLine(utcNow() + " storage unavailable: " + printable(e.what()));
+        return Reply{503, "ERROR the database is unavailable\r\n"};
+    } catch (const std::exception &e) {
+        std::lock_guard lock(m_mutex);
+        const ConnectionState *state = stateOf(connection);
+        logLine(utcNow() + " " + (state ? state->peer : "?") + " request failed: " + printable(e.what()));
+        return Reply{500, "ERROR internal error\r\n"};
     }
 }
 
-void EventLoop::sweep()
+MHD_Result HttpService::answer(MHD_Connection *connection, RequestState &request, const char *method,
+                               const Reply &reply)
 {
-    const Clock::time_point now = Clock::now();
-    for (auto &[id, c] : m_connections) {
-        if (c->step == Connection::Step::Working || now < c->deadline)
-            continue;
-        if (c->step == Connection::Step::Reading && c->requestStarted) {
-            // Best effort: a client that trickles learns why the connection ends.
-            const Reply reply = refusal(408, "request not received in time");
-            const std::string answer = httpAnswer(reply, false, false);
-            size_t written = 0;
-            c->io->write(answer.data(), answer.size(), written);
-            logRequest(c->peer, c->reader.request().method, c->reader.request().target, reply);
+    bool close = reply.status >= 400 && request.refused.has_value();
+    std::string peer = "?";
+    {
+        std::lock_guard lock(m_mutex);
+        if (ConnectionState *state = stateOf(connection)) {
+            close = close || ++state->served >= MaxRequestsPerConnection;
+            peer = state->peer;
+            if (!state->answering) {
+                state->answering = true;
+                ++m_answering;
+            }
         }
-        close(*c);
     }
+    logRequest(peer, method ? method : "", request.target, reply);
+    MHD_Response *response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+    if (reply.status == 405)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "POST");
+    if (close)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
 }
 
-void EventLoop::beginStop()
+void HttpService::watch()
 {
-    m_stopping = true;
-    m_stopDeadline = Clock::now() + StopLimit;
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listener, nullptr);
-    // Connections waiting for a request go now; answers in progress are still written.
-    for (auto &[id, c] : m_connections) {
-        if (c->step != Connection::Step::Working && c->step != Connection::Step::Writing)
-            close(*c);
+    const std::string late = refusal(408, "request not received in time").body;
+    const std::string lateAnswer = "HTTP/1.1 408 Request Timeout\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                   "Content-Length: "
+                                   + std::to_string(late.size()) + "\r\nConnection: close\r\n\r\n" + late;
+    std::unique_lock lock(m_mutex);
+    while (!m_watchWake.wait_for(lock, 100ms, [this] { return m_watchStop; })) {
+        const Clock::time_point now = Clock::now();
+        for (auto &[connection, state] : m_connections) {
+            if (state->answering || state->cut || now - state->since < RequestLimit || state->fd < 0)
+                continue;
+            // Ending the socket from here makes the library see the end of the connection and close
+            // it. Over plain HTTP the client first learns why (the library is only reading then);
+            // over TLS the connection just ends.
+            state->cut = true;
+            if (!m_tls) {
+                [[maybe_unused]] const ssize_t sent = ::send(state->fd, lateAnswer.data(), lateAnswer.size(),
+                                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            ::shutdown(state->fd, SHUT_RDWR);
+            logLine(utcNow() + " " + state->peer + " - - 408 " + std::to_string(late.size()));
+        }
     }
-}
-
-void EventLoop::close(Connection &c)
-{
-    // Removed from the table after the current round of events, which may still refer to it.
-    watch(c, 0);
-    c.step = Connection::Step::Working;
-    m_closing.push_back(c.id);
 }
 
 sigset_t stopSignals()
@@ -628,6 +491,15 @@ void raiseDescriptorLimit()
     }
 }
 
+bool readWhole(const std::string &path, std::string &text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return in.good() || in.eof();
+}
+
 } // namespace
 
 std::string printable(const std::string &text)
@@ -655,22 +527,30 @@ std::string printable(const std::string &text)
 
 int runServer(const ServeOptions &options)
 {
-    // A peer that closes early must not end the process; stop signals are taken by one thread.
+    // A peer that closes early must not end the process; stop signals are taken by this thread.
     std::signal(SIGPIPE, SIG_IGN);
     const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     raiseDescriptorLimit();
 
-    std::unique_ptr<TlsContext> tls;
-    if (!options.certificate.empty()) {
-        tls = std::make_unique<TlsContext>(options.certificate, options.key);
-        if (!tls->error().empty()) {
-            std::fprintf(stderr, "%s\n", tls->error().c_str());
+    const bool tls = !options.certificate.empty();
+    std::string certificate, key;
+    if (tls) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+            std::fprintf(stderr, "this build of libmicrohttpd has no TLS\n");
+            return 1;
+        }
+        if (!readWhole(options.certificate, certificate) || certificate.empty()) {
+            std::fprintf(stderr, "cannot read the certificate %s\n", options.certificate.c_str());
+            return 1;
+        }
+        if (!readWhole(options.key, key) || key.empty()) {
+            std::fprintf(stderr, "cannot read the key %s\n", options.key.c_str());
             return 1;
         }
     }
     // Storage that cannot take writes would answer every feedback with an error: refused at once.
-    Database(options.database).requireWritable();
+    openStorage(options.database)->requireWritable();
     StorageBackend backend(options.database);
     int port = options.port;
     const int listener = listenOn(options.host, port);
@@ -678,28 +558,19 @@ int runServer(const ServeOptions &options)
         std::fprintf(stderr, "cannot listen on %s:%d\n", options.host.c_str(), options.port);
         return 1;
     }
-    auto loop = std::make_unique<EventLoop>(listener, tls ? tls->get() : nullptr, backend, options.threads);
-    if (!loop->valid()) {
-        std::fprintf(stderr, "cannot set up the event loop: %s\n", std::strerror(errno));
+    HttpService service(backend, tls);
+    if (!service.start(listener, options, certificate, key)) {
+        std::fprintf(stderr, "cannot start the HTTP service%s\n", tls ? " (is the certificate or key broken?)" : "");
         ::close(listener);
         return 1;
     }
+    // The key is no longer needed in this process's memory.
+    std::fill(key.begin(), key.end(), '\0');
     logLine(std::string("listening on ") + (tls ? "https://" : "http://") + options.host + ":" + std::to_string(port));
 
-    std::atomic<bool> loopEnded{false};
-    std::thread stopper([&loop, &loopEnded, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        if (!loopEnded)
-            loop->requestStop();
-    });
-    loop->run();
-    loopEnded = true;
-    // Wakes the stopper when the loop ended by itself.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
-    loop.reset();
-    ::close(listener);
+    int received = 0;
+    sigwait(&signals, &received);
+    service.stop();
     logLine("stopped");
     return 0;
 }

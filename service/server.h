@@ -1,14 +1,15 @@
 #pragma once
-// The socket side of the service: cpp-httplib with a thread pool, plain HTTP or TLS.
+// The socket side of the service: GNU libmicrohttpd with a thread pool, plain HTTP or TLS.
 #include <string>
 
 struct ServeOptions {
     std::string host = "127.0.0.1";
-    int port = 8480; // 0: any free port (the chosen one is printed)
-    std::string database = "orvendale-service.db";
-    std::string certificate; // with key: TLS
+    int port = 8480;                               // 0: any free port (the chosen one is printed)
+    std::string database = "orvendale-service.db"; // a file (SQLite) or a PostgreSQL connection
+    std::string certificate;                       // with key: TLS
     std::string key;
     int threads = 64;
+    int perAddress = 0; // connections one client address may hold; 0: no limit (behind a balancer)
 };
 
 // Serves until SIGINT or SIGTERM. First writes "listening on <scheme>://<host>:<port>" to standard

@@ -1,6 +1,7 @@
 #pragma once
 // Starts the project's own web service (built in the same tree) on 127.0.0.1 for a test, on a port
-// the service picks itself, and reads its database.
+// the service picks itself, and reads its database: an SQLite file, or a database of its own on the
+// PostgreSQL server that scripts/with-postgres.sh starts for the tests (ORVENDALE_TEST_PG).
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <arpa/inet.h>
@@ -94,9 +96,17 @@ public:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    // True when the service's --db names a PostgreSQL database rather than a file.
+    static bool isPostgres(const QString &database)
+    {
+        return database.startsWith(QLatin1String("postgresql://")) || database.contains(QLatin1String("dbname="));
+    }
+
     // The rows of a query on the service's database, each column as raw UTF-8 (NULL as a null array).
     static QList<QList<QByteArray>> query(const QString &databasePath, const char *sql)
     {
+        if (isPostgres(databasePath))
+            return postgresQuery(databasePath, sql);
         QList<QList<QByteArray>> rows;
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(databasePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
@@ -122,6 +132,32 @@ public:
         return rows;
     }
 
+    // The same on PostgreSQL; a statement without rows gives none. Empty when it failed.
+    static QList<QList<QByteArray>> postgresQuery(const QString &connection, const char *sql, bool *ok = nullptr)
+    {
+        QList<QList<QByteArray>> rows;
+        PGconn *conn = PQconnectdb(connection.toUtf8().constData());
+        PGresult *result = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql) : nullptr;
+        const ExecStatusType status = PQresultStatus(result);
+        if (ok)
+            *ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+        if (status == PGRES_TUPLES_OK) {
+            for (int r = 0; r < PQntuples(result); ++r) {
+                QList<QByteArray> row;
+                for (int c = 0; c < PQnfields(result); ++c)
+                    row << (PQgetisnull(result, r, c)
+                                ? QByteArray()
+                                : QByteArray(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+                rows << row;
+            }
+        } else if (!ok) {
+            qWarning("PostgreSQL: %s", conn ? PQerrorMessage(conn) : "no connection");
+        }
+        PQclear(result);
+        PQfinish(conn);
+        return rows;
+    }
+
     // Waits (at most 10 s) until `table` holds `rows` rows: checks are committed shortly after
     // they are answered. Returns the number of rows seen last.
     int waitForRows(const char *table, int rows) const
@@ -144,6 +180,68 @@ private:
     QProcess m_process;
     QByteArray m_log;
     int m_port = 0;
+};
+
+// A fresh, empty database for one test: an SQLite file in a folder, or a new database on the test
+// PostgreSQL server (ORVENDALE_TEST_PG), dropped again when the object goes.
+class TestDatabase {
+public:
+    // The PostgreSQL server of the tests, or an empty text when none was started.
+    static QString server() { return qEnvironmentVariable("ORVENDALE_TEST_PG"); }
+
+    TestDatabase(const QString &engine, const QString &folder, const QString &name)
+    {
+        if (engine != QLatin1String("postgresql")) {
+            m_connection = folder + QLatin1Char('/') + name + QStringLiteral(".db");
+            return;
+        }
+        static int made = 0;
+        m_name = QStringLiteral("orvendale_test_%1_%2").arg(::getpid()).arg(++made);
+        bool ok = false;
+        ServiceRunner::postgresQuery(server(), ("CREATE DATABASE " + m_name.toLatin1()).constData(), &ok);
+        if (ok)
+            m_connection = withDatabase(m_name);
+    }
+    ~TestDatabase()
+    {
+        // FORCE: connections the service left behind end with it.
+        if (!m_name.isEmpty())
+            ServiceRunner::postgresQuery(
+                server(), ("DROP DATABASE IF EXISTS " + m_name.toLatin1() + " WITH (FORCE)").constData());
+    }
+    bool isValid() const { return !m_connection.isEmpty(); }
+    // What the service takes as --db.
+    QString connection() const { return m_connection; }
+    // The server's own name of a PostgreSQL database; empty for a file.
+    QString name() const { return m_name; }
+
+    // The test server's connection string with another database (or user) in it.
+    static QString withDatabase(const QString &database, const QString &user = QString())
+    {
+        char *error = nullptr;
+        PQconninfoOption *options = PQconninfoParse(server().toUtf8().constData(), &error);
+        PQfreemem(error);
+        QStringList parts;
+        for (PQconninfoOption *o = options; o && o->keyword; ++o) {
+            const QString key = QString::fromLatin1(o->keyword);
+            if (!o->val || key == QLatin1String("dbname") || (key == QLatin1String("user") && !user.isEmpty()))
+                continue;
+            parts << key + QStringLiteral("='")
+                         + QString::fromUtf8(o->val)
+                               .replace(QLatin1String("\\"), QLatin1String("\\\\"))
+                               .replace(QLatin1String("'"), QLatin1String("\\'"))
+                         + QLatin1Char('\'');
+        }
+        PQconninfoFree(options);
+        parts << QStringLiteral("dbname=") + database;
+        if (!user.isEmpty())
+            parts << QStringLiteral("user=") + user;
+        return parts.join(QLatin1Char(' '));
+    }
+
+private:
+    QString m_connection;
+    QString m_name;
 };
 
 // A socket listening on 127.0.0.1 that never accepts and never answers: the system completes the

@@ -1,5 +1,6 @@
 // The maker's web service as a program: bad requests, the check answer, the operator's commands,
-// clients that stall. Each test runs the real service on 127.0.0.1.
+// clients that stall, several services on one database. Each test runs the real service on
+// 127.0.0.1, once on an SQLite file and once on a database of the test PostgreSQL server.
 #include "testenv.h"
 #include "servicerunner.h"
 
@@ -144,6 +145,7 @@ class TestService : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -157,17 +159,27 @@ private slots:
     void setReleaseRefusesWhatWouldBreakTheAnswer();
     void operatorReadsFeedbackAndCounts();
     void stalledClientNeitherBlocksNorHangs();
-    void endlessChunkedBodyAnsweredAtTheLimit();
+    void endlessChunkedBodyEndsAtTheLimit();
     void tricklingAndIdleClientsDoNotHoldTheService();
     void tricklingClientIsCutOff();
     void storageThatCannotTakeWritesRefusedAtStart_data();
     void storageThatCannotTakeWritesRefusedAtStart();
+    void twoServicesShareOneDatabase();
+    void databaseAwayAnswers503ThenRecovers();
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestDatabase> m_database;
     std::unique_ptr<ServiceRunner> m_service;
     int m_run = 0;
 };
+
+void TestService::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
 
 void TestService::initTestCase()
 {
@@ -179,13 +191,19 @@ void TestService::initTestCase()
 
 void TestService::init()
 {
-    m_service = std::make_unique<ServiceRunner>(m_dir.filePath(QStringLiteral("service%1.db").arg(++m_run)));
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1String("postgresql") && TestDatabase::server().isEmpty())
+        QSKIP("no PostgreSQL server: run the tests through scripts/with-postgres.sh");
+    m_database = std::make_unique<TestDatabase>(engine, m_dir.path(), QStringLiteral("service%1").arg(++m_run));
+    QVERIFY2(m_database->isValid(), "the test database could not be made");
+    m_service = std::make_unique<ServiceRunner>(m_database->connection());
     QVERIFY(m_service->start());
 }
 
 void TestService::cleanup()
 {
     m_service.reset();
+    m_database.reset();
 }
 
 void TestService::badRequestsAnswerError_data()
@@ -215,6 +233,7 @@ void TestService::badRequestsAnswerError_data()
     QTest::newRow("invalid UTF-8 in a name") << request("POST", ck, "cmd=check&%FF=1") << 400;
     QTest::newRow("malformed escape") << request("POST", fb, good + "%G1") << 400;
     QTest::newRow("cut escape") << request("POST", fb, good + "%2") << 400;
+    QTest::newRow("NUL character") << request("POST", fb, good + "a%00b") << 400;
     QTest::newRow("GET") << request("GET", fb, "") << 405;
     QTest::newRow("PUT") << request("PUT", fb, good + "x") << 405;
     QTest::newRow("DELETE") << request("DELETE", ck, "") << 405;
@@ -247,6 +266,17 @@ void TestService::badRequestsAnswerError_data()
         << head + "Content-Length: 21\r\nContent-Length: 12\r\n\r\ncmd=feedback&feedback=x" << 400;
     QTest::newRow("unknown Transfer-Encoding")
         << head + "Transfer-Encoding: identity\r\n\r\ncmd=feedback&feedback=x" << 400;
+    QTest::newRow("length over the limit, body not sent") << head + "Content-Length: 999999999\r\n\r\n" << 413;
+    QTest::newRow("unknown expectation") << head + "Expect: coffee\r\nContent-Length: 1\r\n\r\nx" << 417;
+    QTest::newRow("request line over 8 KiB") << request("POST", "/php/" + QByteArray(9000, 'a'), good + "x") << 414;
+    QTest::newRow("request line over 64 KiB") << request("POST", "/php/" + QByteArray(70000, 'a'), good + "x") << 414;
+    QTest::newRow("control character in a header") << head
+                                                          + "X-A: a\x01"
+                                                            "b\r\nContent-Length: 23\r\n\r\ncmd=feedback&feedback=x"
+                                                   << 400;
+    QTest::newRow("header without a colon") << head + "X-A\r\nContent-Length: 0\r\n\r\n" << 400;
+    QTest::newRow("HTTP/2") << QByteArray("POST /php/feedback.php HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n") << 505;
+    QTest::newRow("chunk size not hex") << head + "Transfer-Encoding: chunked\r\n\r\nxyz\r\nabc\r\n0\r\n\r\n" << 400;
 }
 
 void TestService::badRequestsAnswerError()
@@ -255,7 +285,11 @@ void TestService::badRequestsAnswerError()
     QFETCH(int, status);
     const QByteArray answer = rawExchange(m_service->port(), raw);
     QCOMPARE(statusOf(answer), status);
-    QVERIFY2(bodyOf(answer).startsWith("ERROR"), answer.constData());
+    // The service's own refusals begin with ERROR; a request the HTTP library cannot read at all
+    // gets the library's short HTML page instead.
+    const bool byLibrary = !answer.contains("Content-Type: text/plain");
+    QVERIFY2(bodyOf(answer).startsWith("ERROR") || (byLibrary && bodyOf(answer).startsWith("<html>")),
+             answer.constData());
     // Nothing was stored, and the service is still there to answer the next request.
     QCOMPARE(count(*m_service, "feedback"), QByteArray("0"));
     QCOMPARE(count(*m_service, "checks"), QByteArray("0"));
@@ -424,10 +458,12 @@ void TestService::stalledClientNeitherBlocksNorHangs()
     QCOMPARE(count(*m_service, "feedback"), QByteArray("1"));
 }
 
-void TestService::endlessChunkedBodyAnsweredAtTheLimit()
+void TestService::endlessChunkedBodyEndsAtTheLimit()
 {
-    // A chunked body that would go on for 500 MiB: the service answers as soon as it passes the
-    // limit, long before the client has sent 64 MiB.
+    // A chunked body that would go on for 500 MiB: the service drops what comes after the limit
+    // for a while, then ends the connection, long before the client has sent 64 MiB. (The HTTP
+    // library cannot answer while a body is still arriving; a body that ends soon after the limit
+    // gets its 413, see badRequestsAnswerError.)
     RawClient client(m_service->port());
     QVERIFY(client.connected());
     QVERIFY(client.send("POST /php/feedback.php HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"));
@@ -435,18 +471,17 @@ void TestService::endlessChunkedBodyAnsweredAtTheLimit()
     const QByteArray body = ("4000\r\n" + QByteArray(0x4000, 'a') + "\r\n").repeated(16);
     qsizetype total = 0;
     qsizetype offset = 0;
-    for (int attempt = 0; attempt < 2000 && client.received().isEmpty() && total < 64 * 1024 * 1024; ++attempt) {
+    bool open = true;
+    for (int attempt = 0; attempt < 2000 && open && total < 64 * 1024 * 1024; ++attempt) {
         qsizetype sent = 0;
-        if (!client.offer(body.mid(offset), 50, &sent))
-            break;
+        open = client.offer(body.mid(offset), 50, &sent) && client.read(0);
         total += sent;
         offset = (offset + sent) % body.size();
-        client.read(0);
     }
-    client.read(2000);
-    QVERIFY2(client.received().startsWith("HTTP/1.1 413 "), client.received().left(200).constData());
-    QVERIFY(bodyOf(client.received()).startsWith("ERROR"));
+    QVERIFY2(!open, qPrintable(QStringLiteral("still open after %1 bytes").arg(total)));
+    QVERIFY2(total < 8 * 1024 * 1024, qPrintable(QString::number(total)));
     QCOMPARE(count(*m_service, "feedback"), QByteArray("0"));
+    QCOMPARE(m_service->process().state(), QProcess::Running);
 }
 
 void TestService::tricklingAndIdleClientsDoNotHoldTheService()
@@ -490,17 +525,57 @@ void TestService::tricklingClientIsCutOff()
 
 void TestService::storageThatCannotTakeWritesRefusedAtStart_data()
 {
+    QTest::addColumn<QString>("caseEngine");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("unwritable");
-    QTest::newRow("read-only file") << QStringLiteral("readonly.db") << true;
-    QTest::newRow("empty name: a temporary database") << QString() << false;
-    QTest::newRow("in memory") << QStringLiteral(":memory:") << false;
+    const QString sqlite = QStringLiteral("sqlite");
+    const QString postgresql = QStringLiteral("postgresql");
+    QTest::newRow("read-only file") << sqlite << QStringLiteral("readonly.db") << true;
+    QTest::newRow("empty name: a temporary database") << sqlite << QString() << false;
+    QTest::newRow("in memory") << sqlite << QStringLiteral(":memory:") << false;
+    QTest::newRow("no server at the address")
+        << postgresql << QStringLiteral("postgresql://127.0.0.1:%1/orvendale?connect_timeout=3").arg(freeLoopbackPort())
+        << false;
+    QTest::newRow("database that does not exist") << postgresql << QStringLiteral("missing") << false;
+    QTest::newRow("user who may only read") << postgresql << QStringLiteral("reader") << true;
 }
 
 void TestService::storageThatCannotTakeWritesRefusedAtStart()
 {
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, caseEngine);
     QFETCH(QString, name);
     QFETCH(bool, unwritable);
+    if (engine != caseEngine)
+        QSKIP("a case of the other engine");
+    if (engine == QLatin1String("postgresql")) {
+        QString connection = name.startsWith(QLatin1String("postgresql:")) ? name : TestDatabase::withDatabase(name);
+        if (unwritable) {
+            // A role that may read the service's tables, made by the service started in init(), but not write them.
+            const QString role = m_database->name() + QStringLiteral("_reader");
+            for (const QString &sql : {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
+                                       QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role)}) {
+                bool ok = false;
+                ServiceRunner::postgresQuery(m_database->connection(), sql.toLatin1().constData(), &ok);
+                QVERIFY2(ok, qPrintable(sql));
+            }
+            connection = TestDatabase::withDatabase(m_database->name(), role);
+        }
+        QByteArray errors;
+        const int code = serveOnce(connection, &errors);
+        if (unwritable) {
+            ServiceRunner::postgresQuery(m_database->connection(),
+                                         QStringLiteral("DROP OWNED BY %1; DROP ROLE %1")
+                                             .arg(m_database->name() + QStringLiteral("_reader"))
+                                             .toLatin1()
+                                             .constData());
+        }
+        QCOMPARE(code, 1);
+        QVERIFY2(!errors.contains("listening on"), errors.constData());
+        // The message names the database and says why, without a password.
+        QVERIFY2(errors.contains("orvendale-service: PostgreSQL database "), errors.constData());
+        return;
+    }
     QString path = name;
     if (unwritable) {
         // A real database of the service, which then may no longer be written.
@@ -520,6 +595,76 @@ void TestService::storageThatCannotTakeWritesRefusedAtStart()
     // The message names the file.
     QVERIFY2(errors.contains(("orvendale-service: " + path).toUtf8()) || errors.contains(("\"" + path + "\"").toUtf8()),
              errors.constData());
+}
+
+void TestService::twoServicesShareOneDatabase()
+{
+    // A second service on the same database, as behind a load balancer.
+    ServiceRunner second(m_service->database());
+    QVERIFY(second.start());
+    const QList<const ServiceRunner *> nodes{m_service.get(), &second};
+    QCOMPARE(ServiceRunner::command({QStringLiteral("set-release"), QStringLiteral("--db"), m_service->database(),
+                                     QStringLiteral("--version"), QStringLiteral("2.1")}),
+             0);
+    // Posts alternate between the two; each is stored once, whichever answered it.
+    constexpr int Posts = 20;
+    for (int i = 0; i < Posts; ++i) {
+        const QString url = QStringLiteral("http://%1/php/feedback.php").arg(nodes[i % 2]->host());
+        QCOMPARE(PostForm(url, {QStringLiteral("cmd=feedback"), QStringLiteral("feedback=post %1").arg(i)}, 3000),
+                 QStringLiteral("OK"));
+    }
+    const auto stored = ServiceRunner::query(m_service->database(),
+                                             "SELECT COUNT(*), COUNT(DISTINCT text) FROM feedback");
+    QCOMPARE(stored.value(0), (QList<QByteArray>{QByteArray::number(Posts), QByteArray::number(Posts)}));
+    // Both announce the release the operator set (each reads it within about a second).
+    for (const ServiceRunner *node : nodes) {
+        QString version;
+        QElapsedTimer timer;
+        timer.start();
+        while (version != QLatin1String("2.1") && timer.elapsed() < 10000) {
+            try {
+                const QString answer = PostForm(QStringLiteral("http://%1/php/check2.php").arg(node->host()),
+                                                checkFields(QStringLiteral("2.0")), 3000);
+                version = ExtractTag(answer.split(QStringLiteral("\r\n")).value(0), QStringLiteral("version"));
+            } catch (const PostFormError &) {
+                QTest::qWait(200);
+            }
+        }
+        QCOMPARE(version, QStringLiteral("2.1"));
+    }
+}
+
+void TestService::databaseAwayAnswers503ThenRecovers()
+{
+    if (m_database->name().isEmpty())
+        QSKIP("an SQLite file does not go away while the service runs");
+    const QString url = QStringLiteral("http://%1/php/feedback.php").arg(m_service->host());
+    const FormFields post{QStringLiteral("cmd=feedback"), QStringLiteral("feedback=before")};
+    QCOMPARE(PostForm(url, post, 3000), QStringLiteral("OK"));
+    // The server ends the service's sessions and takes no new ones for this database.
+    const QByteArray name = m_database->name().toLatin1();
+    bool ok = false;
+    ServiceRunner::postgresQuery(TestDatabase::server(), "ALTER DATABASE " + name + " ALLOW_CONNECTIONS false", &ok);
+    QVERIFY(ok);
+    ServiceRunner::postgresQuery(
+        TestDatabase::server(), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'",
+        &ok);
+    QVERIFY(ok);
+    for (const char *path : {"/php/feedback.php", "/php/check2.php"}) {
+        const QByteArray body = QByteArray(path).contains("feedback") ? "cmd=feedback&feedback=away"
+                                                                      : "cmd=check&version=1.6&appname=A&os=B&guid=";
+        const QByteArray answer = rawExchange(m_service->port(), request("POST", path, body));
+        QCOMPARE(statusOf(answer), 503);
+        QVERIFY2(bodyOf(answer).startsWith("ERROR"), answer.constData());
+    }
+    QCOMPARE(m_service->process().state(), QProcess::Running);
+    // Back again: the service connects anew by itself.
+    ServiceRunner::postgresQuery(TestDatabase::server(), "ALTER DATABASE " + name + " ALLOW_CONNECTIONS true", &ok);
+    QVERIFY(ok);
+    QCOMPARE(PostForm(url, {QStringLiteral("cmd=feedback"), QStringLiteral("feedback=after")}, 3000),
+             QStringLiteral("OK"));
+    QCOMPARE(ServiceRunner::query(m_service->database(), "SELECT text FROM feedback ORDER BY id"),
+             (QList<QList<QByteArray>>{{"before"}, {"after"}}));
 }
 
 ORVENDALE_TEST_MAIN(TestService)
