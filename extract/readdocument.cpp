@@ -1,0 +1,92 @@
+#include "readdocument.h"
+
+#include "bytestream.h"
+#include "compoundfile.h"
+#include "documentformat.h"
+#include "notreadable.h"
+#include "odfreader.h"
+#include "ooxmlreader.h"
+#include "plaintextreader.h"
+#include "rtfreader.h"
+#include "wordmatcher.h"
+#include "zipcontainer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+std::string firstBytes(int fd)
+{
+    std::string bytes(4096, '\0');
+    ssize_t n;
+    do {
+        n = pread(fd, bytes.data(), bytes.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw NotReadable(std::string("cannot be read: ") + std::strerror(errno));
+    bytes.resize(size_t(n));
+    return bytes;
+}
+
+void readZip(int fd, WordMatcher &matcher)
+{
+    ZipContainer zip(fd);
+    if (zip.has("[Content_Types].xml"))
+        readOfficeOpenXml(zip, matcher);
+    else if (zip.has("mimetype"))
+        readOpenDocument(zip, matcher);
+    else
+        throw Unrecognised("a zip file that is no document");
+}
+
+void readCompoundFile(int fd)
+{
+    const std::vector<std::string> names = compoundFileNames(fd);
+    if (std::find(names.begin(), names.end(), "EncryptedPackage") != names.end())
+        throw NotReadable("encrypted");
+    throw Unrecognised("an Office 97–2003 file: this format is not read");
+}
+
+void read(int fd, WordMatcher &matcher)
+{
+    switch (sniffFormat(firstBytes(fd))) {
+    case DocumentFormat::Zip: readZip(fd, matcher); break;
+    case DocumentFormat::Rtf: {
+        ByteStream bytes(fd);
+        readRtf(bytes, matcher);
+        break;
+    }
+    case DocumentFormat::Text: {
+        ByteStream bytes(fd);
+        readPlainText(bytes, matcher);
+        break;
+    }
+    case DocumentFormat::CompoundFile: readCompoundFile(fd); break;
+    case DocumentFormat::Pdf: throw Unrecognised("a PDF file: this format is not read");
+    case DocumentFormat::Unknown: throw Unrecognised("not a document of a known format");
+    }
+}
+
+} // namespace
+
+ReadResult readDocument(int fd, WordMatcher &matcher)
+{
+    matcher.reset();
+    try {
+        read(fd, matcher);
+        matcher.finish();
+        return {};
+    } catch (const NotReadable &e) {
+        return {ReadOutcome::NotReadable, e.what()};
+    } catch (const Unrecognised &e) {
+        return {ReadOutcome::Unrecognised, e.what()};
+    } catch (const std::bad_alloc &) {
+        return {ReadOutcome::NotReadable, "too large"};
+    } catch (const std::exception &e) {
+        return {ReadOutcome::NotReadable, std::string("damaged (") + e.what() + ")"};
+    }
+}
