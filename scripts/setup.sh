@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-l10n-tools
   libqt6svg6 libgl-dev libxkbcommon-dev
   libpcre2-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev sqlite3
+  libzip-dev libexpat1-dev libseccomp-dev
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
   fonts-dejavu-core
