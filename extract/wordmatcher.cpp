@@ -90,6 +90,16 @@ void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
     bool lastBlank = !out.empty() && out.back() == ' ';
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
+        // Most text is ASCII: its letters fold on the spot.
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 && byte > ' ') {
+            out.push_back(byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : char(byte));
+            lastBlank = false;
+            ++i;
+            if (offsets)
+                offsets->push_back(start);
+            continue;
+        }
         const char32_t c = decodeUtf8(text, i);
         const size_t before = out.size();
         if (isBlank(c)) {
