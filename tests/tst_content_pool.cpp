@@ -70,6 +70,8 @@ private slots:
     void stopEndsAHangingReader();
     void readersEndWhenIdle();
     void nameThatIsNotUtf8();
+    void encodingsInsideTheFilter_data();
+    void encodingsInsideTheFilter();
     void missingReaderProgram();
 
 private:
@@ -309,6 +311,31 @@ void TestContentPool::nameThatIsNotUtf8()
     unlink(path.constData()); // QTemporaryDir cannot name it
     QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
     QCOMPARE(answers.at(0).text, QStringLiteral("the needle is here"));
+}
+
+void TestContentPool::encodingsInsideTheFilter_data()
+{
+    // Code pages other than 1252 are converted by Qt's converters: they must work inside the
+    // reader's system call filter too.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("rtf cyrillic code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 world}") << "ПРИВЕТ";
+    QTest::newRow("rtf greek code page") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'d3\\'cf\\'d6\\'cf\\'d3}")
+                                         << "σοφος";
+    QTest::newRow("rtf unicode escapes") << QByteArray("{\\rtf1\\uc1 Stra\\u223?e \\u-10179?\\u-8704?}") << "STRASSE 😀";
+    QTest::newRow("utf-16 big endian") << (QByteArray("\xFE\xFF", 2) + QByteArray("\0n\0e\0e\0d\0l\0e", 12))
+                                       << "needle";
+}
+
+void TestContentPool::encodingsInsideTheFilter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, query);
+    const QString path = m_dir.path() + QStringLiteral("/encoded-") + QString::number(QTest::currentDataTag()[0]);
+    writeFile(path, content);
+    const auto answers = search(query, {QFile::encodeName(path)});
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
 }
 
 void TestContentPool::missingReaderProgram()

@@ -298,6 +298,17 @@ void TestContentReaders::hostile_data()
     QTest::newRow("enormous shared string") << "hugestring.xlsx"
                                             << "not readable: too large (shared strings)";
 
+    writeZip(
+        dir + "locked.odt",
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"META-INF/manifest.xml",
+          R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+          R"(<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/></manifest:file-entry>)"
+          R"(</manifest:manifest>)"},
+         {"content.xml", QByteArray("\x8F\x13\xAA", 3)}});
+    QTest::newRow("encrypted opendocument") << "locked.odt"
+                                            << "not readable: encrypted";
+
     writeZip(dir + "archive.docx", {{"readme.txt", "needle"}});
     QTest::newRow("a zip that is no document") << "archive.docx"
                                                << "unrecognised: a zip file that is no document";
