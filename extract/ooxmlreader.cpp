@@ -78,8 +78,9 @@ void readRunText(ZipContainer &zip, const std::string &part, TextSink &sink)
 void readWordDocument(ZipContainer &zip, const std::string &main, TextSink &sink)
 {
     readRunText(zip, main, sink);
+    const std::vector<Relationship> relationships = readRelationships(zip, main);
     for (const char *kind : {"header", "footer", "footnotes", "endnotes", "comments"}) {
-        for (const Relationship &r : readRelationships(zip, main)) {
+        for (const Relationship &r : relationships) {
             if (sink.done())
                 return;
             if (typeIs(r, kind) && zip.has(r.target))

@@ -197,6 +197,10 @@ void TestContentReaders::matcherRules_data()
     QTest::newRow("ligature folds") << QStringList{"ﬁle"} << QStringList{"FILE"} << true << "ﬁle";
     QTest::newRow("no-break space is a blank")
         << QStringList{"one\u00A0two"} << QStringList{"one two"} << true << "one two";
+    QTest::newRow("snippet after folded letters")
+        << QStringList{QString(40, QChar(0xDF)) + " needle end"} << QStringList{"NEEDLE"} << true << "…needle end";
+    QTest::newRow("snippet keeps the document's letters")
+        << QStringList{"ΣΟΦΟΣ STRAẞE needle"} << QStringList{"strasse"} << true << "ΣΟΦΟΣ STRAẞE needle";
     QTest::newRow("long snippet is cut") << QStringList{QString(40, 'a') + " needle " + QString(100, 'b')}
                                          << QStringList{"needle"} << true << "…needle " + QString(73, 'b') + "…";
 }
