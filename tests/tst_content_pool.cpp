@@ -7,6 +7,7 @@
 
 #include "content/contentquery.h"
 #include "content/contentsearch.h"
+#include "content/contentstatus.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -73,6 +74,9 @@ private slots:
     void encodingsInsideTheFilter_data();
     void encodingsInsideTheFilter();
     void missingReaderProgram();
+    void tally_data();
+    void tally();
+    void statusTexts();
 
 private:
     // Runs a search over paths (ids are their positions) and waits for its end.
@@ -344,6 +348,54 @@ void TestContentPool::missingReaderProgram()
     const auto answers = search(QStringLiteral("needle"), {QFile::encodeName(fixture("notes-utf8.txt"))});
     QVERIFY(
         outcomeText(answers.at(0)).startsWith(QStringLiteral("not readable: the reader program could not be started")));
+}
+
+void TestContentPool::tally_data()
+{
+    QTest::addColumn<bool>("everyFile");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("settled");
+    QTest::addColumn<int>("notReadable");
+    const int hit = int(ContentOutcome::Hit), noHit = int(ContentOutcome::NoHit);
+    const int notReadable = int(ContentOutcome::NotReadable), unrecognised = int(ContentOutcome::Unrecognised);
+    QTest::newRow("hit") << false << hit << hit << 0;
+    QTest::newRow("unknown format where the category named it") << false << unrecognised << notReadable << 1;
+    QTest::newRow("unknown format where every file is tried") << true << unrecognised << noHit << 0;
+    QTest::newRow("not readable where every file is tried") << true << notReadable << notReadable << 1;
+}
+
+void TestContentPool::tally()
+{
+    QFETCH(bool, everyFile);
+    QFETCH(int, outcome);
+    QFETCH(int, settled);
+    QFETCH(int, notReadable);
+    ContentTally tally(everyFile);
+    ContentAnswer answer;
+    answer.outcome = ContentOutcome(outcome);
+    answer.text = QStringLiteral("why");
+    QCOMPARE(int(tally.settle(answer, QStringLiteral("/a/b.docx"))), settled);
+    QCOMPARE(tally.notReadableCount(), notReadable);
+    QCOMPARE(tally.notReadableToolTip(), notReadable ? QStringLiteral("/a/b.docx: why") : QString());
+}
+
+void TestContentPool::statusTexts()
+{
+    QCOMPARE(readingProgressText(3, 1200).left(11), QStringLiteral("Reading 3 o"));
+    QVERIFY(readingProgressText(3, 1200).endsWith(QStringLiteral(" documents")));
+    QCOMPARE(notReadableText(7), QStringLiteral("Not readable: 7"));
+    // The tool tip lists 20 and says there are more.
+    ContentTally tally(false);
+    ContentAnswer answer;
+    answer.outcome = ContentOutcome::NotReadable;
+    answer.text = QStringLiteral("damaged");
+    for (int i = 0; i < 25; ++i)
+        tally.settle(answer, QStringLiteral("/d/%1.docx").arg(i));
+    QCOMPARE(tally.notReadableCount(), 25);
+    const QStringList lines = tally.notReadableToolTip().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.first(), QStringLiteral("/d/0.docx: damaged"));
+    QCOMPARE(lines.last(), QStringLiteral("…"));
 }
 
 ORVENDALE_TEST_MAIN(TestContentPool)
