@@ -6,6 +6,7 @@
 #include "contentfixtures.h"
 
 #include "content/contentquery.h"
+#include "content/contentrows.h"
 #include "content/contentsearch.h"
 #include "content/contentstatus.h"
 
@@ -74,6 +75,8 @@ private slots:
     void encodingsInsideTheFilter_data();
     void encodingsInsideTheFilter();
     void missingReaderProgram();
+    void rowsGoOnWhenConfirmed_data();
+    void rowsGoOnWhenConfirmed();
     void tally_data();
     void tally();
     void statusTexts();
@@ -348,6 +351,64 @@ void TestContentPool::missingReaderProgram()
     const auto answers = search(QStringLiteral("needle"), {QFile::encodeName(fixture("notes-utf8.txt"))});
     QVERIFY(
         outcomeText(answers.at(0)).startsWith(QStringLiteral("not readable: the reader program could not be started")));
+}
+
+void TestContentPool::rowsGoOnWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("everyFile");
+    QTest::addColumn<int>("notReadable");
+    QTest::newRow("the category named the formats") << false << 1;
+    QTest::newRow("every file is tried") << true << 0;
+}
+
+void TestContentPool::rowsGoOnWhenConfirmed()
+{
+    // Rows as the walk makes them, one of them named by bytes that are not UTF-8, one of a format
+    // no reader knows.
+    QFETCH(bool, everyFile);
+    QFETCH(int, notReadable);
+    const QByteArray odd = QFile::encodeName(m_dir.path()) + "/r\xE9sum\xE9.txt";
+    {
+        FILE *f = fopen(odd.constData(), "w");
+        QVERIFY(f);
+        fputs("marmalade in a file with an odd name\n", f);
+        fclose(f);
+    }
+    const QString binary = m_dir.path() + QStringLiteral("/data.bin");
+    writeFile(binary, QByteArray(100, '\0'));
+    const QList<QByteArray> paths{QFile::encodeName(fixture("report.docx")), QFile::encodeName(fixture("budget.ods")),
+                                  odd, QFile::encodeName(binary), QFile::encodeName(fixture("slides.pptx"))};
+    QList<ResultRow> rows;
+    for (const QByteArray &path : paths) {
+        ResultRow row;
+        row.setPathBytes(path);
+        rows.append(row);
+    }
+    ContentRows contentRows(m_search.get());
+    QList<QByteArray> confirmed;
+    QStringList found;
+    connect(&contentRows, &ContentRows::rowsConfirmed, [&](const QList<ResultRow> &batch, const QStringList &texts) {
+        for (const ResultRow &row : batch)
+            confirmed << row.pathBytes();
+        found << texts;
+    });
+    QSignalSpy finished(&contentRows, &ContentRows::finished);
+    contentRows.start(parseContentQuery(QStringLiteral("marmalade")), everyFile);
+    contentRows.add(rows.mid(0, 2));
+    contentRows.add(rows.mid(2));
+    contentRows.walkEnded();
+    QVERIFY(finished.wait(60000));
+    unlink(odd.constData());
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    std::sort(confirmed.begin(), confirmed.end());
+    QList<QByteArray> expected{paths[0], paths[1], paths[2], paths[4]};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(confirmed, expected);
+    QCOMPARE(found.size(), 4);
+    QVERIFY(found.contains(QStringLiteral("marmalade in a file with an odd name")));
+    QCOMPARE(contentRows.documentsRead(), 5);
+    QCOMPARE(contentRows.documentsFound(), 5);
+    QCOMPARE(contentRows.tally().notReadableCount(), notReadable);
 }
 
 void TestContentPool::tally_data()
