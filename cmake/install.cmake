@@ -1,5 +1,6 @@
 # Installation, in two parts that become two Debian packages (cmake/packaging.cmake):
-#   program  the desktop program, its language files, licence, menu entry and icon
+#   program  the desktop program, its reader program for content search, its language files, licence,
+#            menu entry and icon
 #   service  the maker's web service with its systemd unit
 #
 # The program looks for Languages/ and license.txt beside its executable, so the three live together
@@ -8,6 +9,8 @@
 set(ORVENDALE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/orvendale)
 
 install(TARGETS orvendale RUNTIME DESTINATION ${ORVENDALE_INSTALL_DIR} COMPONENT program)
+# The reader program of content search lives beside the program, where the program looks for it.
+install(TARGETS orvendale-extract RUNTIME DESTINATION ${ORVENDALE_INSTALL_DIR} COMPONENT program)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Languages/ DESTINATION ${ORVENDALE_INSTALL_DIR}/Languages
         COMPONENT program FILES_MATCHING PATTERN "*.txt" PATTERN "*.csv")
 install(FILES ${CMAKE_SOURCE_DIR}/license.txt DESTINATION ${ORVENDALE_INSTALL_DIR} COMPONENT program)

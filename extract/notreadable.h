@@ -1,9 +1,22 @@
 #pragma once
-// A document that cannot be read: damaged, encrypted, in a format version we do not read, or
-// without text. what() is the reason the user sees after "not readable".
+// A document that cannot be read, with the reason the user is shown.
 #include <stdexcept>
+#include <string>
 
 class NotReadable : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit NotReadable(const std::string &reason)
+        : std::runtime_error(reason)
+    {
+    }
+};
+
+// A file whose format no reader knows: passed over where every file is tried, "not readable"
+// where its name says it is a document.
+class Unrecognised : public std::runtime_error {
+public:
+    explicit Unrecognised(const std::string &reason)
+        : std::runtime_error(reason)
+    {
+    }
 };

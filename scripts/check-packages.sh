@@ -30,6 +30,7 @@ $SUDO apt-get install -y -q --no-install-recommends "$(realpath "$program_deb")"
 installed_files=(
   /usr/bin/orvendale
   /usr/lib/orvendale/orvendale
+  /usr/lib/orvendale/orvendale-extract
   /usr/lib/orvendale/license.txt
   /usr/lib/orvendale/Languages/LanguageCodes.csv
   /usr/lib/orvendale/Languages/German.lang.txt
@@ -44,11 +45,14 @@ for f in "${installed_files[@]}"; do
   [ -e "$f" ] || fail "$f is missing"
 done
 [ "$(readlink -f /usr/bin/orvendale)" = /usr/lib/orvendale/orvendale ] || fail "/usr/bin/orvendale does not lead to the program"
-for binary in /usr/lib/orvendale/orvendale /usr/bin/orvendale-service; do
+for binary in /usr/lib/orvendale/orvendale /usr/lib/orvendale/orvendale-extract /usr/bin/orvendale-service; do
   if ldd "$binary" | grep -q "not found"; then
     fail "$binary misses libraries: $(ldd "$binary" | grep 'not found')"
   fi
 done
+# The installed reader refuses to run without the window's socket, and says so.
+reader_says=$(/usr/lib/orvendale/orvendale-extract 3<&- 2>&1 || true)
+echo "$reader_says" | grep -q "started by Orvendale" || fail "the reader program does not start: $reader_says"
 grep -qx "Exec=orvendale" /usr/share/applications/orvendale.desktop || fail "the menu entry does not start orvendale"
 grep -qx "Icon=orvendale" /usr/share/applications/orvendale.desktop || fail "the menu entry has no icon"
 unit=/usr/lib/systemd/system/orvendale-service.service

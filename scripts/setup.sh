@@ -10,6 +10,7 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev sqlite3
   libgsf-1-dev libpoppler-cpp-dev
   libmicrohttpd-dev libpq-dev postgresql
+  libzip-dev libexpat1-dev libseccomp-dev
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
   fonts-dejavu-core

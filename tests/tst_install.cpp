@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QtTest>
 
-// The installed layout: executable, language files and licence together, a launcher in bin/, the
+// The installed layout: executable, reader program, language files and licence together, a launcher in bin/, the
 // menu entry and the icon.
 class TestInstall : public QObject {
     Q_OBJECT
@@ -27,6 +27,8 @@ private slots:
                 if (QDir(info.filePath() + QStringLiteral("/orvendale")).exists())
                     lib.setPath(info.filePath() + QStringLiteral("/orvendale"));
         QVERIFY(QFileInfo(lib.filePath(QStringLiteral("orvendale"))).isExecutable());
+        // The reader program of content search, where the program looks for it.
+        QVERIFY(QFileInfo(lib.filePath(QStringLiteral("orvendale-extract"))).isExecutable());
         QVERIFY(QFileInfo(lib.filePath(QStringLiteral("license.txt"))).size() > 500);
         QVERIFY(QFileInfo::exists(lib.filePath(QStringLiteral("Languages/German.lang.txt"))));
         QVERIFY(QFileInfo::exists(lib.filePath(QStringLiteral("Languages/LanguageCodes.csv"))));

@@ -1,0 +1,15 @@
+#pragma once
+// Formats recognised by their first bytes, whatever a file is called.
+#include <string_view>
+
+enum class DocumentFormat {
+    Zip, // Office Open XML or OpenDocument, told apart by the parts inside
+    Rtf,
+    Pdf,
+    CompoundFile, // the 97–2003 formats, and Office Open XML saved with a password
+    Text,
+    Unknown,
+};
+
+// firstBytes: the file's first 4 KiB (fewer for a shorter file).
+DocumentFormat sniffFormat(std::string_view firstBytes);

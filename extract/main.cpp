@@ -1,0 +1,154 @@
+// orvendale-extract: reads documents for content search, isolated from the window's process.
+//
+// The window starts it with one end of a socket pair as descriptor 3. It sets its limits, shuts
+// itself into its system call filter, and then answers each document handed over (see protocol.h)
+// until the window closes the socket.
+#include "extractlimits.h"
+#include "protocol.h"
+#include "readdocument.h"
+#include "sandbox.h"
+#include "wordmatcher.h"
+
+#include <expat.h>
+
+#include <QString>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Socket = 3;
+
+struct Options {
+    uint64_t memoryMiB = extractlimits::ReaderMemoryMiB;
+    bool testFaults = false; // documents may ask the reader to fail (tests only)
+};
+
+Options parseOptions(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--memory-mib="))
+            options.memoryMiB = std::strtoull(arg.c_str() + 13, nullptr, 10);
+        else if (arg == "--test-faults")
+            options.testFaults = true;
+    }
+    return options;
+}
+
+// Touches what would otherwise be set up lazily inside the filter (expat's hash salt, Qt's
+// Unicode tables), so nothing of it meets a refused system call later.
+void warmUp()
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_Parse(parser, "<a>b</a>", 8, XML_TRUE);
+    XML_ParserFree(parser);
+    (void)QString::fromUtf8("Straße").toCaseFolded().toUtf8();
+    (void)WordMatcher::foldForMatching("Straße");
+}
+
+// For the tests of the window's side: a document starting with one of these lines makes the reader
+// crash, hang, or try what its filter forbids.
+void actOnTestFault(int fd)
+{
+    char first[256] = {};
+    const ssize_t n = pread(fd, first, sizeof first - 1, 0);
+    if (n <= 0)
+        return;
+    const std::string_view line(first, size_t(n));
+    if (line.starts_with("ORVENDALE-TEST-FAULT:crash"))
+        __builtin_trap();
+    if (line.starts_with("ORVENDALE-TEST-FAULT:hang")) {
+        for (;;)
+            asm volatile("");
+    }
+    if (line.starts_with("ORVENDALE-TEST-FAULT:write:")) {
+        std::string path(line.substr(27));
+        path = path.substr(0, path.find('\n'));
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            (void)!write(out, "escaped\n", 8);
+        (void)!write(STDERR_FILENO, "escaped\n", 8); // ends the process under the filter
+    }
+}
+
+extractprotocol::Answer answerFor(uint64_t id, const ReadResult &result, const WordMatcher &matcher)
+{
+    using extractprotocol::Status;
+    extractprotocol::Answer answer;
+    answer.id = id;
+    switch (result.outcome) {
+    case ReadOutcome::Read:
+        answer.status = matcher.allFound() ? Status::Hit : Status::NoHit;
+        if (matcher.allFound()) {
+            answer.text = matcher.snippet();
+            if (const auto &place = matcher.hitPlace()) {
+                answer.placeKind = int32_t(place->kind);
+                answer.placeNumber = place->number;
+                answer.placeName = place->name;
+            }
+        }
+        break;
+    case ReadOutcome::NotReadable:
+        answer.status = Status::NotReadable;
+        answer.text = result.reason;
+        break;
+    case ReadOutcome::Unrecognised:
+        answer.status = Status::Unrecognised;
+        answer.text = result.reason;
+        break;
+    }
+    return answer;
+}
+
+int serve(const Options &options)
+{
+    std::unique_ptr<WordMatcher> matcher = std::make_unique<WordMatcher>(std::vector<std::string>{});
+    std::string message;
+    for (;;) {
+        int fd = -1;
+        const ssize_t n = extractprotocol::receiveMessage(Socket, message, &fd);
+        if (n <= 0)
+            return n == 0 ? 0 : 1;
+        std::vector<std::string> terms;
+        uint64_t id = 0;
+        if (extractprotocol::decodeQuery(message, terms)) {
+            matcher = std::make_unique<WordMatcher>(std::move(terms));
+        } else if (fd >= 0 && extractprotocol::decodeDocument(message, id)) {
+            if (options.testFaults)
+                actOnTestFault(fd);
+            const ReadResult result = readDocument(fd, *matcher);
+            const auto answer = answerFor(id, result, *matcher);
+            if (!extractprotocol::sendMessage(Socket, extractprotocol::encodeAnswer(answer)))
+                return 1;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Options options = parseOptions(argc, argv);
+    if (fcntl(Socket, F_GETFD) < 0) {
+        std::fputs("orvendale-extract is started by Orvendale for content search; it takes no arguments.\n", stderr);
+        return 2;
+    }
+    try {
+        limitResources(options.memoryMiB);
+        warmUp();
+        enterSandbox(Socket);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvendale-extract: %s\n", e.what());
+        return 1;
+    }
+    return serve(options);
+}

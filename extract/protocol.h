@@ -1,0 +1,207 @@
+#pragma once
+// The messages between the window and a reader, over a local datagram socket pair (one message per
+// datagram, so no message is ever read in parts).
+//
+//   window → reader   Query    the folded terms of a search; holds until the next Query
+//                     Document a document's id, with its open descriptor attached (SCM_RIGHTS)
+//   reader → window   Answer   the id with hit + snippet (+ place), no hit, not readable + reason,
+//                     or not a document of a known format + reason
+//
+// Integers are little endian; texts are a 32-bit length and UTF-8 bytes.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace extractprotocol {
+
+constexpr size_t MaxMessage = 64 * 1024;
+
+enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A' };
+enum class Status : uint8_t { Hit = 0, NoHit = 1, NotReadable = 2, Unrecognised = 3 };
+
+struct Answer {
+    uint64_t id = 0;
+    Status status = Status::NoHit;
+    int32_t placeKind = -1; // a PlaceKind, -1 when the hit has no place
+    int32_t placeNumber = 0;
+    std::string placeName;
+    std::string text; // the snippet of a hit, or the reason
+};
+
+class Writer {
+public:
+    explicit Writer(Type type) { m_bytes.push_back(char(type)); }
+    Writer &integer(uint64_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            m_bytes.push_back(char((value >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Writer &text(std::string_view s)
+    {
+        integer(s.size(), 4);
+        m_bytes.append(s);
+        return *this;
+    }
+    const std::string &bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes)
+        : m_bytes(bytes)
+    {
+    }
+    bool type(Type expected) { return m_at < m_bytes.size() && uint8_t(m_bytes[m_at++]) == uint8_t(expected); }
+    bool integer(uint64_t &value, int bytes)
+    {
+        if (m_bytes.size() - m_at < size_t(bytes))
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= uint64_t(uint8_t(m_bytes[m_at++])) << (8 * i);
+        return true;
+    }
+    bool text(std::string &s)
+    {
+        uint64_t size = 0;
+        if (!integer(size, 4) || m_bytes.size() - m_at < size)
+            return false;
+        s.assign(m_bytes.substr(m_at, size));
+        m_at += size;
+        return true;
+    }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    size_t m_at = 0;
+};
+
+inline std::string encodeQuery(const std::vector<std::string> &terms)
+{
+    Writer w(Type::Query);
+    w.integer(terms.size(), 4);
+    for (const std::string &term : terms)
+        w.text(term);
+    return w.bytes();
+}
+
+inline bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms)
+{
+    Reader r(bytes);
+    uint64_t count = 0;
+    if (!r.type(Type::Query) || !r.integer(count, 4) || count > MaxMessage)
+        return false;
+    terms.assign(size_t(count), {});
+    for (std::string &term : terms) {
+        if (!r.text(term))
+            return false;
+    }
+    return r.atEnd();
+}
+
+inline std::string encodeDocument(uint64_t id)
+{
+    return Writer(Type::Document).integer(id, 8).bytes();
+}
+
+inline bool decodeDocument(std::string_view bytes, uint64_t &id)
+{
+    Reader r(bytes);
+    return r.type(Type::Document) && r.integer(id, 8) && r.atEnd();
+}
+
+inline std::string encodeAnswer(const Answer &a)
+{
+    Writer w(Type::Answer);
+    w.integer(a.id, 8).integer(uint8_t(a.status), 1).integer(uint32_t(a.placeKind), 4);
+    w.integer(uint32_t(a.placeNumber), 4).text(a.placeName.substr(0, 1024)).text(a.text.substr(0, 4096));
+    return w.bytes();
+}
+
+inline bool decodeAnswer(std::string_view bytes, Answer &a)
+{
+    Reader r(bytes);
+    uint64_t status = 0, kind = 0, number = 0;
+    if (!r.type(Type::Answer) || !r.integer(a.id, 8) || !r.integer(status, 1) || !r.integer(kind, 4)
+        || !r.integer(number, 4) || !r.text(a.placeName) || !r.text(a.text) || !r.atEnd() || status > 3)
+        return false;
+    a.status = Status(status);
+    a.placeKind = int32_t(uint32_t(kind));
+    a.placeNumber = int32_t(uint32_t(number));
+    return true;
+}
+
+// Sends one message, with fd attached when it is not -1. False when the other side is gone.
+inline bool sendMessage(int socket, std::string_view message, int fd = -1)
+{
+    iovec iov{const_cast<char *>(message.data()), message.size()};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    if (fd >= 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr *c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    }
+    for (;;) {
+        const ssize_t sent = sendmsg(socket, &msg, MSG_NOSIGNAL);
+        if (sent == ssize_t(message.size()))
+            return true;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
+// Receives one message; *fd gets an attached descriptor (else -1; any others are closed).
+// Returns the message's size, 0 when the other side is gone, -1 on an error.
+inline ssize_t receiveMessage(int socket, std::string &message, int *fd)
+{
+    message.resize(MaxMessage);
+    iovec iov{message.data(), message.size()};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))];
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    *fd = -1;
+    ssize_t n;
+    do {
+        n = recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    for (cmsghdr *c = n >= 0 ? CMSG_FIRSTHDR(&msg) : nullptr; c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+            continue;
+        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int received;
+            std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+            if (*fd < 0)
+                *fd = received;
+            else
+                close(received);
+        }
+    }
+    message.resize(n > 0 ? size_t(n) : 0);
+    return n;
+}
+
+} // namespace extractprotocol

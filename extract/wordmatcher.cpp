@@ -1,0 +1,276 @@
+#include "wordmatcher.h"
+
+#include "search/casefold.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+// A paragraph longer than this (a whole book in one cell) is matched in pieces that overlap by the
+// longest term, so memory stays bounded and no hit is lost at a seam.
+constexpr size_t PieceBytes = 1 << 20;
+constexpr int SnippetBefore = 30; // characters before the hit
+constexpr int SnippetLength = 80;
+
+bool isBlank(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0xA0 || c == 0x2028
+           || c == 0x2029 || c == 0x3000;
+}
+
+// The code point at s[i] (U+FFFD for a malformed sequence, one byte at a time); i moves past it.
+char32_t decodeUtf8(std::string_view s, size_t &i)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + length > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return cp;
+}
+
+// Folds one code point, as the name filter does.
+void foldCodePoint(char32_t c, std::string &out)
+{
+    if (c < 0x80) {
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : char(c));
+        return;
+    }
+    char16_t units[2];
+    qsizetype n = 1;
+    if (c >= 0x10000) {
+        units[0] = QChar::highSurrogate(c);
+        units[1] = QChar::lowSurrogate(c);
+        n = 2;
+    } else {
+        units[0] = char16_t(c);
+    }
+    appendCaseFoldedUtf8(QStringView(units, n), out);
+}
+
+// Folds text; offsets, when given, receives for each folded byte the offset of the original code
+// point it came from. Blanks fold to one ' ' per run.
+void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
+{
+    bool lastBlank = !out.empty() && out.back() == ' ';
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        // Most text is ASCII: its letters fold on the spot.
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80 && byte > ' ') {
+            out.push_back(byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : char(byte));
+            lastBlank = false;
+            ++i;
+            if (offsets)
+                offsets->push_back(start);
+            continue;
+        }
+        const char32_t c = decodeUtf8(text, i);
+        const size_t before = out.size();
+        if (isBlank(c)) {
+            if (lastBlank)
+                continue;
+            out.push_back(' ');
+            lastBlank = true;
+        } else {
+            foldCodePoint(c, out);
+            lastBlank = false;
+        }
+        if (offsets)
+            offsets->insert(offsets->end(), out.size() - before, start);
+    }
+}
+
+// Where a piece may be cut: not inside a UTF-8 sequence.
+size_t codePointStart(std::string_view s, size_t at)
+{
+    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+// Moves offset back by count code points (not before 0).
+size_t backCodePoints(std::string_view s, size_t offset, int count)
+{
+    while (count-- > 0 && offset > 0) {
+        --offset;
+        offset = codePointStart(s, offset);
+    }
+    return offset;
+}
+
+// The snippet: from `from`, SnippetLength characters with blanks joined, "…" where cut.
+std::string cutSnippet(std::string_view paragraph, size_t from, bool cutBefore)
+{
+    std::string out;
+    if (cutBefore)
+        out = "…";
+    int characters = 0;
+    bool lastBlank = true;
+    size_t i = from;
+    for (; i < paragraph.size() && characters < SnippetLength;) {
+        const size_t start = i;
+        const char32_t c = decodeUtf8(paragraph, i);
+        if (isBlank(c)) {
+            if (lastBlank)
+                continue;
+            out.push_back(' ');
+            lastBlank = true;
+        } else {
+            out.append(paragraph.substr(start, i - start));
+            lastBlank = false;
+        }
+        ++characters;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (i < paragraph.size())
+        out += "…";
+    return out;
+}
+
+} // namespace
+
+WordMatcher::WordMatcher(std::vector<std::string> foldedTerms)
+    : m_terms(std::move(foldedTerms))
+{
+    for (const std::string &term : m_terms)
+        m_longestTerm = std::max(m_longestTerm, term.size());
+    reset();
+}
+
+void WordMatcher::reset()
+{
+    m_found.assign(m_terms.size(), false);
+    m_missing = m_terms.size();
+    m_paragraph.clear();
+    m_snippet.clear();
+    m_hitSeen = false;
+    m_place.reset();
+    m_hitPlace.reset();
+}
+
+void WordMatcher::finish()
+{
+    matchPending(true);
+}
+
+void WordMatcher::beginPlace(PlaceKind kind, int number, std::string_view nameUtf8)
+{
+    matchPending(true);
+    m_place = MatchPlace{kind, number, std::string(nameUtf8)};
+}
+
+void WordMatcher::text(std::string_view utf8)
+{
+    if (done())
+        return;
+    m_paragraph.append(utf8);
+    if (m_paragraph.size() > PieceBytes)
+        matchPending(false);
+}
+
+void WordMatcher::endParagraph()
+{
+    matchPending(true);
+}
+
+std::string WordMatcher::foldForMatching(std::string_view utf8)
+{
+    std::string out;
+    fold(utf8, out, nullptr);
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// Matches the pending text. A paragraph that goes on keeps its tail for the next piece, so a term
+// across the seam is still found.
+void WordMatcher::matchPending(bool paragraphEnds)
+{
+    if (m_paragraph.empty() || done()) {
+        if (paragraphEnds)
+            m_paragraph.clear();
+        return;
+    }
+    m_folded.clear();
+    fold(m_paragraph, m_folded, nullptr);
+    size_t firstHit = std::string::npos;
+    for (size_t t = 0; t < m_terms.size(); ++t) {
+        const size_t at = m_folded.find(m_terms[t]);
+        if (at == std::string::npos)
+            continue;
+        firstHit = std::min(firstHit, at);
+        if (!m_found[t]) {
+            m_found[t] = true;
+            --m_missing;
+        }
+    }
+    if (firstHit != std::string::npos && !m_hitSeen)
+        noteFirstHit(firstHit);
+    if (paragraphEnds) {
+        m_paragraph.clear();
+        return;
+    }
+    // Folding makes no character shorter than a third of its bytes (the Kelvin sign, 3 bytes, folds
+    // to "k"), so the last 4 × (longest term) bytes hold any term that starts here and ends later.
+    const size_t keep = std::min(m_paragraph.size(), 4 * m_longestTerm + 8);
+    const size_t cut = codePointStart(m_paragraph, m_paragraph.size() - keep);
+    m_paragraph.erase(0, cut);
+}
+
+void WordMatcher::noteFirstHit(size_t foldedOffset)
+{
+    m_hitSeen = true;
+    m_hitPlace = m_place;
+    std::string folded;
+    std::vector<size_t> offsets;
+    fold(m_paragraph, folded, &offsets);
+    const size_t original = foldedOffset < offsets.size() ? offsets[foldedOffset] : 0;
+    size_t from = backCodePoints(m_paragraph, original, SnippetBefore);
+    // The paragraph's own start when it is near; else a blank, so the snippet begins with a whole word.
+    if (backCodePoints(m_paragraph, original, SnippetBefore + 10) == 0) {
+        from = 0;
+    } else {
+        const size_t blank = m_paragraph.find(' ', from);
+        if (blank != std::string::npos && blank < original)
+            from = blank + 1;
+    }
+    m_snippet = cutSnippet(m_paragraph, from, from > 0);
+}

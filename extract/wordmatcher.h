@@ -1,0 +1,60 @@
+#pragma once
+// The words and phrases of a content search, matched against a document's text as a reader hands
+// it over (see TextSink).
+//
+// Terms arrive folded (full case folding, runs of blanks as one blank): a word is a term without a
+// blank, a quoted phrase one with blanks. Each paragraph is folded the same way and searched for the
+// terms not yet found; a phrase therefore never crosses a paragraph, cell or slide part, while a word
+// split by formatting (handed over in pieces) is found whole. The snippet is cut from the paragraph
+// of the first hit, as the document has it.
+#include "textsink.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct MatchPlace {
+    PlaceKind kind;
+    int number = 0;
+    std::string name;
+};
+
+class WordMatcher : public TextSink {
+public:
+    explicit WordMatcher(std::vector<std::string> foldedTerms);
+
+    // Forgets the previous document.
+    void reset();
+    // The document has no more text: what is still pending is matched.
+    void finish();
+
+    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
+    void text(std::string_view utf8) override;
+    void endParagraph() override;
+    bool done() const override { return m_missing == 0; }
+
+    bool allFound() const { return m_missing == 0; }
+    // About 80 characters around the first hit, blanks joined, "…" where cut.
+    const std::string &snippet() const { return m_snippet; }
+    // Where the first hit is, for formats with places.
+    const std::optional<MatchPlace> &hitPlace() const { return m_hitPlace; }
+
+    // Folds text as terms are folded: full case folding, every run of blanks and line breaks one
+    // blank. Exposed for the query side and tests.
+    static std::string foldForMatching(std::string_view utf8);
+
+private:
+    void matchPending(bool paragraphEnds);
+    void noteFirstHit(size_t foldedOffset);
+
+    std::vector<std::string> m_terms;
+    std::vector<bool> m_found;
+    size_t m_missing = 0;
+    size_t m_longestTerm = 0;
+    std::string m_paragraph; // text of the current paragraph not yet matched
+    std::string m_folded;
+    std::string m_snippet;
+    bool m_hitSeen = false;
+    std::optional<MatchPlace> m_place;
+    std::optional<MatchPlace> m_hitPlace;
+};

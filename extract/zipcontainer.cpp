@@ -1,0 +1,103 @@
+#include "zipcontainer.h"
+
+#include "extractlimits.h"
+#include "notreadable.h"
+
+#include <zip.h>
+
+#include <unistd.h>
+
+namespace {
+
+std::string zipErrorReason(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_ENCRNOTSUPP: return "encrypted";
+    case ZIP_ER_COMPNOTSUPP: return "packed by an unknown method";
+    case ZIP_ER_MEMORY: return "too large";
+    default: return "damaged";
+    }
+}
+
+struct ZipFile {
+    zip_file_t *file;
+    ~ZipFile() { zip_fclose(file); }
+};
+
+} // namespace
+
+ZipContainer::ZipContainer(int fd)
+{
+    // libzip closes the descriptor it is given; the caller keeps its own.
+    const int own = dup(fd);
+    if (own < 0)
+        throw NotReadable("too many open files");
+    int error = 0;
+    m_zip = zip_fdopen(own, ZIP_RDONLY, &error);
+    if (!m_zip) {
+        close(own);
+        throw NotReadable(error == ZIP_ER_NOZIP ? "damaged" : zipErrorReason(error));
+    }
+}
+
+ZipContainer::~ZipContainer()
+{
+    zip_discard(m_zip);
+}
+
+bool ZipContainer::has(const std::string &name) const
+{
+    return zip_name_locate(m_zip, name.c_str(), 0) >= 0;
+}
+
+void ZipContainer::read(const std::string &name, const std::function<bool(std::string_view)> &consume)
+{
+    const zip_int64_t index = zip_name_locate(m_zip, name.c_str(), 0);
+    if (index < 0)
+        throw NotReadable("damaged (" + name + " is missing)");
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0)
+        throw NotReadable("damaged");
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        throw NotReadable("encrypted");
+    // The sizes the container states may lie; the bytes really unpacked are counted below as well.
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > extractlimits::PartBytes)
+        throw NotReadable("too large when unpacked");
+    const unsigned long long packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file)
+        throw NotReadable(zipErrorReason(zip_error_code_zip(zip_get_error(m_zip))));
+    ZipFile closer{file};
+    char buffer[64 * 1024];
+    unsigned long long unpacked = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0)
+            throw NotReadable(zipErrorReason(zip_error_code_zip(zip_file_get_error(file))));
+        if (n == 0)
+            return;
+        unpacked += zip_uint64_t(n);
+        m_unpacked += zip_uint64_t(n);
+        if (unpacked > extractlimits::PartBytes || m_unpacked > extractlimits::DocumentBytes)
+            throw NotReadable("too large when unpacked");
+        if (unpacked > extractlimits::RatioGrace && unpacked > extractlimits::Ratio * (packed + 1))
+            throw NotReadable("packed too densely (a zip bomb?)");
+        if (!consume(std::string_view(buffer, size_t(n))))
+            return;
+    }
+}
+
+std::string ZipContainer::readAll(const std::string &name, size_t maxBytes)
+{
+    std::string all;
+    read(name, [&](std::string_view piece) {
+        if (all.size() + piece.size() > maxBytes)
+            throw NotReadable("damaged (" + name + " is too large)");
+        all.append(piece);
+        return true;
+    });
+    return all;
+}

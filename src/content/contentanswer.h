@@ -1,0 +1,29 @@
+#pragma once
+// One document for content search, and what its reader made of it.
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+struct ContentDocument {
+    quint64 id = 0;  // the caller's own number for it
+    QByteArray path; // the file system's bytes
+};
+
+enum class ContentOutcome {
+    Hit,          // every word found: text holds the snippet
+    NoHit,        // read, and not every word is in it
+    NotReadable,  // text holds the reason
+    Unrecognised, // no reader knows its format (text holds why): a miss where every file is tried
+};
+
+struct ContentAnswer {
+    quint64 id = 0;
+    ContentOutcome outcome = ContentOutcome::NoHit;
+    QString text;        // the snippet of a hit, or the reason
+    int placeKind = -1;  // a PlaceKind (page, sheet, slide) of the first hit, -1 without one
+    int placeNumber = 0; // 1-based
+    QString placeName;   // the sheet's name
+};
+
+Q_DECLARE_METATYPE(ContentAnswer)

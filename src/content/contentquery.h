@@ -1,0 +1,18 @@
+#pragma once
+// What the user typed into the content box, as the readers match it: every word must occur, in any
+// order; words in double quotes must occur together as a phrase. Terms are folded as the document's
+// text is (full case folding, runs of blanks one blank), so matching compares bytes.
+#include <QString>
+
+#include <string>
+#include <vector>
+
+struct ContentQuery {
+    std::vector<std::string> terms; // folded UTF-8; a phrase is a term with blanks
+
+    bool isEmpty() const { return terms.empty(); }
+};
+
+// Splits at blanks outside quotes; a quote left open runs to the end. Repeated terms count once,
+// and so does a word that is part of another term (it is found wherever that term is).
+ContentQuery parseContentQuery(const QString &text);

@@ -1,0 +1,458 @@
+#include "content/contentsearch.h"
+
+#include "content/readerprogram.h"
+#include "protocol.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers travel to the window at most this often, or sooner when many have gathered.
+constexpr auto BatchInterval = std::chrono::milliseconds(15);
+constexpr int BatchSize = 512;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens a document for its reader; -1 with the reason when it is no regular file or cannot be
+// opened. The type is checked before opening (a FIFO would block, a device may act on open) and
+// again on the descriptor (the name may have been replaced in between).
+int openDocument(const QByteArray &path, QString &reason)
+{
+    struct stat before;
+    if (stat(path.constData(), &before) != 0) {
+        reason = QStringLiteral("cannot be opened: ") + systemError(errno);
+        return -1;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        reason = QStringLiteral("not a regular file");
+        return -1;
+    }
+    const int fd = open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = QStringLiteral("cannot be opened: ") + systemError(errno);
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        reason = QStringLiteral("not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+ContentAnswer answerFrom(const extractprotocol::Answer &a)
+{
+    ContentAnswer answer;
+    answer.id = a.id;
+    switch (a.status) {
+    case extractprotocol::Status::Hit: answer.outcome = ContentOutcome::Hit; break;
+    case extractprotocol::Status::NoHit: answer.outcome = ContentOutcome::NoHit; break;
+    case extractprotocol::Status::NotReadable: answer.outcome = ContentOutcome::NotReadable; break;
+    case extractprotocol::Status::Unrecognised: answer.outcome = ContentOutcome::Unrecognised; break;
+    }
+    answer.text = QString::fromUtf8(a.text);
+    answer.placeKind = a.placeKind;
+    answer.placeNumber = a.placeNumber;
+    answer.placeName = QString::fromUtf8(a.placeName);
+    return answer;
+}
+
+ContentAnswer notReadable(quint64 id, const QString &reason)
+{
+    ContentAnswer answer;
+    answer.id = id;
+    answer.outcome = ContentOutcome::NotReadable;
+    answer.text = reason;
+    return answer;
+}
+
+} // namespace
+
+// What the window thread and the worker share: documents handed in, and the requests to finish or
+// stop. The eventfd wakes the worker from its wait on the readers.
+struct ContentSearch::Shared {
+    std::mutex mutex;
+    std::deque<ContentDocument> inbox;
+    bool noMoreDocuments = false;
+    std::atomic<bool> stopRequested{false};
+    int wake = -1;
+
+    Shared() { wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+    ~Shared() { close(wake); }
+    void notify()
+    {
+        const uint64_t one = 1;
+        (void)!write(wake, &one, sizeof one);
+    }
+};
+
+// The worker: hands documents to idle readers, waits for answers, ends readers that overrun, and
+// sends the answers to the window in batches.
+class ContentSearch::Worker {
+public:
+    Worker(ContentSearch *search, quint64 run, std::shared_ptr<Shared> shared,
+           std::vector<std::unique_ptr<ReaderProcess>> &readers, ReaderSettings settings, int readerCount,
+           int timeLimit, std::string query)
+        : m_search(search)
+        , m_run(run)
+        , m_shared(std::move(shared))
+        , m_readers(readers)
+        , m_settings(std::move(settings))
+        , m_timeLimit(timeLimit)
+        , m_query(std::move(query))
+    {
+        m_readers.resize(size_t(std::max(readerCount, 1)));
+        m_slots.resize(m_readers.size());
+    }
+
+    void run()
+    {
+        m_lastBatch = Clock::now();
+        while (!m_shared->stopRequested) {
+            takeInbox();
+            dispatch();
+            if (m_pending.empty() && m_inboxClosed && busyCount() == 0)
+                break;
+            wait();
+            checkDeadlines();
+            if (Clock::now() - m_lastBatch >= BatchInterval || m_batch.size() >= BatchSize)
+                sendBatch();
+        }
+        const bool interrupted = m_shared->stopRequested;
+        if (interrupted) {
+            // Readers in the middle of a document would finish it first: end them instead.
+            for (size_t i = 0; i < m_readers.size(); ++i) {
+                if (m_slots[i].busy)
+                    m_readers[i].reset();
+            }
+        }
+        sendBatch();
+        ContentSearch *search = m_search;
+        const quint64 run = m_run;
+        QMetaObject::invokeMethod(
+            search, [search, run] { search->workerEnded(run); }, Qt::QueuedConnection);
+    }
+
+private:
+    struct Slot {
+        bool busy = false;
+        quint64 document = 0;
+        Clock::time_point deadline;
+    };
+
+    int busyCount() const
+    {
+        int busy = 0;
+        for (const Slot &slot : m_slots)
+            busy += slot.busy ? 1 : 0;
+        return busy;
+    }
+
+    void takeInbox()
+    {
+        std::lock_guard lock(m_shared->mutex);
+        while (!m_shared->inbox.empty()) {
+            m_pending.push_back(std::move(m_shared->inbox.front()));
+            m_shared->inbox.pop_front();
+        }
+        m_inboxClosed = m_shared->noMoreDocuments;
+    }
+
+    void dispatch()
+    {
+        for (size_t i = 0; i < m_readers.size() && !m_pending.empty(); ++i) {
+            while (!m_slots[i].busy && !m_pending.empty() && !m_shared->stopRequested) {
+                ContentDocument document = std::move(m_pending.front());
+                m_pending.pop_front();
+                handOver(i, document);
+            }
+        }
+    }
+
+    // Gives the document to reader i, starting the reader if needed; documents that cannot be
+    // opened, or that no reader can take, are answered here.
+    void handOver(size_t i, const ContentDocument &document)
+    {
+        QString reason;
+        const int fd = openDocument(document.path, reason);
+        if (fd < 0) {
+            m_batch.append(notReadable(document.id, reason));
+            return;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!m_readers[i]) {
+                QString error;
+                m_readers[i] = ReaderProcess::start(m_settings, error);
+                if (!m_readers[i]) {
+                    close(fd);
+                    m_batch.append(
+                        notReadable(document.id, QStringLiteral("the reader program could not be started: ") + error));
+                    return;
+                }
+            }
+            ReaderProcess &reader = *m_readers[i];
+            bool sent = true;
+            if (reader.query != m_run) {
+                sent = reader.send(m_query);
+                reader.query = m_run;
+            }
+            if (sent && reader.send(extractprotocol::encodeDocument(document.id), fd)) {
+                close(fd);
+                m_slots[i] = {true, document.id, Clock::now() + std::chrono::milliseconds(m_timeLimit)};
+                return;
+            }
+            // A reader that ended while idle (it was ended from outside): start a fresh one.
+            m_readers[i].reset();
+        }
+        close(fd);
+        m_batch.append(notReadable(document.id, QStringLiteral("the reader program could not be started")));
+    }
+
+    void wait()
+    {
+        std::vector<pollfd> fds{{m_shared->wake, POLLIN, 0}};
+        std::vector<size_t> readerOf{SIZE_MAX};
+        auto nearest = Clock::time_point::max();
+        for (size_t i = 0; i < m_readers.size(); ++i) {
+            if (!m_slots[i].busy)
+                continue;
+            fds.push_back({m_readers[i]->socket(), POLLIN, 0});
+            readerOf.push_back(i);
+            nearest = std::min(nearest, m_slots[i].deadline);
+        }
+        if (!m_batch.isEmpty())
+            nearest = std::min(nearest, m_lastBatch + BatchInterval);
+        int timeout = -1;
+        if (nearest != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nearest - Clock::now()).count();
+            timeout = int(std::clamp<long long>(left + 1, 0, 60000));
+        }
+        if (poll(fds.data(), nfds_t(fds.size()), timeout) <= 0)
+            return;
+        if (fds[0].revents) {
+            uint64_t count;
+            (void)!read(m_shared->wake, &count, sizeof count);
+        }
+        for (size_t k = 1; k < fds.size(); ++k) {
+            if (fds[k].revents)
+                takeAnswer(readerOf[k]);
+        }
+    }
+
+    void takeAnswer(size_t i)
+    {
+        std::string message;
+        int fd = -1;
+        const ssize_t n = extractprotocol::receiveMessage(m_readers[i]->socket(), message, &fd);
+        if (fd >= 0)
+            close(fd);
+        extractprotocol::Answer answer;
+        if (n > 0 && extractprotocol::decodeAnswer(message, answer) && answer.id == m_slots[i].document) {
+            m_batch.append(answerFrom(answer));
+            m_slots[i].busy = false;
+            return;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        // The reader died in the middle of the document (or said something it never says).
+        const QString reason = n == 0 ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed");
+        m_readers[i].reset();
+        m_batch.append(notReadable(m_slots[i].document, reason));
+        m_slots[i].busy = false;
+    }
+
+    void checkDeadlines()
+    {
+        const auto now = Clock::now();
+        for (size_t i = 0; i < m_readers.size(); ++i) {
+            if (!m_slots[i].busy || now < m_slots[i].deadline)
+                continue;
+            m_readers[i].reset();
+            m_slots[i].busy = false;
+            m_batch.append(notReadable(m_slots[i].document,
+                                       QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
+        }
+    }
+
+    void sendBatch()
+    {
+        m_lastBatch = Clock::now();
+        if (m_batch.isEmpty())
+            return;
+        ContentSearch *search = m_search;
+        const quint64 run = m_run;
+        QList<ContentAnswer> batch;
+        batch.swap(m_batch);
+        QMetaObject::invokeMethod(
+            search, [search, run, batch] { search->takeAnswers(run, batch); }, Qt::QueuedConnection);
+    }
+
+    ContentSearch *const m_search;
+    const quint64 m_run;
+    const std::shared_ptr<Shared> m_shared;
+    std::vector<std::unique_ptr<ReaderProcess>> &m_readers;
+    const ReaderSettings m_settings;
+    const int m_timeLimit;
+    const std::string m_query;
+    std::vector<Slot> m_slots;
+    std::deque<ContentDocument> m_pending;
+    bool m_inboxClosed = false;
+    QList<ContentAnswer> m_batch;
+    Clock::time_point m_lastBatch;
+};
+
+ContentSearch::ContentSearch(QObject *parent)
+    : QObject(parent)
+    , m_readerCount(std::max(1, QThread::idealThreadCount()))
+{
+    m_settings.program = QFile::encodeName(readerProgramPath());
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(30000);
+    connect(&m_idle, &QTimer::timeout, this, &ContentSearch::endReaders);
+}
+
+ContentSearch::~ContentSearch()
+{
+    stop();
+    endReaders();
+}
+
+void ContentSearch::setReaderProgram(const QString &path)
+{
+    m_settings.program = QFile::encodeName(path);
+}
+
+void ContentSearch::setReaderCount(int count)
+{
+    m_readerCount = std::max(1, count);
+}
+
+void ContentSearch::setTimeLimit(int milliseconds)
+{
+    m_timeLimit = std::max(1, milliseconds);
+}
+
+void ContentSearch::setIdleTimeout(int milliseconds)
+{
+    m_idle.setInterval(milliseconds);
+}
+
+void ContentSearch::setReaderMemory(quint64 mebibytes)
+{
+    m_settings.memoryMiB = mebibytes;
+}
+
+void ContentSearch::setTestFaults(bool on)
+{
+    m_settings.testFaults = on;
+}
+
+int ContentSearch::readerCount() const
+{
+    if (m_running)
+        return m_readerCount; // the worker's; not read from this thread meanwhile
+    int alive = 0;
+    for (const auto &reader : m_readers)
+        alive += reader ? 1 : 0;
+    return alive;
+}
+
+void ContentSearch::start(const ContentQuery &query)
+{
+    stop();
+    m_idle.stop();
+    ++m_run;
+    m_running = true;
+    m_added = 0;
+    m_answered = 0;
+    m_shared = std::make_shared<Shared>();
+    auto worker = std::make_shared<Worker>(this, m_run, m_shared, m_readers, m_settings, m_readerCount, m_timeLimit,
+                                           extractprotocol::encodeQuery(query.terms));
+    m_thread = std::thread([worker] { worker->run(); });
+}
+
+void ContentSearch::add(const QList<ContentDocument> &documents)
+{
+    if (!m_running || documents.isEmpty())
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->inbox.insert(m_shared->inbox.end(), documents.begin(), documents.end());
+    }
+    m_added += documents.size();
+    m_shared->notify();
+}
+
+void ContentSearch::finishAdding()
+{
+    if (!m_running)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->noMoreDocuments = true;
+    }
+    m_shared->notify();
+}
+
+void ContentSearch::stop()
+{
+    if (!m_running)
+        return;
+    m_shared->stopRequested = true;
+    m_shared->notify();
+    joinWorker();
+    m_running = false;
+    ++m_run; // answers and the end already on their way belong to a search that is over
+    m_idle.start();
+    emit finished(true);
+}
+
+void ContentSearch::takeAnswers(quint64 run, const QList<ContentAnswer> &answers)
+{
+    if (run != m_run)
+        return;
+    m_answered += answers.size();
+    emit answered(answers);
+}
+
+void ContentSearch::workerEnded(quint64 run)
+{
+    if (run != m_run)
+        return;
+    joinWorker();
+    m_running = false;
+    m_idle.start();
+    emit finished(false);
+}
+
+void ContentSearch::joinWorker()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ContentSearch::endReaders()
+{
+    if (m_running)
+        return;
+    m_readers.clear();
+}

@@ -1,0 +1,463 @@
+// Content search from the window's side with the real reader program: the pool of readers, the
+// hand-over of open files, answers as signals, the time limit, STOP, and hostile files that must
+// end as "not readable" (or a clean answer) without anything written anywhere.
+#include "testenv.h"
+
+#include "contentfixtures.h"
+
+#include "content/contentquery.h"
+#include "content/contentrows.h"
+#include "content/contentsearch.h"
+#include "content/contentstatus.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using contentfixtures::fixture;
+using contentfixtures::wordBody;
+using contentfixtures::writeDocx;
+using contentfixtures::writeFile;
+using contentfixtures::writeXlsx;
+
+namespace {
+
+const QString ReaderProgram = QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract");
+
+QString outcomeText(const ContentAnswer &a)
+{
+    switch (a.outcome) {
+    case ContentOutcome::Hit: return QStringLiteral("hit");
+    case ContentOutcome::NoHit: return QStringLiteral("no hit");
+    case ContentOutcome::NotReadable: return QStringLiteral("not readable: ") + a.text;
+    case ContentOutcome::Unrecognised: return QStringLiteral("unrecognised: ") + a.text;
+    }
+    return {};
+}
+
+// Every file below dir with its size and time, to see that nothing was written.
+QStringList listing(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class TestContentPool : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void queryParsing_data();
+    void queryParsing();
+    void fixturesThroughReaders();
+    void hostile_data();
+    void hostile();
+    void crashCostsOneDocument();
+    void stopEndsAHangingReader();
+    void readersEndWhenIdle();
+    void nameThatIsNotUtf8();
+    void encodingsInsideTheFilter_data();
+    void encodingsInsideTheFilter();
+    void missingReaderProgram();
+    void rowsGoOnWhenConfirmed_data();
+    void rowsGoOnWhenConfirmed();
+    void tally_data();
+    void tally();
+    void statusTexts();
+
+private:
+    // Runs a search over paths (ids are their positions) and waits for its end.
+    std::map<quint64, ContentAnswer> search(const QString &text, const QList<QByteArray> &paths);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ContentSearch> m_search;
+};
+
+void TestContentPool::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFile::exists(ReaderProgram));
+}
+
+void TestContentPool::init()
+{
+    m_search = std::make_unique<ContentSearch>();
+    m_search->setReaderProgram(ReaderProgram);
+    m_search->setReaderCount(2);
+    m_search->setTimeLimit(3000);
+    m_search->setTestFaults(true);
+}
+
+std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, const QList<QByteArray> &paths)
+{
+    std::map<quint64, ContentAnswer> answers;
+    QSignalSpy finished(m_search.get(), &ContentSearch::finished);
+    const auto connection = connect(m_search.get(), &ContentSearch::answered, [&](const QList<ContentAnswer> &batch) {
+        for (const ContentAnswer &a : batch) {
+            if (!answers.emplace(a.id, a).second)
+                qWarning("answered twice: %llu", a.id);
+        }
+    });
+    m_search->start(parseContentQuery(text));
+    QList<ContentDocument> documents;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        documents.append({quint64(i), paths[i]});
+    m_search->add(documents);
+    m_search->finishAdding();
+    if (!finished.wait(60000))
+        qWarning("the search did not finish");
+    disconnect(connection);
+    return answers;
+}
+
+void TestContentPool::queryParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("words") << "Budget  PLAN" << QStringList{"budget", "plan"};
+    QTest::newRow("phrase") << "\"annual   Report\" draft" << QStringList{"annual report", "draft"};
+    QTest::newRow("open quote runs to the end") << "x \"a b" << QStringList{"x", "a b"};
+    QTest::newRow("sharp s") << "Straße" << QStringList{"strasse"};
+    QTest::newRow("final sigma") << "ΣΟΦΟΣ" << QStringList{"σοφοσ"};
+    QTest::newRow("cut at a character") << QString(1500, QChar(0x00E9)) << QStringList{QString(512, QChar(0x00E9))};
+    QTest::newRow("repeats count once") << "a A a" << QStringList{"a"};
+    QTest::newRow("word inside a phrase") << "plan \"budget plan\"" << QStringList{"budget plan"};
+    QTest::newRow("empty quotes") << "\"\" x" << QStringList{"x"};
+    QTest::newRow("blanks only") << " \t " << QStringList{};
+}
+
+void TestContentPool::queryParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, terms);
+    QStringList parsed;
+    for (const std::string &term : parseContentQuery(text).terms)
+        parsed << QString::fromStdString(term);
+    QCOMPARE(parsed, terms);
+}
+
+void TestContentPool::fixturesThroughReaders()
+{
+    const QStringList files{"report.docx", "report.odt", "report.rtf",     "budget.xlsx",     "budget.ods",
+                            "slides.pptx", "slides.odp", "notes-utf8.txt", "notes-utf16.txt", "notes-1252.txt"};
+    QList<QByteArray> paths;
+    for (const QString &file : files)
+        paths << QFile::encodeName(fixture(file));
+    auto answers = search(QStringLiteral("MARMALADE"), paths);
+    QCOMPARE(answers.size(), size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QCOMPARE(outcomeText(answers[quint64(i)]) + ' ' + files[i], "hit " + files[i]);
+        QVERIFY(answers[quint64(i)].text.contains(QStringLiteral("marmala"), Qt::CaseInsensitive));
+    }
+    // The place of the hit travels with the answer.
+    answers = search(QStringLiteral("xylophone"), {QFile::encodeName(fixture("budget.xlsx"))});
+    QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
+    QCOMPARE(answers[0].placeNumber, 2);
+    QCOMPARE(answers[0].placeName, QStringLiteral("Archive"));
+    answers = search(QStringLiteral("\"apricot banana\""), paths);
+    for (const auto &[id, answer] : answers)
+        QCOMPARE(outcomeText(answer), QStringLiteral("no hit"));
+}
+
+void TestContentPool::hostile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome");
+    const QString dir = m_dir.path() + QLatin1Char('/');
+
+    writeDocx(dir + "bomb.docx", wordBody("<w:p><w:r><w:t>" + QByteArray(64 << 20, ' ') + "</w:t></w:r></w:p>"));
+    QTest::newRow("zip bomb") << "bomb.docx"
+                              << "not readable: packed too densely (a zip bomb?)";
+
+    QByteArray entities = R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY a "needle needle">)";
+    for (char c = 'b'; c <= 'k'; ++c)
+        entities += QByteArray("<!ENTITY ") + c + " \"" + (QByteArray("&") + char(c - 1) + ";").repeated(10) + "\">";
+    entities += R"(]><w:document xmlns:w="x"><w:body><w:p><w:r><w:t>&k;</w:t></w:r></w:p></w:body></w:document>)";
+    writeDocx(dir + "entities.docx", entities);
+    QTest::newRow("entity bomb") << "entities.docx"
+                                 << "not readable: damaged (declares a document type)";
+
+    writeDocx(dir + "deep.docx", wordBody(QByteArray("<w:p>").repeated(1000000)));
+    QTest::newRow("nested a million deep") << "deep.docx"
+                                           << "not readable: nested too deeply";
+
+    QByteArray letters(70 << 20, 'a');
+    QRandomGenerator generator(23);
+    for (char &c : letters)
+        c = char('a' + generator.bounded(26));
+    writeXlsx(dir + "hugestring.xlsx",
+              R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)"
+                  + letters + "</t></si></sst>");
+    QTest::newRow("enormous shared string") << "hugestring.xlsx"
+                                            << "not readable: too large (shared strings)";
+
+    QVERIFY(mkfifo(QFile::encodeName(dir + "pipe.docx").constData(), 0600) == 0);
+    QTest::newRow("fifo") << "pipe.docx"
+                          << "not readable: not a regular file";
+
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir + "device.txt"));
+    QTest::newRow("device") << "device.txt"
+                            << "not readable: not a regular file";
+
+    writeFile(dir + "crash.txt", "ORVENDALE-TEST-FAULT:crash\n");
+    QTest::newRow("reader crashes") << "crash.txt"
+                                    << "not readable: the reader failed (signal 4)";
+
+    writeFile(dir + "hang.txt", "ORVENDALE-TEST-FAULT:hang\n");
+    QTest::newRow("reader hangs") << "hang.txt"
+                                  << "not readable: took longer than 3 s";
+
+    writeFile(dir + "escape.txt", "ORVENDALE-TEST-FAULT:write:" + QFile::encodeName(dir) + "escaped.txt\n");
+    QTest::newRow("reader tries to write")
+        << "escape.txt"
+        << "not readable: the reader was stopped: it tried something a reader may not do";
+
+    writeFile(dir + "missing.docx", {});
+    QFile::remove(dir + "missing.docx");
+    QTest::newRow("file gone") << "missing.docx"
+                               << "not readable: cannot be opened: No such file or directory";
+
+    writeFile(dir + "program.bin", QByteArray("\x7F"
+                                              "ELF\x02\x01\x01\0\0\0",
+                                              10)
+                                       .repeated(100));
+    QTest::newRow("not a document") << "program.bin"
+                                    << "unrecognised: not a document of a known format";
+}
+
+void TestContentPool::hostile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    // Large hostile files take their time on a busy machine; only the hanging reader meets the limit.
+    m_search->setTimeLimit(name.startsWith(QLatin1String("hang")) ? 3000 : 300000);
+    const QStringList before = listing(m_dir.path());
+    const QString cwdBefore = listing(QDir::currentPath()).join('\n');
+    const QList<QByteArray> paths{QFile::encodeName(m_dir.path() + QLatin1Char('/') + name),
+                                  QFile::encodeName(fixture("notes-utf8.txt"))};
+    auto answers = search(QStringLiteral("needle"), paths);
+    QCOMPARE(outcomeText(answers[0]), outcome);
+    // The reader keeps working for the next document, whatever the first did to it.
+    answers = search(QStringLiteral("retriever"), {paths[1]});
+    QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
+    QCOMPARE(listing(m_dir.path()), before);
+    QCOMPARE(listing(QDir::currentPath()).join('\n'), cwdBefore);
+}
+
+void TestContentPool::crashCostsOneDocument()
+{
+    const QString crash = m_dir.path() + QStringLiteral("/crash-many.txt");
+    writeFile(crash, "ORVENDALE-TEST-FAULT:crash\n");
+    QList<QByteArray> paths;
+    for (int i = 0; i < 6; ++i)
+        paths << QFile::encodeName(i % 2 ? crash : fixture("notes-utf8.txt"));
+    const auto answers = search(QStringLiteral("retriever"), paths);
+    QCOMPARE(answers.size(), size_t(6));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(outcomeText(answers.at(quint64(i))).left(12), QString(i % 2 ? "not readable" : "hit"));
+}
+
+void TestContentPool::stopEndsAHangingReader()
+{
+    const QString hang = m_dir.path() + QStringLiteral("/hang-stop.txt");
+    writeFile(hang, "ORVENDALE-TEST-FAULT:hang\n");
+    m_search->setTimeLimit(600000);
+    QSignalSpy finished(m_search.get(), &ContentSearch::finished);
+    QSignalSpy answered(m_search.get(), &ContentSearch::answered);
+    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->add({{0, QFile::encodeName(hang)}, {1, QFile::encodeName(hang)}, {2, QFile::encodeName(hang)}});
+    m_search->finishAdding();
+    QTest::qWait(300); // both readers are now inside a document that never ends
+    m_search->stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!m_search->isRunning());
+    QTest::qWait(100);
+    QCOMPARE(answered.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    // The pool serves the next search.
+    const auto answers = search(QStringLiteral("retriever"), {QFile::encodeName(fixture("notes-utf8.txt"))});
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+}
+
+void TestContentPool::readersEndWhenIdle()
+{
+    m_search->setIdleTimeout(200);
+    search(QStringLiteral("x"),
+           {QFile::encodeName(fixture("notes-utf8.txt")), QFile::encodeName(fixture("report.odt"))});
+    QVERIFY(m_search->readerCount() > 0);
+    QTRY_COMPARE(m_search->readerCount(), 0);
+}
+
+void TestContentPool::nameThatIsNotUtf8()
+{
+    const QByteArray path = QFile::encodeName(m_dir.path()) + "/caf\xE9 notes.txt";
+    {
+        FILE *f = fopen(path.constData(), "w");
+        QVERIFY(f);
+        fputs("the needle is here\n", f);
+        fclose(f);
+    }
+    const auto answers = search(QStringLiteral("needle"), {path});
+    unlink(path.constData()); // QTemporaryDir cannot name it
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+    QCOMPARE(answers.at(0).text, QStringLiteral("the needle is here"));
+}
+
+void TestContentPool::encodingsInsideTheFilter_data()
+{
+    // Code pages other than 1252 are converted by Qt's converters: they must work inside the
+    // reader's system call filter too.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("rtf cyrillic code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 world}") << "ПРИВЕТ";
+    QTest::newRow("rtf greek code page") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'d3\\'cf\\'d6\\'cf\\'d3}")
+                                         << "σοφος";
+    QTest::newRow("rtf unicode escapes") << QByteArray("{\\rtf1\\uc1 Stra\\u223?e \\u-10179?\\u-8704?}") << "STRASSE 😀";
+    QTest::newRow("utf-16 big endian") << (QByteArray("\xFE\xFF", 2) + QByteArray("\0n\0e\0e\0d\0l\0e", 12))
+                                       << "needle";
+}
+
+void TestContentPool::encodingsInsideTheFilter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, query);
+    const QString path = m_dir.path() + QStringLiteral("/encoded-") + QString::number(QTest::currentDataTag()[0]);
+    writeFile(path, content);
+    const auto answers = search(query, {QFile::encodeName(path)});
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+}
+
+void TestContentPool::missingReaderProgram()
+{
+    m_search->setReaderProgram(m_dir.path() + QStringLiteral("/no-such-reader"));
+    const auto answers = search(QStringLiteral("needle"), {QFile::encodeName(fixture("notes-utf8.txt"))});
+    QVERIFY(
+        outcomeText(answers.at(0)).startsWith(QStringLiteral("not readable: the reader program could not be started")));
+}
+
+void TestContentPool::rowsGoOnWhenConfirmed_data()
+{
+    QTest::addColumn<bool>("everyFile");
+    QTest::addColumn<int>("notReadable");
+    QTest::newRow("the category named the formats") << false << 1;
+    QTest::newRow("every file is tried") << true << 0;
+}
+
+void TestContentPool::rowsGoOnWhenConfirmed()
+{
+    // Rows as the walk makes them, one of them named by bytes that are not UTF-8, one of a format
+    // no reader knows.
+    QFETCH(bool, everyFile);
+    QFETCH(int, notReadable);
+    const QByteArray odd = QFile::encodeName(m_dir.path()) + "/r\xE9sum\xE9.txt";
+    {
+        FILE *f = fopen(odd.constData(), "w");
+        QVERIFY(f);
+        fputs("marmalade in a file with an odd name\n", f);
+        fclose(f);
+    }
+    const QString binary = m_dir.path() + QStringLiteral("/data.bin");
+    writeFile(binary, QByteArray(100, '\0'));
+    const QList<QByteArray> paths{QFile::encodeName(fixture("report.docx")), QFile::encodeName(fixture("budget.ods")),
+                                  odd, QFile::encodeName(binary), QFile::encodeName(fixture("slides.pptx"))};
+    QList<ResultRow> rows;
+    for (const QByteArray &path : paths) {
+        ResultRow row;
+        row.setPathBytes(path);
+        rows.append(row);
+    }
+    ContentRows contentRows(m_search.get());
+    QList<QByteArray> confirmed;
+    QStringList found;
+    connect(&contentRows, &ContentRows::rowsConfirmed, [&](const QList<ResultRow> &batch, const QStringList &texts) {
+        for (const ResultRow &row : batch)
+            confirmed << row.pathBytes();
+        found << texts;
+    });
+    QSignalSpy finished(&contentRows, &ContentRows::finished);
+    contentRows.start(parseContentQuery(QStringLiteral("marmalade")), everyFile);
+    contentRows.add(rows.mid(0, 2));
+    contentRows.add(rows.mid(2));
+    contentRows.walkEnded();
+    QVERIFY(finished.wait(60000));
+    unlink(odd.constData());
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    std::sort(confirmed.begin(), confirmed.end());
+    QList<QByteArray> expected{paths[0], paths[1], paths[2], paths[4]};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(confirmed, expected);
+    QCOMPARE(found.size(), 4);
+    QVERIFY(found.contains(QStringLiteral("marmalade in a file with an odd name")));
+    QCOMPARE(contentRows.documentsRead(), 5);
+    QCOMPARE(contentRows.documentsFound(), 5);
+    QCOMPARE(contentRows.tally().notReadableCount(), notReadable);
+}
+
+void TestContentPool::tally_data()
+{
+    QTest::addColumn<bool>("everyFile");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("settled");
+    QTest::addColumn<int>("notReadable");
+    const int hit = int(ContentOutcome::Hit), noHit = int(ContentOutcome::NoHit);
+    const int notReadable = int(ContentOutcome::NotReadable), unrecognised = int(ContentOutcome::Unrecognised);
+    QTest::newRow("hit") << false << hit << hit << 0;
+    QTest::newRow("unknown format where the category named it") << false << unrecognised << notReadable << 1;
+    QTest::newRow("unknown format where every file is tried") << true << unrecognised << noHit << 0;
+    QTest::newRow("not readable where every file is tried") << true << notReadable << notReadable << 1;
+}
+
+void TestContentPool::tally()
+{
+    QFETCH(bool, everyFile);
+    QFETCH(int, outcome);
+    QFETCH(int, settled);
+    QFETCH(int, notReadable);
+    ContentTally tally(everyFile);
+    ContentAnswer answer;
+    answer.outcome = ContentOutcome(outcome);
+    answer.text = QStringLiteral("why");
+    QCOMPARE(int(tally.settle(answer, QStringLiteral("/a/b.docx"))), settled);
+    QCOMPARE(tally.notReadableCount(), notReadable);
+    QCOMPARE(tally.notReadableToolTip(), notReadable ? QStringLiteral("/a/b.docx: why") : QString());
+}
+
+void TestContentPool::statusTexts()
+{
+    QCOMPARE(readingProgressText(3, 1200).left(11), QStringLiteral("Reading 3 o"));
+    QVERIFY(readingProgressText(3, 1200).endsWith(QStringLiteral(" documents")));
+    QCOMPARE(notReadableText(7), QStringLiteral("Not readable: 7"));
+    // The tool tip lists 20 and says there are more.
+    ContentTally tally(false);
+    ContentAnswer answer;
+    answer.outcome = ContentOutcome::NotReadable;
+    answer.text = QStringLiteral("damaged");
+    for (int i = 0; i < 25; ++i)
+        tally.settle(answer, QStringLiteral("/d/%1.docx").arg(i));
+    QCOMPARE(tally.notReadableCount(), 25);
+    const QStringList lines = tally.notReadableToolTip().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 21);
+    QCOMPARE(lines.first(), QStringLiteral("/d/0.docx: damaged"));
+    QCOMPARE(lines.last(), QStringLiteral("…"));
+}
+
+ORVENDALE_TEST_MAIN(TestContentPool)
+#include "tst_content_pool.moc"

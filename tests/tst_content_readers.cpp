@@ -1,0 +1,342 @@
+// The readers of content search in this process, without the reader program around them: every
+// format's text from files saved by a real office suite, the word and phrase rules, the snippet,
+// and documents that must end as "not readable" instead of a miss or a crash.
+#include "testenv.h"
+
+#include "contentfixtures.h"
+
+#include "readdocument.h"
+#include "wordmatcher.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using contentfixtures::encryptedOfficeFile;
+using contentfixtures::fixture;
+using contentfixtures::fixtureBytes;
+using contentfixtures::wordBody;
+using contentfixtures::writeDocx;
+using contentfixtures::writeFile;
+using contentfixtures::writeXlsx;
+using contentfixtures::writeZip;
+
+namespace {
+
+struct Outcome {
+    ReadResult result;
+    bool found = false;
+    std::string snippet;
+    std::optional<MatchPlace> place;
+};
+
+std::vector<std::string> foldedTerms(const QStringList &terms)
+{
+    std::vector<std::string> folded;
+    for (const QString &term : terms)
+        folded.push_back(WordMatcher::foldForMatching(term.toStdString()));
+    return folded;
+}
+
+Outcome readFile(const QString &path, const QStringList &terms)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open test file");
+    WordMatcher matcher(foldedTerms(terms));
+    Outcome outcome;
+    outcome.result = readDocument(fd, matcher);
+    close(fd);
+    outcome.found = matcher.allFound();
+    outcome.snippet = matcher.snippet();
+    outcome.place = matcher.hitPlace();
+    return outcome;
+}
+
+QString outcomeText(const Outcome &o)
+{
+    switch (o.result.outcome) {
+    case ReadOutcome::Read: return o.found ? QStringLiteral("hit") : QStringLiteral("no hit");
+    case ReadOutcome::NotReadable: return QStringLiteral("not readable: ") + QString::fromStdString(o.result.reason);
+    case ReadOutcome::Unrecognised: return QStringLiteral("unrecognised: ") + QString::fromStdString(o.result.reason);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestContentReaders : public QObject {
+    Q_OBJECT
+private slots:
+    void fixtures_data();
+    void fixtures();
+    void places_data();
+    void places();
+    void snippet();
+    void matcherRules_data();
+    void matcherRules();
+    void longParagraphSeams();
+    void hostile_data();
+    void hostile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestContentReaders::fixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("found");
+    const QStringList documents{"report.docx", "report.odt", "report.rtf"};
+    const QStringList workbooks{"budget.xlsx", "budget.ods"};
+    const QStringList presentations{"slides.pptx", "slides.odp"};
+    const QStringList texts{"notes-utf8.txt", "notes-utf16.txt", "notes-1252.txt"};
+    auto rows = [](const QStringList &files, const char *what, const QStringList &terms, bool found) {
+        for (const QString &file : files)
+            QTest::addRow("%s: %s", qPrintable(file), what) << file << terms << found;
+    };
+    const QStringList all = documents + workbooks + presentations + texts;
+    rows(documents + workbooks + presentations, "word bold in its middle", {"marmalade"}, true);
+    rows(all, "sharp s found by SS", {"STRASSE"}, true);
+    rows(documents + workbooks + presentations + QStringList{"notes-utf8.txt", "notes-utf16.txt"}, "final sigma",
+         {"σοφος"}, true);
+    rows({"notes-1252.txt"}, "windows-1252 letters", {"übersicht", "CAFÉ"}, true);
+    rows(all, "words of two paragraphs", {"banana", "apricot"}, true);
+    rows(all, "phrase split across paragraphs", {"apricot banana"}, false);
+    rows(all, "a word missing", {"apricot", "unicorn"}, false);
+    rows(documents, "header", {"zephyrword"}, true);
+    rows(documents, "footer", {"yodelling"}, true);
+    rows(documents, "footnote", {"quokka"}, true);
+    rows(documents, "phrase", {"golden retriever"}, true);
+    rows(documents, "phrase in the wrong order", {"retriever golden"}, false);
+    rows(texts, "phrase across a line break", {"golden retriever"}, true);
+    rows(workbooks, "text on the second sheet", {"xylophone"}, true);
+    rows(workbooks, "a sheet's name", {"archive"}, true);
+    rows(workbooks, "a number", {"4711"}, true);
+    rows(presentations, "speaker notes", {"narwhal"}, true);
+    rows(all, "the footnote's number is no text", {"quokka1"}, false);
+}
+
+void TestContentReaders::fixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, terms);
+    QFETCH(bool, found);
+    const Outcome o = readFile(fixture(file), terms);
+    QCOMPARE(outcomeText(o), found ? QStringLiteral("hit") : QStringLiteral("no hit"));
+}
+
+void TestContentReaders::places_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("xlsx first sheet") << "budget.xlsx"
+                                      << "revenue" << int(PlaceKind::Sheet) << 1 << "Budget";
+    QTest::newRow("xlsx second sheet") << "budget.xlsx"
+                                       << "xylophone" << int(PlaceKind::Sheet) << 2 << "Archive";
+    QTest::newRow("ods second sheet") << "budget.ods"
+                                      << "xylophone" << int(PlaceKind::Sheet) << 2 << "Archive";
+    QTest::newRow("pptx notes") << "slides.pptx"
+                                << "narwhal" << int(PlaceKind::Slide) << 2 << "";
+    QTest::newRow("pptx first slide") << "slides.pptx"
+                                      << "welcome" << int(PlaceKind::Slide) << 1 << "";
+    QTest::newRow("odp notes") << "slides.odp"
+                               << "narwhal" << int(PlaceKind::Slide) << 2 << "page2";
+    QTest::newRow("docx has no places") << "report.docx"
+                                        << "quokka" << -1 << 0 << "";
+}
+
+void TestContentReaders::places()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, term);
+    QFETCH(int, kind);
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    const Outcome o = readFile(fixture(file), {term});
+    QCOMPARE(outcomeText(o), QStringLiteral("hit"));
+    QCOMPARE(o.place ? int(o.place->kind) : -1, kind);
+    if (o.place) {
+        QCOMPARE(o.place->number, number);
+        QCOMPARE(QString::fromStdString(o.place->name), name);
+    }
+}
+
+void TestContentReaders::snippet()
+{
+    // The first hit in reading order, with its neighbours, as the document writes it.
+    Outcome o = readFile(fixture("report.docx"), {"MARMALADE"});
+    QCOMPARE(QString::fromStdString(o.snippet), QStringLiteral("The budget for the year covers marmalade and bread."));
+    o = readFile(fixture("notes-utf16.txt"), {"retriever"});
+    QCOMPARE(QString::fromStdString(o.snippet), QStringLiteral("…line with golden retriever across a line break."));
+}
+
+void TestContentReaders::matcherRules_data()
+{
+    QTest::addColumn<QStringList>("pieces"); // "|" ends a paragraph
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("snippet");
+    QTest::newRow("pieces join") << QStringList{"mar", "mala", "de"} << QStringList{"marmalade"} << true << "marmalade";
+    QTest::newRow("any order") << QStringList{"beta alpha"} << QStringList{"alpha", "beta"} << true << "beta alpha";
+    QTest::newRow("runs of blanks") << QStringList{"one \t\n  two"} << QStringList{"one two"} << true << "one two";
+    QTest::newRow("no blank, no phrase") << QStringList{"onetwo"} << QStringList{"one two"} << false << "";
+    QTest::newRow("phrase stops at a paragraph")
+        << QStringList{"one", "|", "two"} << QStringList{"one two"} << false << "";
+    QTest::newRow("words across paragraphs")
+        << QStringList{"one", "|", "two"} << QStringList{"two", "one"} << true << "one";
+    QTest::newRow("substring of a word") << QStringList{"Budgetplanung"} << QStringList{"planung"} << true
+                                         << "Budgetplanung";
+    QTest::newRow("ligature folds") << QStringList{"ﬁle"} << QStringList{"FILE"} << true << "ﬁle";
+    QTest::newRow("no-break space is a blank")
+        << QStringList{"one\u00A0two"} << QStringList{"one two"} << true << "one two";
+    QTest::newRow("snippet after folded letters")
+        << QStringList{QString(40, QChar(0xDF)) + " needle end"} << QStringList{"NEEDLE"} << true << "…needle end";
+    QTest::newRow("snippet keeps the document's letters")
+        << QStringList{"ΣΟΦΟΣ STRAẞE needle"} << QStringList{"strasse"} << true << "ΣΟΦΟΣ STRAẞE needle";
+    QTest::newRow("long snippet is cut") << QStringList{QString(40, 'a') + " needle " + QString(100, 'b')}
+                                         << QStringList{"needle"} << true << "…needle " + QString(73, 'b') + "…";
+}
+
+void TestContentReaders::matcherRules()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, terms);
+    QFETCH(bool, found);
+    QFETCH(QString, snippet);
+    WordMatcher matcher(foldedTerms(terms));
+    for (const QString &piece : pieces) {
+        if (piece == QLatin1String("|"))
+            matcher.endParagraph();
+        else
+            matcher.text(piece.toStdString());
+    }
+    matcher.finish();
+    QCOMPARE(matcher.allFound(), found);
+    QCOMPARE(QString::fromStdString(matcher.snippet()), snippet);
+}
+
+void TestContentReaders::longParagraphSeams()
+{
+    // One paragraph of several megabytes arrives in pieces; terms across the matcher's own seams
+    // are still found, and memory stays at a piece.
+    WordMatcher matcher(foldedTerms({"needle in the haystack"}));
+    const std::string filler(700 * 1000, 'x');
+    for (int i = 0; i < 3; ++i)
+        matcher.text(filler + " ");
+    matcher.text("needle in ");
+    matcher.text("the ");
+    matcher.text("HAYSTACK " + filler);
+    matcher.endParagraph();
+    QVERIFY(matcher.allFound());
+    QVERIFY(QString::fromStdString(matcher.snippet()).contains(QStringLiteral("needle in the HAYSTACK")));
+}
+
+void TestContentReaders::hostile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome");
+    QVERIFY(m_dir.isValid());
+    const QString dir = m_dir.path() + QLatin1Char('/');
+
+    writeDocx(dir + "bomb.docx", wordBody("<w:p><w:r><w:t>" + QByteArray(64 << 20, ' ') + "</w:t></w:r></w:p>"));
+    QTest::newRow("zip bomb") << "bomb.docx"
+                              << "not readable: packed too densely (a zip bomb?)";
+
+    const QByteArray docx = fixtureBytes("report.docx");
+    writeFile(dir + "truncated.docx", docx.left(docx.size() / 2));
+    QTest::newRow("truncated zip") << "truncated.docx"
+                                   << "not readable: damaged";
+
+    // The packed bytes of every part damaged, the directory intact.
+    QByteArray corrupt = docx;
+    for (qsizetype i = 200; i < corrupt.size() - 1500; i += 7)
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    writeFile(dir + "corrupt.docx", corrupt);
+    QTest::newRow("corrupt zip") << "corrupt.docx"
+                                 << "not readable: damaged";
+
+    QByteArray random(20000, '\0');
+    QRandomGenerator generator(22);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    writeFile(dir + "random.docx", random);
+    QTest::newRow("random bytes") << "random.docx"
+                                  << "unrecognised: not a document of a known format";
+
+    writeDocx(dir + "zipcrypto.docx", wordBody("<w:p><w:r><w:t>needle</w:t></w:r></w:p>"), "secret");
+    QTest::newRow("encrypted zip parts") << "zipcrypto.docx"
+                                         << "not readable: encrypted";
+
+    writeFile(dir + "protected.docx", encryptedOfficeFile());
+    QTest::newRow("encrypted office file") << "protected.docx"
+                                           << "not readable: encrypted";
+
+    QByteArray entities = R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY a "needle needle needle">)";
+    for (char c = 'b'; c <= 'k'; ++c)
+        entities += QByteArray("<!ENTITY ") + c + " \""
+                    + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
+    entities += R"(]><w:document xmlns:w="x"><w:body><w:p><w:r><w:t>&k;</w:t></w:r></w:p></w:body></w:document>)";
+    writeDocx(dir + "entities.docx", entities);
+    QTest::newRow("entity bomb") << "entities.docx"
+                                 << "not readable: damaged (declares a document type)";
+
+    writeDocx(dir + "deep.docx", wordBody(QByteArray("<w:p>").repeated(1000000)));
+    QTest::newRow("nested a million deep") << "deep.docx"
+                                           << "not readable: nested too deeply";
+
+    // Letters at random, so it packs no better than text does.
+    QByteArray letters(70 << 20, 'a');
+    for (char &c : letters)
+        c = char('a' + generator.bounded(26));
+    writeXlsx(dir + "hugestring.xlsx",
+              R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)"
+                  + letters + "</t></si></sst>");
+    QTest::newRow("enormous shared string") << "hugestring.xlsx"
+                                            << "not readable: too large (shared strings)";
+
+    writeZip(
+        dir + "locked.odt",
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"META-INF/manifest.xml",
+          R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+          R"(<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/></manifest:file-entry>)"
+          R"(</manifest:manifest>)"},
+         {"content.xml", QByteArray("\x8F\x13\xAA", 3)}});
+    QTest::newRow("encrypted opendocument") << "locked.odt"
+                                            << "not readable: encrypted";
+
+    writeZip(dir + "archive.docx", {{"readme.txt", "needle"}});
+    QTest::newRow("a zip that is no document") << "archive.docx"
+                                               << "unrecognised: a zip file that is no document";
+
+    writeFile(dir + "empty.txt", {});
+    QTest::newRow("empty file") << "empty.txt"
+                                << "no hit";
+
+    writeFile(dir + "unclosed.rtf", "{\\rtf1{{{{{{ needle \\'");
+    QTest::newRow("unclosed rtf") << "unclosed.rtf"
+                                  << "hit";
+
+    writeFile(dir + "deep.rtf", "{\\rtf1 " + QByteArray("{").repeated(100000) + " needle");
+    QTest::newRow("rtf nested deep") << "deep.rtf"
+                                     << "not readable: nested too deeply";
+}
+
+void TestContentReaders::hostile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    const Outcome o = readFile(m_dir.path() + QLatin1Char('/') + name, {"needle"});
+    QCOMPARE(outcomeText(o), outcome);
+}
+
+ORVENDALE_TEST_MAIN(TestContentReaders)
+#include "tst_content_readers.moc"
