@@ -1,7 +1,6 @@
 #include "readdocument.h"
 
 #include "bytestream.h"
-#include "compoundfile.h"
 #include "documentformat.h"
 #include "legacy/legacyoffice.h"
 #include "notreadable.h"
