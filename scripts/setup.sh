@@ -10,6 +10,7 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev sqlite3
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
+  clang libclang-rt-14-dev libfuzzer-14-dev
   fonts-dejavu-core
 )
 
