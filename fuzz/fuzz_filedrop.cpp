@@ -3,7 +3,7 @@
 // the paths in order, and a reader of text/uri-list or x-special/gnome-copied-files must find the
 // very bytes of each path again after percent-decoding, so a paste reaches the same files.
 #include "actions/filedrop.h"
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 
 #include <QtEndian>
 

@@ -2,7 +2,7 @@
 // integer rule, then a write into that file and a read of what was written. A value written under a
 // plain section and key name must read back as written, whatever else the file holds.
 #include "common/inifile.h"
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

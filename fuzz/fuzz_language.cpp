@@ -1,7 +1,7 @@
 // The language file reader on an arbitrary language file: the file is loaded as the active language
 // (LoadLanguage) and texts are translated through it (TranslateString), among them every key the file
 // names and texts holding "}". A text never translates to nothing.
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 #include "localization/catalogue.h"
 
 #include <QDir>

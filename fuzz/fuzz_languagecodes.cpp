@@ -1,7 +1,7 @@
 // LanguageCodes.csv on arbitrary bytes: the file name for a language identifier taken from the
 // input, over the bytes and over the file, and the choice of the language file by the user
 // interface language when no language is set (LoadLanguage with an empty name).
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 #include "localization/catalogue.h"
 #include "localization/languagecodes.h"
 

@@ -3,7 +3,7 @@
 // names every word matches, the text typed on (which the filter applies to the rows shown before,
 // where the new words only narrow the old ones) must give what a fresh filter gives, and narrowing
 // words must keep no row the wider ones hid.
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 #include "search/filterwords.h"
 #include "search/namefilter.h"
 

@@ -2,7 +2,7 @@
 // whose form post returns the input as the answer's text, with a fresh store each time. The tags of
 // the answer's lines (<result>, <version>, <url>, <important>) are read by the program's own code.
 #include "common/appglobals.h"
-#include "fuzzsupport.h"
+#include "fuzzfiles.h"
 #include "online/updatecheck.h"
 
 #include <QDir>
