@@ -3,14 +3,20 @@
 #include "fuzzsupport.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
-// One folder per fuzz process, removed at its end; a parser that reads a file gets it here.
+// One folder per fuzz process, removed at its end; a parser that reads a file gets it here. In
+// memory where the system offers it: the settings writer syncs every file it replaces, which on a
+// disk would make each run take milliseconds.
 inline const QString &scratchFolder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/orvendale-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/orvendale-fuzz-XXXXXX"));
     if (!dir.isValid())
         std::abort();
     static const QString path = dir.path();
