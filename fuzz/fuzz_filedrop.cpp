@@ -48,7 +48,11 @@ void checkUrl(const QByteArray &url, const QByteArray &path)
 {
     FUZZ_CHECK(url.startsWith("file:///"));
     FUZZ_CHECK(!url.contains('\r') && !url.contains('\n'));
-    FUZZ_CHECK(QByteArray::fromPercentEncoding(url.mid(7)) == path);
+    // Leading slashes beyond the first name the same file; the URL keeps one.
+    QByteArray local = path;
+    while (local.startsWith("//"))
+        local.remove(0, 1);
+    FUZZ_CHECK(QByteArray::fromPercentEncoding(url.mid(7)) == local);
 }
 
 } // namespace
