@@ -1,6 +1,6 @@
 // LanguageCodes.csv on arbitrary bytes: the file name for a language identifier taken from the
-// input, over the bytes and over the file, and the choice of the language file by the user
-// interface language when no language is set (LoadLanguage with an empty name).
+// input, and the choice of the language file by the user interface language when no language is set
+// (LoadLanguage with an empty name), which must pick the file the table names for it.
 #include "fuzzfiles.h"
 #include "localization/catalogue.h"
 #include "localization/languagecodes.h"
@@ -25,11 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint16_t code = input.ConsumeIntegral<uint16_t>();
     const QByteArray csv = QByteArray::fromStdString(input.ConsumeRemainingBytesAsString());
 
-    const QString fromBytes = languageFileForCode(csv, QString::number(code));
-    const QString path = writeScratchFile(QStringLiteral("Codes/LanguageCodes.csv"), csv);
-    FUZZ_CHECK(languageFileForCode(path, QString::number(code)) == fromBytes);
+    const QString name = languageFileForCode(csv, QString::number(code));
+    FUZZ_CHECK(name == name.trimmed());
 
+    // Through the file, as the program reads it. (Each read reserves the reader's 16 MiB limit, which
+    // is slow under AddressSanitizer: one read per input.)
+    writeScratchFile(QStringLiteral("Codes/LanguageCodes.csv"), csv);
     LoadLanguage(QString(), folder, code);
-    FUZZ_CHECK(CurrentLanguageName.isEmpty() || CurrentLanguageName == QStringLiteral("German"));
+    const bool german = name.compare(QStringLiteral("German.lang.txt"), Qt::CaseInsensitive) == 0;
+    FUZZ_CHECK(CurrentLanguageName == (german ? QStringLiteral("German") : QString()));
     return 0;
 }
