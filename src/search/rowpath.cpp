@@ -160,7 +160,8 @@ void RowPath::setPathBytes(QByteArrayView bytes)
         const QString text = decodedName(folder.constData(), folder.size());
         m_folder = makeRowFolder(text, folder);
     }
-    setNameBytes(bytes.data() + slash + 1, bytes.size() - slash - 1);
+    // slash + 1 first: an empty path has no data, and null - 1 is undefined even when 1 follows.
+    setNameBytes(bytes.data() + (slash + 1), bytes.size() - slash - 1);
 }
 
 void RowPath::setPath(const QString &text)
