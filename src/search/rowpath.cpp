@@ -135,7 +135,8 @@ void RowPath::setNameBytes(const char *name, qsizetype length)
     m_nameLength = uint32_t(length);
     m_nameAscii = isAscii(name, length);
     if (m_nameAscii && length <= kLocalBytes) {
-        std::memcpy(m_local, name, std::size_t(length));
+        if (length > 0) // an empty name may come without data, and memcpy takes no null pointer
+            std::memcpy(m_local, name, std::size_t(length));
         return;
     }
     const QString text = m_nameAscii ? QString() : decodedName(name, length);
