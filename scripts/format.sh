@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:---check}
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
-  'service/*.cpp' 'service/*.h' 'extract/*.cpp' 'extract/*.h')
+  'service/*.cpp' 'service/*.h' 'extract/*.cpp' 'extract/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 if [ "$mode" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0

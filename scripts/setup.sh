@@ -13,6 +13,7 @@ PACKAGES=(
   libzip-dev libexpat1-dev libseccomp-dev
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
+  clang libclang-rt-14-dev libfuzzer-14-dev
   fonts-dejavu-core
 )
 

@@ -9,6 +9,8 @@
 #include <QList>
 
 #include <dirent.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,10 +107,17 @@ inline QList<QByteArray> listNames(const QByteArray &folder)
     return names;
 }
 
-// Removes a tree whose paths may be longer than the system takes whole.
+// Removes a tree whose paths may be longer than the system takes whole. Through posix_spawn rather
+// than QProcess: under ThreadSanitizer (clang 14) the way Qt starts a child trips the runtime's own
+// check and ends the test.
 inline void removeTree(const QString &path)
 {
-    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), path});
+    const QByteArray name = QFile::encodeName(path);
+    char rm[] = "rm", options[] = "-rf", end[] = "--";
+    char *const argv[] = {rm, options, end, const_cast<char *>(name.constData()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "rm", nullptr, nullptr, argv, environ) == 0)
+        ::waitpid(pid, nullptr, 0);
 }
 
 } // namespace bytefixture

@@ -58,6 +58,8 @@ private slots:
     void fileDropTableGrowsBeyondItsSlots();
     void fileDropOnTheClipboard();
     void emptySlotEndsTheUrlLists();
+    void urlListNamesTheSameFile_data();
+    void urlListNamesTheSameFile();
     void nameTexts_data();
     void nameTexts();
     void csvQuote_data();
@@ -132,6 +134,27 @@ void TestActionsData::emptySlotEndsTheUrlLists()
     const FileDropTable table = makeFileDropTable({QStringLiteral("/a"), QString(), QStringLiteral("/c")});
     QCOMPARE(makeUriList(table), QByteArray("file:///a\r\n"));
     QCOMPARE(makeGnomeCopiedFiles(table), QByteArray("copy\nfile:///a"));
+}
+
+void TestActionsData::urlListNamesTheSameFile_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("url");
+    QTest::newRow("plain") << QByteArray("/a b/c#1.pdf") << QByteArray("file:///a%20b/c%231.pdf");
+    QTest::newRow("not UTF-8") << QByteArray("/bad\xFF.txt") << QByteArray("file:///bad%FF.txt");
+    // "//srv/x" is the file /srv/x; as "file://srv/x" it would name the host "srv".
+    QTest::newRow("two leading slashes") << QByteArray("//srv/x") << QByteArray("file:///srv/x");
+    QTest::newRow("three, not UTF-8") << QByteArray("///bad\xFF") << QByteArray("file:///bad%FF");
+}
+
+void TestActionsData::urlListNamesTheSameFile()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, url);
+    const FileDropTable table = makeFileDropTable({QFile::decodeName(path)});
+    QCOMPARE(makeUriList(table, {path}), url + "\r\n");
+    if (QFile::encodeName(QFile::decodeName(path)) == path) // the text alone gives the same URL
+        QCOMPARE(makeUriList(table), url + "\r\n");
 }
 
 void TestActionsData::nameTexts_data()

@@ -10,6 +10,7 @@
 ColumnFill::ColumnFill(QTableView *view, int fillingColumn, int floor)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_filling(fillingColumn)
     , m_floor(floor)
 {
@@ -26,7 +27,7 @@ ColumnFill::ColumnFill(QTableView *view, int fillingColumn, int floor)
 
 bool ColumnFill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         fill();
     return QObject::eventFilter(watched, event);
 }

@@ -28,6 +28,9 @@ private:
     void fill();
 
     QTableView *const m_view;
+    // The widget the filter watches. Compared by address only: while the view is destroyed its
+    // viewport still sends events, and the view is no table view any more to ask for it.
+    const QObject *const m_viewport;
     int m_filling;
     int m_floor;
     bool m_resizing = false; // our own resize: not a drag

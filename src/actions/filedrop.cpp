@@ -2,9 +2,9 @@
 #include "platform/shellopen.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 #include <QtEndian>
 
 #include <cstring>
@@ -80,8 +80,7 @@ QList<QByteArray> fileUrls(const FileDropTable &table, const QList<QByteArray> &
     QList<QByteArray> urls;
     const QStringList entries = readableEntries(table);
     for (qsizetype i = 0; i < entries.size(); ++i)
-        urls.append(i < pathBytes.size() ? platform::fileUrl(pathBytes.at(i))
-                                         : QUrl::fromLocalFile(entries.at(i)).toEncoded());
+        urls.append(platform::fileUrl(i < pathBytes.size() ? pathBytes.at(i) : QFile::encodeName(entries.at(i))));
     return urls;
 }
 

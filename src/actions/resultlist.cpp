@@ -59,6 +59,8 @@ public:
                    const std::function<void()> &doubleClicked)
         : QObject(list)
         , m_list(list)
+        , m_view(list->ListView1)
+        , m_viewport(list->ListView1->viewport())
         , m_keyPressed(keyPressed)
         , m_doubleClicked(doubleClicked)
     {
@@ -67,8 +69,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_list->ListView1
-            && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        if (watched == m_view && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
             auto *key = static_cast<QKeyEvent *>(event);
             const std::function<void()> command = commandOf(key);
             if (!command)
@@ -79,7 +80,7 @@ protected:
                 command();
             return true;
         }
-        if (watched == m_list->ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonDblClick) {
             // Before the view handles it, so Open File acts on the selection the double click found.
             m_doubleClicked();
         }
@@ -111,6 +112,10 @@ private:
     }
 
     ResultList *m_list;
+    // The watched widgets, compared by address only: while the list is destroyed its viewport
+    // still sends events, and neither the list nor the view is whole any more to ask.
+    const QObject *const m_view;
+    const QObject *const m_viewport;
     std::function<void(int)> m_keyPressed;
     std::function<void()> m_doubleClicked;
 };

@@ -17,11 +17,15 @@ bool openLocalPath(const QString &path)
 
 QByteArray fileUrl(const QByteArray &path)
 {
-    const QString text = QFile::decodeName(path);
-    if (QFile::encodeName(text) == path)
+    // "//srv/x" is the file /srv/x, but "file://srv/x" names the host "srv": one leading slash only.
+    QByteArray local = path;
+    while (local.startsWith("//"))
+        local.remove(0, 1);
+    const QString text = QFile::decodeName(local);
+    if (QFile::encodeName(text) == local)
         return QUrl::fromLocalFile(text).toEncoded();
     // Not valid UTF-8: every byte outside the unreserved characters is percent-encoded as it is.
-    return "file://" + path.toPercentEncoding("/");
+    return "file://" + local.toPercentEncoding("/");
 }
 
 bool openLocalPath(const QByteArray &path)

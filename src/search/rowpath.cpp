@@ -135,7 +135,8 @@ void RowPath::setNameBytes(const char *name, qsizetype length)
     m_nameLength = uint32_t(length);
     m_nameAscii = isAscii(name, length);
     if (m_nameAscii && length <= kLocalBytes) {
-        std::memcpy(m_local, name, std::size_t(length));
+        if (length > 0) // an empty name may come without data, and memcpy takes no null pointer
+            std::memcpy(m_local, name, std::size_t(length));
         return;
     }
     const QString text = m_nameAscii ? QString() : decodedName(name, length);
@@ -160,7 +161,8 @@ void RowPath::setPathBytes(QByteArrayView bytes)
         const QString text = decodedName(folder.constData(), folder.size());
         m_folder = makeRowFolder(text, folder);
     }
-    setNameBytes(bytes.data() + slash + 1, bytes.size() - slash - 1);
+    // slash + 1 first: an empty path has no data, and null - 1 is undefined even when 1 follows.
+    setNameBytes(bytes.data() + (slash + 1), bytes.size() - slash - 1);
 }
 
 void RowPath::setPath(const QString &text)
