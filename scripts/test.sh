@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds from scratch, runs every test, runs every fuzz target for a short while,
-# checks the formatting and checks the Debian packages (built, installed with apt, the installed service asked for an update check, purged).
+# checks the formatting and checks the Debian packages (built, installed with apt, the installed
+# service asked for an update check, purged). The sanitizer trees: scripts/sanitize.sh (README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
