@@ -11,6 +11,9 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
   fonts-dejavu-core
+  # The content-search benchmark: libzip writes its corpus; Recoll's indexer (with the helpers it
+  # reads PDF, RTF and .doc through) and pdfgrep are what it is compared with.
+  libzip-dev recollcmd pdfgrep poppler-utils unrtf antiword
 )
 
 missing=()
