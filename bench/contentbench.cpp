@@ -114,7 +114,8 @@ private:
 bool folderMissingOrEmpty(const QString &root)
 {
     const QFileInfo info(root);
-    return !info.exists() || (info.isDir() && QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    return !info.exists()
+           || (info.isDir() && QDir(root).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 bool Bench::prepareCorpus()
@@ -166,10 +167,12 @@ Figures Bench::runOurs(const char *kind, qint64 stopAfterMs)
         return {};
     const ProcessRun run = runProcess(
         QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_corpus.root, QString::number(stopAfterMs)}, true, true);
+        {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_corpus.root, QString::number(stopAfterMs)}, true,
+        true);
     if (run.exitStatus == kNoContentSearch) {
         m_windowMissing = true;
-        std::printf("our window: ContentEdit not found, so there is no content search to measure; the window's figures are left out\n");
+        std::printf("our window: ContentEdit not found, so there is no content search to measure; the window's figures "
+                    "are left out\n");
         return {};
     }
     Figures figures = parseFigures(run.output);
@@ -196,7 +199,9 @@ RecollRun Bench::runRecoll()
     conf.write("topdirs = " + QFile::encodeName(m_corpus.root) + "\n");
     conf.close();
     r.index = runProcess(m_recollindex, {QStringLiteral("-c"), config.path()}, false, false);
-    const ProcessRun query = runProcess(m_recollq, {QStringLiteral("-c"), config.path(), QStringLiteral("-b"), QString::fromLatin1(corpus::kWord)}, true, false);
+    const ProcessRun query = runProcess(
+        m_recollq, {QStringLiteral("-c"), config.path(), QStringLiteral("-b"), QString::fromLatin1(corpus::kWord)},
+        true, false);
     QHash<QString, const corpus::CorpusFile *> byPath;
     for (const corpus::CorpusFile &f : m_corpus.files)
         byPath.insert(f.path, &f);
@@ -228,8 +233,10 @@ Round Bench::runRound(int index)
         if (oursFirst)
             round.pdf = runOurs("pdf");
         if (!m_pdfgrep.isEmpty())
-            round.pdfgrep = runProcess(m_pdfgrep, {QStringLiteral("-r"), QStringLiteral("-i"), QString::fromLatin1(corpus::kAbsentWord), m_corpus.root},
-                                       false, false);
+            round.pdfgrep = runProcess(
+                m_pdfgrep,
+                {QStringLiteral("-r"), QStringLiteral("-i"), QString::fromLatin1(corpus::kAbsentWord), m_corpus.root},
+                false, false);
         if (!oursFirst)
             round.pdf = runOurs("pdf");
     }
@@ -251,8 +258,8 @@ double mb(qint64 bytes)
 void Bench::printWorkloads() const
 {
     const auto line = [](const char *label, const Workload &w) {
-        std::printf("  %-10s %6d documents, %8.1f MB of inflated XML, %8.1f MB to decode in all%s\n", label, w.documents,
-                    mb(w.xmlBytes), mb(w.textBytes),
+        std::printf("  %-10s %6d documents, %8.1f MB of inflated XML, %8.1f MB to decode in all%s\n", label,
+                    w.documents, mb(w.xmlBytes), mb(w.textBytes),
                     w.pdfPages ? qPrintable(QStringLiteral(", %1 PDF pages").arg(w.pdfPages)) : "");
     };
     std::printf("what each search reads:\n");
@@ -279,23 +286,25 @@ void Bench::printRound(int index, const Round &r) const
         if (f.isEmpty())
             return;
         const double s = f.value("search_seconds");
-        std::printf("  %-9s ours %.3f s  %.0f documents/s  %.1f MB/s XML  %.1f MB/s all  window processor %.2f s  readers %.2f s"
+        std::printf("  %-9s ours %.3f s  %.0f documents/s  %.1f MB/s XML  %.1f MB/s all  window processor %.2f s  "
+                    "readers %.2f s"
                     "  stall %.1f ms  peak %.0f MiB  readers %.0f, peak %.0f MiB  rows %.0f/%.0f %s\n",
                     label, s, w.documents / s, mb(w.xmlBytes) / s, mb(w.textBytes) / s, f.value("search_cpu"),
-                    f.value("search_reader_cpu"), f.value("search_stall_ms"), f.value("peak_kb") / 1024, f.value("readers"),
-                    f.value("reader_peak_kb") / 1024, f.value("rows"), f.value("expected_rows"),
+                    f.value("search_reader_cpu"), f.value("search_stall_ms"), f.value("peak_kb") / 1024,
+                    f.value("readers"), f.value("reader_peak_kb") / 1024, f.value("rows"), f.value("expected_rows"),
                     f.value("answer_ok") ? "right" : "WRONG");
     };
     ours("ALL FILES", r.all, m_all);
     ours("WORD", r.word, m_word);
     if (r.stop.contains("stop_ms"))
-        std::printf("  STOP      %.1f ms from the click until the window showed the search ended, stall %.1f ms, readers' "
-                    "processor time afterwards %.0f ms\n",
-                    r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"), r.stop.value("stop_reader_cpu_after_ms"));
+        std::printf(
+            "  STOP      %.1f ms from the click until the window showed the search ended, stall %.1f ms, readers' "
+            "processor time afterwards %.0f ms\n",
+            r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"), r.stop.value("stop_reader_cpu_after_ms"));
     ours("PDF", r.pdf, m_pdf);
     if (m_hasPdf && r.pdfgrep.exitStatus >= 0)
-        std::printf("  pdfgrep -r %.3f s (processor %.2f s, %.2f ms a page)%s\n", r.pdfgrep.wallSeconds, r.pdfgrep.cpuSeconds,
-                    r.pdfgrep.wallSeconds * 1000 / std::max(1, m_pdf.pdfPages),
+        std::printf("  pdfgrep -r %.3f s (processor %.2f s, %.2f ms a page)%s\n", r.pdfgrep.wallSeconds,
+                    r.pdfgrep.cpuSeconds, r.pdfgrep.wallSeconds * 1000 / std::max(1, m_pdf.pdfPages),
                     r.pdfgrep.exitStatus == 1 ? "" : "  (unexpected exit status: a match, or an error)");
     if (r.recoll.found >= 0) {
         QStringList perFormat;
@@ -303,10 +312,11 @@ void Bench::printRound(int index, const Round &r) const
             perFormat << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
         perFormat.sort();
         std::printf("  Recoll first index %.3f s (processor %.2f s, exit %d), then '%s' lists %d documents (%s)\n",
-                    r.recoll.index.wallSeconds, r.recoll.index.cpuSeconds, r.recoll.index.exitStatus, corpus::kWord, r.recoll.found,
-                    qPrintable(perFormat.join(QStringLiteral(", "))));
+                    r.recoll.index.wallSeconds, r.recoll.index.cpuSeconds, r.recoll.index.exitStatus, corpus::kWord,
+                    r.recoll.found, qPrintable(perFormat.join(QStringLiteral(", "))));
         if (!r.all.isEmpty())
-            std::printf("  ratio ours ALL FILES / Recoll's first index %.4f\n", ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds));
+            std::printf("  ratio ours ALL FILES / Recoll's first index %.4f\n",
+                        ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds));
     }
     std::fflush(stdout);
 }
@@ -320,11 +330,17 @@ void Bench::printSummary() const
         const Spread s = spreadOf(values);
         if (s.empty)
             return;
-        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0 || std::strcmp(unit, "cores") == 0 ? 3 : 1;
-        std::printf("  %-58s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals, s.high, unit);
+        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0
+                                     || std::strcmp(unit, "cores") == 0
+                                 ? 3
+                                 : 1;
+        std::printf("  %-58s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals,
+                    s.high, unit);
     };
     const auto get = [](const Figures Round::*part, const char *key, double scale = 1) {
-        return [part, key, scale](const Round &r) { return (r.*part).contains(key) ? (r.*part).value(key) * scale : std::nan(""); };
+        return [part, key, scale](const Round &r) {
+            return (r.*part).contains(key) ? (r.*part).value(key) * scale : std::nan("");
+        };
     };
     const auto rate = [](const Figures Round::*part, double amount) {
         return [part, amount](const Round &r) {
@@ -335,7 +351,8 @@ void Bench::printSummary() const
     const auto recoll = [](const Round &r) { return r.recoll.found >= 0 ? r.recoll.index.wallSeconds : std::nan(""); };
     std::printf("\nsummary over %zu rounds: median, range (lowest .. highest)\n", m_rounds.size());
     if (!m_windowMissing) {
-        for (const auto &[label, part, work] : {std::tuple{"ALL FILES", &Round::all, &m_all}, std::tuple{"WORD", &Round::word, &m_word}}) {
+        for (const auto &[label, part, work] :
+             {std::tuple{"ALL FILES", &Round::all, &m_all}, std::tuple{"WORD", &Round::word, &m_word}}) {
             std::printf(" %s, '%s'\n", label, corpus::kQuery);
             line("ours, from the click until \"Finished\" is shown", "s", get(part, "search_seconds"));
             line("documents per second", "docs/s", rate(part, work->documents));
@@ -349,8 +366,10 @@ void Bench::printSummary() const
             line("readers started", "", get(part, "readers"));
             line("other programs' processor use meanwhile", "cores", get(part, "search_others"));
         }
-        line("ratio ours ALL FILES / Recoll's first index (same round)", "",
-             [](const Round &r) { return r.recoll.found >= 0 ? ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds) : std::nan(""); });
+        line("ratio ours ALL FILES / Recoll's first index (same round)", "", [](const Round &r) {
+            return r.recoll.found >= 0 ? ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds)
+                                       : std::nan("");
+        });
         std::printf(" STOP requested half-way through ALL FILES\n");
         line("from the click until the window shows the search ended", "ms", get(&Round::stop, "stop_ms"));
         line("longest event-loop stall", "ms", get(&Round::stop, "stop_stall_ms"));
@@ -358,8 +377,11 @@ void Bench::printSummary() const
     }
     std::printf(" Recoll\n");
     line("first index (recollindex, fresh configuration)", "s", recoll);
-    line("its processor time (with its filters)", "s", [](const Round &r) { return r.recoll.found >= 0 ? r.recoll.index.cpuSeconds : std::nan(""); });
-    line("documents per second", "docs/s", [this](const Round &r) { return r.recoll.found >= 0 ? m_all.documents / r.recoll.index.wallSeconds : std::nan(""); });
+    line("its processor time (with its filters)", "s",
+         [](const Round &r) { return r.recoll.found >= 0 ? r.recoll.index.cpuSeconds : std::nan(""); });
+    line("documents per second", "docs/s", [this](const Round &r) {
+        return r.recoll.found >= 0 ? m_all.documents / r.recoll.index.wallSeconds : std::nan("");
+    });
     if (m_hasPdf) {
         std::printf(" PDF, '%s' (in none of them)\n", corpus::kAbsentWord);
         if (!m_windowMissing) {
@@ -369,9 +391,11 @@ void Bench::printSummary() const
             line("longest event-loop stall", "ms", get(&Round::pdf, "search_stall_ms"));
             line("peak resident memory of the largest reader", "MiB", get(&Round::pdf, "reader_peak_kb", 1.0 / 1024));
         }
-        line("pdfgrep -r", "s", [](const Round &r) { return r.pdfgrep.exitStatus >= 0 ? r.pdfgrep.wallSeconds : std::nan(""); });
+        line("pdfgrep -r", "s",
+             [](const Round &r) { return r.pdfgrep.exitStatus >= 0 ? r.pdfgrep.wallSeconds : std::nan(""); });
         line("pdfgrep, per page", "ms", [this](const Round &r) {
-            return r.pdfgrep.exitStatus >= 0 ? r.pdfgrep.wallSeconds * 1000 / std::max(1, m_pdf.pdfPages) : std::nan("");
+            return r.pdfgrep.exitStatus >= 0 ? r.pdfgrep.wallSeconds * 1000 / std::max(1, m_pdf.pdfPages)
+                                             : std::nan("");
         });
     }
     std::printf(" machine\n");
@@ -389,16 +413,18 @@ int Bench::run()
     m_pdfgrep = findOnPath(QStringLiteral("pdfgrep"));
     const QStringList wordExtensions = categories::extensions(1).split(QLatin1Char(';')); // WORD
     m_all = workload([](const corpus::CorpusFile &) { return true; });
-    m_word = workload([&](const corpus::CorpusFile &f) { return wordExtensions.contains(QFileInfo(f.path).suffix().toLower()); });
+    m_word = workload(
+        [&](const corpus::CorpusFile &f) { return wordExtensions.contains(QFileInfo(f.path).suffix().toLower()); });
     m_pdf = workload([](const corpus::CorpusFile &f) { return f.format == corpus::Format::Pdf; });
     m_hasPdf = m_pdf.documents > 0;
     std::printf("corpus %s, %d rounds, %u cores, platform %s\n", qPrintable(m_corpus.root), m_options.runs,
                 std::thread::hardware_concurrency(),
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM").constData());
     printWorkloads();
-    std::printf("ours: the main window at 1080 x 835, '%s' typed into ContentEdit, from the click on ALL FILES or WORD until "
-                "\"Finished\" is shown\n",
-                corpus::kQuery);
+    std::printf(
+        "ours: the main window at 1080 x 835, '%s' typed into ContentEdit, from the click on ALL FILES or WORD until "
+        "\"Finished\" is shown\n",
+        corpus::kQuery);
     if (m_recollindex.isEmpty() || m_recollq.isEmpty())
         std::printf("Recoll: not installed (Debian package recollcmd), left out\n");
     else if (m_options.recoll)
@@ -456,7 +482,8 @@ bool parseOptions(const QStringList &args, Options &options)
         else
             options.root = arg;
     }
-    return !options.root.isEmpty() && options.runs >= 1 && options.corpus.documents >= 0 && options.corpus.textFiles >= 0;
+    return !options.root.isEmpty() && options.runs >= 1 && options.corpus.documents >= 0
+           && options.corpus.textFiles >= 0;
 }
 
 } // namespace
@@ -472,7 +499,8 @@ int main(int argc, char **argv)
         const auto kind = kinds.find(argv[2]);
         if (kind == kinds.end())
             return 2;
-        return runContentWindow(argc, argv, kind->second, QString::fromLocal8Bit(argv[3]), std::strtoll(argv[4], nullptr, 10));
+        return runContentWindow(argc, argv, kind->second, QString::fromLocal8Bit(argv[3]),
+                                std::strtoll(argv[4], nullptr, 10));
     }
     // PDFs are painted with the application's fonts, on the offscreen platform unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -481,11 +509,13 @@ int main(int argc, char **argv)
     Options options;
     options.corpus.legacySamples = QStringLiteral(ORVENDALE_SOURCE_DIR "/tests/data/legacy");
     if (!parseOptions(app.arguments(), options)) {
-        std::fprintf(stderr,
-                     "usage: %s ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N] [--legacy-samples DIR]\n"
-                     "          [--seed S] [--verify-corpus [--samples N]] [--no-recoll]\n"
-                     "ROOT missing or empty: a corpus is written into it first (default 5000 documents and 5000 text files)\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N] [--legacy-samples "
+            "DIR]\n"
+            "          [--seed S] [--verify-corpus [--samples N]] [--no-recoll]\n"
+            "ROOT missing or empty: a corpus is written into it first (default 5000 documents and 5000 text files)\n",
+            argv[0]);
         return 2;
     }
     return Bench(options).run();

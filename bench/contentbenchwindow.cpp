@@ -145,7 +145,7 @@ public:
     ~ReaderWatch() { stop(); }
     struct Totals {
         int readers = 0;
-        double peakKb = 0;   // the largest VmHWM of any reader
+        double peakKb = 0;     // the largest VmHWM of any reader
         double cpuSeconds = 0; // all readers, as last seen
         int alive = 0;
     };
@@ -184,7 +184,8 @@ private:
         // The kernel keeps 15 bytes of a program's name.
         const QByteArray comm = stat.mid(open + 1, close - open - 1);
         const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
-        return QByteArray(kReaderName).startsWith(comm) && comm.size() >= 14 && rest.value(1).toLongLong() == ::getpid();
+        return QByteArray(kReaderName).startsWith(comm) && comm.size() >= 14
+               && rest.value(1).toLongLong() == ::getpid();
     }
     static double cpuOf(const QByteArray &stat)
     {
@@ -297,9 +298,8 @@ QStringList expectedRows(const corpus::Corpus &corpus, ContentRunKind kind)
     if (kind != ContentRunKind::Word)
         return corpus.expectedHits([](const corpus::CorpusFile &) { return true; });
     const QStringList extensions = categories::extensions(kWord).split(QLatin1Char(';'));
-    return corpus.expectedHits([&](const corpus::CorpusFile &f) {
-        return extensions.contains(QFileInfo(f.path).suffix().toLower());
-    });
+    return corpus.expectedHits(
+        [&](const corpus::CorpusFile &f) { return extensions.contains(QFileInfo(f.path).suffix().toLower()); });
 }
 
 // Prints how the listed rows differ from the planted answer. `partial`: a stopped search may have
@@ -333,7 +333,8 @@ void checkAnswer(const corpus::Corpus &corpus, ContentRunKind kind, const QStrin
         return;
     const auto describe = [&](const QString &path) {
         const corpus::CorpusFile *f = byPath.value(path);
-        return f ? QStringLiteral("%1 (%2, %3: %4)").arg(path, corpus::formatName(f->format), corpus::roleName(f->role), f->places)
+        return f ? QStringLiteral("%1 (%2, %3: %4)")
+                       .arg(path, corpus::formatName(f->format), corpus::roleName(f->role), f->places)
                  : path + QStringLiteral(" (not in the corpus)");
     };
     if (!partial) {
@@ -494,7 +495,8 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     form.CheckBox6->setChecked(false);
     // Typed as a user types it, key by key.
     content->setFocus();
-    QTest::keyClicks(content, QString::fromLatin1(kind == ContentRunKind::PdfAbsent ? corpus::kAbsentWord : corpus::kQuery));
+    QTest::keyClicks(content,
+                     QString::fromLatin1(kind == ContentRunKind::PdfAbsent ? corpus::kAbsentWord : corpus::kQuery));
     settle();
     ReaderWatch readers;
     readers.start();

@@ -25,13 +25,20 @@ struct FormatInfo {
 };
 
 const FormatInfo kFormats[] = {
-    {Format::Docx, "docx", "docx"},         {Format::Xlsx, "xlsx", "xlsx"},
-    {Format::Pptx, "pptx", "pptx"},         {Format::Odt, "odt", "odt"},
-    {Format::Ods, "ods", "ods"},            {Format::Odp, "odp", "odp"},
-    {Format::Rtf, "rtf", "rtf"},            {Format::DocxUnnamed, "docx-unnamed", ""},
-    {Format::TextUtf8, "text-utf8", "txt"}, {Format::TextUtf16, "text-utf16", "txt"},
-    {Format::Text1252, "text-1252", "txt"}, {Format::Pdf, "pdf", "pdf"},
-    {Format::Legacy, "legacy", ""},         {Format::NotDocument, "binary", "bin"},
+    {Format::Docx, "docx", "docx"},
+    {Format::Xlsx, "xlsx", "xlsx"},
+    {Format::Pptx, "pptx", "pptx"},
+    {Format::Odt, "odt", "odt"},
+    {Format::Ods, "ods", "ods"},
+    {Format::Odp, "odp", "odp"},
+    {Format::Rtf, "rtf", "rtf"},
+    {Format::DocxUnnamed, "docx-unnamed", ""},
+    {Format::TextUtf8, "text-utf8", "txt"},
+    {Format::TextUtf16, "text-utf16", "txt"},
+    {Format::Text1252, "text-1252", "txt"},
+    {Format::Pdf, "pdf", "pdf"},
+    {Format::Legacy, "legacy", ""},
+    {Format::NotDocument, "binary", "bin"},
 };
 
 // How often each format turns up among the office documents, in percent.
@@ -60,7 +67,11 @@ Role roleFor(TextSource &text, int indexInKind, int formats)
     if (indexInKind < 2 * formats)
         return Role::PhraseApart;
     const int roll = text.between(0, 99);
-    return roll < 3 ? Role::Hit : roll < 5 ? Role::WordOnly : roll < 7 ? Role::PhraseApart : roll < 8 ? Role::PhraseOnly : Role::Plain;
+    return roll < 3   ? Role::Hit
+           : roll < 5 ? Role::WordOnly
+           : roll < 7 ? Role::PhraseApart
+           : roll < 8 ? Role::PhraseOnly
+                      : Role::Plain;
 }
 
 struct Planned {
@@ -79,15 +90,18 @@ QString nameFor(TextSource &text, int position, const QString &extension)
 QString textExtension(TextSource &text)
 {
     const int roll = text.between(0, 99);
-    return roll < 70 ? QStringLiteral("txt") : roll < 85 ? QStringLiteral("md") : roll < 95 ? QStringLiteral("log") : QString();
+    return roll < 70   ? QStringLiteral("txt")
+           : roll < 85 ? QStringLiteral("md")
+           : roll < 95 ? QStringLiteral("log")
+                       : QString();
 }
 
 // Legacy samples whose bytes hold none of the planted words (as 8-bit or UTF-16 text).
 QStringList usableLegacySamples(const QString &folder, QStringList &notes)
 {
     QStringList usable;
-    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.doc"), QStringLiteral("*.xls"), QStringLiteral("*.ppt")},
-                                                           QDir::Files, QDir::Name);
+    const QFileInfoList found = QDir(folder).entryInfoList(
+        {QStringLiteral("*.doc"), QStringLiteral("*.xls"), QStringLiteral("*.ppt")}, QDir::Files, QDir::Name);
     for (const QFileInfo &info : found) {
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
@@ -96,7 +110,8 @@ QStringList usableLegacySamples(const QString &folder, QStringList &notes)
         bool planted = false;
         for (const char *word : {kWord, kPhraseFirst, kPhraseSecond}) {
             const QByteArray ascii(word);
-            const QByteArray wide = QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(word).utf16()), ascii.size() * 2);
+            const QByteArray wide = QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(word).utf16()),
+                                               ascii.size() * 2);
             planted = planted || bytes.contains(ascii) || bytes.contains(wide);
         }
         if (planted)
@@ -134,7 +149,10 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
         TextSource text(p.seed);
         const Format cycle[] = {Format::TextUtf8, Format::TextUtf16, Format::Text1252};
         const int roll = text.between(0, 99);
-        p.file.format = i < 3 ? cycle[i] : roll < 60 ? Format::TextUtf8 : roll < 75 ? Format::TextUtf16 : Format::Text1252;
+        p.file.format = i < 3       ? cycle[i]
+                        : roll < 60 ? Format::TextUtf8
+                        : roll < 75 ? Format::TextUtf16
+                                    : Format::Text1252;
         p.file.role = roleFor(text, i, 3);
         plan << p;
     }
@@ -183,8 +201,9 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
         default: extension = QString::fromLatin1(kFormats[int(p.file.format)].extension);
         }
         const int folder = position / 40;
-        p.file.path = QStringLiteral("%1/f%2/").arg(QLatin1String(kTopFolders[folder % 4])).arg(folder, 4, 10, QLatin1Char('0'))
-                      + nameFor(text, position, extension);
+        p.file.path
+            = QStringLiteral("%1/f%2/").arg(QLatin1String(kTopFolders[folder % 4])).arg(folder, 4, 10, QLatin1Char('0'))
+              + nameFor(text, position, extension);
     }
     return plan;
 }
@@ -225,13 +244,13 @@ QString writeManifest(const Corpus &corpus, const CorpusOptions &options)
         return QStringLiteral("cannot write the manifest %1: %2").arg(file.fileName(), file.errorString());
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
-    out << "# content corpus 1: seed " << options.seed << ", " << options.documents << " documents, " << options.textFiles
-        << " text files, " << options.pdfs << " PDFs, " << options.legacy << " legacy\n";
+    out << "# content corpus 1: seed " << options.seed << ", " << options.documents << " documents, "
+        << options.textFiles << " text files, " << options.pdfs << " PDFs, " << options.legacy << " legacy\n";
     for (const QString &note : corpus.notes)
         out << "# note\t" << note << '\n';
     for (const CorpusFile &f : corpus.files)
-        out << f.path << '\t' << formatName(f.format) << '\t' << roleName(f.role) << '\t' << f.fileBytes << '\t' << f.textBytes
-            << '\t' << f.units << '\t' << f.places << '\n';
+        out << f.path << '\t' << formatName(f.format) << '\t' << roleName(f.role) << '\t' << f.fileBytes << '\t'
+            << f.textBytes << '\t' << f.units << '\t' << f.places << '\n';
     out.flush();
     return file.error() == QFile::NoError ? QString() : file.errorString();
 }
@@ -320,7 +339,8 @@ QString loadCorpus(const QString &root, Corpus &corpus)
     corpus.root = QDir(root).absolutePath();
     QFile file(corpus.root + QLatin1Char('/') + QLatin1String(kManifestName));
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("no corpus manifest %1 (%2): give an empty or missing folder to write a corpus").arg(file.fileName(), file.errorString());
+        return QStringLiteral("no corpus manifest %1 (%2): give an empty or missing folder to write a corpus")
+            .arg(file.fileName(), file.errorString());
     QHash<QString, Format> formats;
     for (const FormatInfo &info : kFormats)
         formats.insert(QString::fromLatin1(info.name), info.format);

@@ -54,11 +54,11 @@ struct CorpusFile {
     QString path; // relative to the corpus root
     Format format = Format::TextUtf8;
     Role role = Role::Plain;
-    QString places;        // where the planted words are, for messages ("header", "slide 3 notes" ...)
-    qint64 fileBytes = 0;  // on disk
-    qint64 textBytes = 0;  // what a reader must decode: the XML parts inflated, or the file itself
-    int units = 0;         // pages, sheets or slides
-    bool zipXml() const;   // textBytes are inflated XML
+    QString places;       // where the planted words are, for messages ("header", "slide 3 notes" ...)
+    qint64 fileBytes = 0; // on disk
+    qint64 textBytes = 0; // what a reader must decode: the XML parts inflated, or the file itself
+    int units = 0;        // pages, sheets or slides
+    bool zipXml() const;  // textBytes are inflated XML
     bool isDocument() const { return format != Format::NotDocument; }
 };
 
@@ -66,7 +66,7 @@ struct CorpusOptions {
     int documents = 5000; // office documents and RTF
     int textFiles = 5000;
     int pdfs = 0;
-    int legacy = 0;       // copies of the legacy samples, when there are any
+    int legacy = 0; // copies of the legacy samples, when there are any
     quint64 seed = 20261213;
     QString legacySamples; // a folder of .doc/.xls/.ppt samples
     int threads = 2;
@@ -78,8 +78,7 @@ struct Corpus {
     QStringList notes; // what was left out and why
 
     // The files a content search for kQuery must list, relative to the root, among those accepted.
-    template <typename Accept>
-    QStringList expectedHits(Accept accept) const
+    template <typename Accept> QStringList expectedHits(Accept accept) const
     {
         QStringList paths;
         for (const CorpusFile &file : files) {

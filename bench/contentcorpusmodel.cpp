@@ -8,40 +8,41 @@ namespace {
 
 // Common English words; the planted words use q, x and z, which no word here may hold (checked
 // when the list is built), so a planted word never turns up by chance.
-const char kWords[] =
-    "the of and to in is was for on that with as by at from it an be this are have or which one had not but "
-    "all were when we there can been has more if will other their what time would about into than them "
-    "some could these two may first then do any like my now over such our man me even most made after also "
-    "did many before must through back years where much your way well down should because each just those "
-    "people how too little state good very make world still own see men work long get here between both life "
-    "being under never day same another know while last might us great old year off come since against go "
-    "came right used take three states himself few house use during without again place American around "
-    "however home small found thought went say part once general high upon school every does got united "
-    "left number course war until always away something fact though water less public put think almost hand "
-    "enough far took head yet government system better set told nothing night end why called didn't eyes "
-    "find going look asked later point knew city program business give group toward young days let room "
-    "president side social given present several order national possible rather second per face among form "
-    "important often things looked early white case John become large big need four within felt along "
-    "children saw best church ever least power development light thing seemed family interest want members "
-    "mind country area others done turned although open God service certain kind problem began different "
-    "door thus help means sense whole matter perhaps itself York times law human line above name example "
-    "action company hands local show five history whether gave either act today feet across taken past "
-    "policy seems table report budget meeting agenda minutes review project summary figure chart account "
-    "balance invoice order delivery customer supplier product market sales revenue cost margin forecast "
-    "quarter annual monthly weekly draft final version chapter section appendix note comment reference "
-    "source method result analysis design plan schedule task team member manager director office building "
-    "north south east west river garden morning evening winter summer autumn spring harbour station";
+const char kWords[]
+    = "the of and to in is was for on that with as by at from it an be this are have or which one had not but "
+      "all were when we there can been has more if will other their what time would about into than them "
+      "some could these two may first then do any like my now over such our man me even most made after also "
+      "did many before must through back years where much your way well down should because each just those "
+      "people how too little state good very make world still own see men work long get here between both life "
+      "being under never day same another know while last might us great old year off come since against go "
+      "came right used take three states himself few house use during without again place American around "
+      "however home small found thought went say part once general high upon school every does got united "
+      "left number course war until always away something fact though water less public put think almost hand "
+      "enough far took head yet government system better set told nothing night end why called didn't eyes "
+      "find going look asked later point knew city program business give group toward young days let room "
+      "president side social given present several order national possible rather second per face among form "
+      "important often things looked early white case John become large big need four within felt along "
+      "children saw best church ever least power development light thing seemed family interest want members "
+      "mind country area others done turned although open God service certain kind problem began different "
+      "door thus help means sense whole matter perhaps itself York times law human line above name example "
+      "action company hands local show five history whether gave either act today feet across taken past "
+      "policy seems table report budget meeting agenda minutes review project summary figure chart account "
+      "balance invoice order delivery customer supplier product market sales revenue cost margin forecast "
+      "quarter annual monthly weekly draft final version chapter section appendix note comment reference "
+      "source method result analysis design plan schedule task team member manager director office building "
+      "north south east west river garden morning evening winter summer autumn spring harbour station";
 
 // A few words with letters outside ASCII, so each text encoding has something to encode.
 const char16_t *const kAccented[] = {u"café", u"naïve", u"résumé", u"façade", u"Größe", u"Straße",
-                                     u"über",  u"déjà",  u"señor",  u"crème",  u"Ærø",   u"Ødegård"};
+                                     u"über", u"déjà",  u"señor",  u"crème",  u"Ærø",   u"Ødegård"};
 
 const QStringList &words()
 {
     static const QStringList list = [] {
         QStringList all = QString::fromLatin1(kWords).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         all.removeIf([](const QString &w) {
-            return w.contains(QLatin1Char('q'), Qt::CaseInsensitive) || w.contains(QLatin1Char('x'), Qt::CaseInsensitive)
+            return w.contains(QLatin1Char('q'), Qt::CaseInsensitive)
+                   || w.contains(QLatin1Char('x'), Qt::CaseInsensitive)
                    || w.contains(QLatin1Char('z'), Qt::CaseInsensitive);
         });
         return all;
@@ -331,7 +332,8 @@ QString plantApart(const QList<Part *> &parts, TextSource &text)
     const Spot spot = pickSpot(parts, text);
     const bool reversed = text.chance(0.4);
     insertWords(spot.part->paragraphs[spot.index],
-                reversed ? second + QLatin1Char(' ') + first : first + QLatin1Char(' ') + text.word() + QLatin1Char(' ') + second,
+                reversed ? second + QLatin1Char(' ') + first
+                         : first + QLatin1Char(' ') + text.word() + QLatin1Char(' ') + second,
                 text);
     return QStringLiteral("phrase words %1 in %2")
         .arg(reversed ? QStringLiteral("reversed") : QStringLiteral("with a word between"), spot.part->label);

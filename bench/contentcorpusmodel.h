@@ -31,11 +31,11 @@ struct Part {
         , weight(weight_)
     {
     }
-    QString label;              // for the manifest: "body", "header", "sheet 2 (Budget)", "slide 3 notes"
+    QString label; // for the manifest: "body", "header", "sheet 2 (Budget)", "slide 3 notes"
     QList<Paragraph> paragraphs;
-    int columns = 0;            // a table: its paragraphs are the cells, row by row
-    int weight = 1;             // how often planted words land here
-    bool formatting = true;     // runs may differ in bold / italic (a word split by formatting)
+    int columns = 0;              // a table: its paragraphs are the cells, row by row
+    int weight = 1;               // how often planted words land here
+    bool formatting = true;       // runs may differ in bold / italic (a word split by formatting)
     bool apartByParagraph = true; // neighbouring paragraphs or cells keep a phrase apart
 };
 
@@ -45,8 +45,7 @@ public:
     explicit TextSource(quint64 seed);
     int between(int low, int high); // both included
     bool chance(double probability);
-    template <typename T>
-    const T &pick(const QList<T> &list) { return list.at(between(0, int(list.size()) - 1)); }
+    template <typename T> const T &pick(const QList<T> &list) { return list.at(between(0, int(list.size()) - 1)); }
 
     QString word();
     QString capitalisedWord();

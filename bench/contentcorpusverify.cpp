@@ -29,8 +29,9 @@ bool isTextPart(const QString &name)
 {
     if (!name.endsWith(QLatin1String(".xml")))
         return false;
-    for (const char *skip : {"[Content_Types]", "docProps/", "_rels/", "theme/", "slideMasters/", "slideLayouts/",
-                             "notesMasters/", "settings.xml", "meta.xml", "manifest.xml", "xl/styles.xml", "word/styles.xml"}) {
+    for (const char *skip :
+         {"[Content_Types]", "docProps/", "_rels/", "theme/", "slideMasters/", "slideLayouts/", "notesMasters/",
+          "settings.xml", "meta.xml", "manifest.xml", "xl/styles.xml", "word/styles.xml"}) {
         if (name.contains(QLatin1String(skip)))
             return false;
     }
@@ -41,8 +42,9 @@ void readXml(const QByteArray &xml, QStringList &paragraphs, QString &error)
 {
     // Paragraph-like elements end a paragraph; OOXML text sits in its text elements, OpenDocument
     // text anywhere inside a paragraph. Sheet names come from attributes.
-    static const QSet<QString> breaks{QStringLiteral("p"), QStringLiteral("h"), QStringLiteral("si"), QStringLiteral("tc"),
-                                      QStringLiteral("table-cell"), QStringLiteral("c"), QStringLiteral("note-body")};
+    static const QSet<QString> breaks{QStringLiteral("p"),        QStringLiteral("h"),          QStringLiteral("si"),
+                                      QStringLiteral("tc"),       QStringLiteral("table-cell"), QStringLiteral("c"),
+                                      QStringLiteral("note-body")};
     QXmlStreamReader reader(xml);
     QString current;
     int inText = 0;
@@ -66,8 +68,9 @@ void readXml(const QByteArray &xml, QStringList &paragraphs, QString &error)
             if (name == QLatin1String("sheet"))
                 paragraphs << reader.attributes().value(QLatin1String("name")).toString();
             if (name == QLatin1String("table") && odf)
-                paragraphs << reader.attributes().value(QLatin1String("urn:oasis:names:tc:opendocument:xmlns:table:1.0"),
-                                                        QLatin1String("name"))
+                paragraphs << reader.attributes()
+                                  .value(QLatin1String("urn:oasis:names:tc:opendocument:xmlns:table:1.0"),
+                                         QLatin1String("name"))
                                   .toString();
         } else if (reader.isEndElement()) {
             if (reader.name() == QLatin1String("t"))
@@ -199,7 +202,8 @@ ReadBack readText(const QByteArray &bytes, Format format)
         if (!le && !be)
             back.error = QStringLiteral("UTF-16 without a byte order mark");
         else
-            back.paragraphs << QStringDecoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE).decode(bytes.mid(2));
+            back.paragraphs
+                << QStringDecoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE).decode(bytes.mid(2));
     }
     return back;
 }
@@ -234,8 +238,9 @@ QString checkRole(const CorpusFile &file, const QStringList &paragraphs)
         hasSecond = hasSecond || n.contains(second);
         hasPhrase = hasPhrase || n.contains(phrase);
     }
-    const bool absent = std::any_of(paragraphs.begin(), paragraphs.end(),
-                                    [](const QString &p) { return p.contains(QLatin1String(kAbsentWord), Qt::CaseInsensitive); });
+    const bool absent = std::any_of(paragraphs.begin(), paragraphs.end(), [](const QString &p) {
+        return p.contains(QLatin1String(kAbsentWord), Qt::CaseInsensitive);
+    });
     if (absent)
         return QStringLiteral("holds the absent word");
     bool ok = false;
@@ -301,7 +306,8 @@ int verifyCorpus(const Corpus &corpus, int samples)
             }
             ++checked;
         }
-        std::printf("  %-13s %3lld checked, %d faults\n", qPrintable(formatName(format)), qlonglong(it.value().size()), formatFaults);
+        std::printf("  %-13s %3lld checked, %d faults\n", qPrintable(formatName(format)), qlonglong(it.value().size()),
+                    formatFaults);
         faults += formatFaults;
     }
     std::printf("corpus check: %d documents read back, %d faults\n", checked, faults);
