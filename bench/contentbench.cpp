@@ -171,8 +171,7 @@ Figures Bench::runOurs(const char *kind, qint64 stopAfterMs)
         true);
     if (run.exitStatus == kNoContentSearch) {
         m_windowMissing = true;
-        std::printf("our window: ContentEdit not found, so there is no content search to measure; the window's figures "
-                    "are left out\n");
+        std::printf("our window: no content search (see above), so its figures are left out\n");
         return {};
     }
     Figures figures = parseFigures(run.output);
@@ -307,13 +306,25 @@ void Bench::printRound(int index, const Round &r) const
                     r.pdfgrep.cpuSeconds, r.pdfgrep.wallSeconds * 1000 / std::max(1, m_pdf.pdfPages),
                     r.pdfgrep.exitStatus == 1 ? "" : "  (unexpected exit status: a match, or an error)");
     if (r.recoll.found >= 0) {
+        // How much of the corpus Recoll's index covers: the documents that hold the planted word,
+        // per format, found against planted.
+        QHash<QString, int> planted;
+        for (const corpus::CorpusFile &f : m_corpus.files) {
+            if (f.role == corpus::Role::Hit || f.role == corpus::Role::WordOnly || f.role == corpus::Role::PhraseApart)
+                planted[corpus::formatName(f.format)]++;
+        }
         QStringList perFormat;
-        for (auto it = r.recoll.foundByFormat.cbegin(); it != r.recoll.foundByFormat.cend(); ++it)
-            perFormat << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        int total = 0;
+        for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+            perFormat
+                << QStringLiteral("%1 %2/%3").arg(it.key()).arg(r.recoll.foundByFormat.value(it.key())).arg(it.value());
+            total += it.value();
+        }
         perFormat.sort();
-        std::printf("  Recoll first index %.3f s (processor %.2f s, exit %d), then '%s' lists %d documents (%s)\n",
+        std::printf("  Recoll first index %.3f s (processor %.2f s, exit %d), then '%s' lists %d of the %d documents "
+                    "holding it (%s)\n",
                     r.recoll.index.wallSeconds, r.recoll.index.cpuSeconds, r.recoll.index.exitStatus, corpus::kWord,
-                    r.recoll.found, qPrintable(perFormat.join(QStringLiteral(", "))));
+                    r.recoll.found, total, qPrintable(perFormat.join(QStringLiteral(", "))));
         if (!r.all.isEmpty())
             std::printf("  ratio ours ALL FILES / Recoll's first index %.4f\n",
                         ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds));

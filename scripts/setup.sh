@@ -12,8 +12,8 @@ PACKAGES=(
   dpkg-dev file clang-format
   fonts-dejavu-core
   # The content-search benchmark: libzip writes its corpus; Recoll's indexer (with the helpers it
-  # reads PDF, RTF and .doc through) and pdfgrep are what it is compared with.
-  libzip-dev recollcmd pdfgrep poppler-utils unrtf antiword
+  # reads PDF, RTF, .pptx and .doc through) and pdfgrep are what it is compared with.
+  libzip-dev recollcmd pdfgrep poppler-utils unrtf antiword python3-lxml
 )
 
 missing=()
