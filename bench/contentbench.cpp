@@ -195,7 +195,7 @@ RecollRun Bench::runRecoll()
     QFile conf(config.filePath(QStringLiteral("recoll.conf")));
     if (!conf.open(QIODevice::WriteOnly))
         return r;
-    conf.write("topdirs = " + QFile::encodeName(m_corpus.root) + "\n");
+    conf.write("topdirs = \"" + QFile::encodeName(m_corpus.root) + "\"\n"); // quoted: a path may hold blanks
     conf.close();
     r.index = runProcess(m_recollindex, {QStringLiteral("-c"), config.path()}, false, false);
     const ProcessRun query = runProcess(

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -498,6 +499,11 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     QTest::keyClicks(content,
                      QString::fromLatin1(kind == ContentRunKind::PdfAbsent ? corpus::kAbsentWord : corpus::kQuery));
     settle();
+    // A window that never shows the end of its search would hold the benchmark for ever.
+    QTimer::singleShot(std::chrono::minutes(20), [] {
+        std::fprintf(stderr, "the search did not end within 20 minutes\n");
+        std::_Exit(4);
+    });
     ReaderWatch readers;
     readers.start();
     const int result = kind == ContentRunKind::StopHalfWay ? stopHalfWay(form, corpus, stopAfterMs, readers)

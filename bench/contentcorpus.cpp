@@ -58,6 +58,13 @@ quint64 fileSeed(quint64 seed, int kind, int index)
     return x ^ (x >> 29);
 }
 
+// The plan draws from a source apart from the writer's, so that a file's format and role do not
+// steer its size (both would otherwise start from the same first numbers).
+quint64 planSeed(quint64 seed)
+{
+    return seed ^ 0x243F6A8885A308D3ull;
+}
+
 Role roleFor(TextSource &text, int indexInKind, int formats)
 {
     // The first files of every format are a hit and a decoy whose phrase words stand apart, so a
@@ -129,7 +136,7 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
     for (int i = 0; i < options.documents; ++i) {
         Planned p;
         p.seed = fileSeed(options.seed, 1, i);
-        TextSource text(p.seed);
+        TextSource text(planSeed(p.seed));
         if (i < documentFormats) {
             p.file.format = kDocumentShares[i].first;
         } else {
@@ -146,7 +153,7 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
     for (int i = 0; i < options.textFiles; ++i) {
         Planned p;
         p.seed = fileSeed(options.seed, 2, i);
-        TextSource text(p.seed);
+        TextSource text(planSeed(p.seed));
         const Format cycle[] = {Format::TextUtf8, Format::TextUtf16, Format::Text1252};
         const int roll = text.between(0, 99);
         p.file.format = i < 3       ? cycle[i]
@@ -159,7 +166,7 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
     for (int i = 0; i < options.pdfs; ++i) {
         Planned p;
         p.seed = fileSeed(options.seed, 3, i);
-        TextSource text(p.seed);
+        TextSource text(planSeed(p.seed));
         p.file.format = Format::Pdf;
         p.file.role = roleFor(text, i, 2);
         plan << p;
