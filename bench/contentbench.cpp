@@ -422,7 +422,8 @@ int Bench::run()
     m_recollindex = findOnPath(QStringLiteral("recollindex"));
     m_recollq = findOnPath(QStringLiteral("recollq"));
     m_pdfgrep = findOnPath(QStringLiteral("pdfgrep"));
-    const QStringList wordExtensions = categories::extensions(1).split(QLatin1Char(';')); // WORD
+    const QStringList wordExtensions = categories::extensions(Category::Word, QString())
+                                           .split(QLatin1Char(';')); // WORD
     m_all = workload([](const corpus::CorpusFile &) { return true; });
     m_word = workload(
         [&](const corpus::CorpusFile &f) { return wordExtensions.contains(QFileInfo(f.path).suffix().toLower()); });

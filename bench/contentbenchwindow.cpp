@@ -7,7 +7,8 @@
 #include "localization/catalogue.h"
 #include "search/categories.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "shell/application.h"
 
@@ -65,10 +66,10 @@ QString statusPrefix(const char *text)
 // gone, the final text shown.
 bool searchEndShown(TAppForm &form, int category, const QString &textPrefix)
 {
-    if (Searching || Walking)
+    if (form.Search->Searching() || form.Search->Walking())
         return false;
     QToolButton *button = categoryButton(form, category);
-    return button->isEnabled() && button->text() == TAppForm::categoryCaption(category)
+    return button->isEnabled() && button->text() == TAppForm::categoryCaption(Category(category))
            && form.StatusPanel1->text().startsWith(textPrefix) && form.SearchBusyLabel->isHidden();
 }
 
@@ -77,8 +78,8 @@ QStringList listedPaths(TAppForm &form, const QString &root)
 {
     const QByteArray prefix = QFile::encodeName(root) + '/';
     QStringList paths;
-    for (int i = 0; i < form.ListModel->rowCount(); ++i) {
-        QByteArray path = form.ListModel->pathBytes(i);
+    for (int i = 0; i < form.resultList()->model()->rowCount(); ++i) {
+        QByteArray path = form.resultList()->model()->pathBytes(i);
         if (path.startsWith(prefix))
             path = path.mid(prefix.size());
         paths << QFile::decodeName(path);
@@ -298,7 +299,7 @@ QStringList expectedRows(const corpus::Corpus &corpus, ContentRunKind kind)
         return {};
     if (kind != ContentRunKind::Word)
         return corpus.expectedHits([](const corpus::CorpusFile &) { return true; });
-    const QStringList extensions = categories::extensions(kWord).split(QLatin1Char(';'));
+    const QStringList extensions = categories::extensions(Category::Word, QString()).split(QLatin1Char(';'));
     return corpus.expectedHits(
         [&](const corpus::CorpusFile &f) { return extensions.contains(QFileInfo(f.path).suffix().toLower()); });
 }
@@ -432,7 +433,7 @@ int stopHalfWay(TAppForm &form, const corpus::Corpus &corpus, qint64 stopAfterMs
         QMetaObject::invokeMethod(
             button,
             [&] {
-                if (Searching)
+                if (form.Search->Searching())
                     button->click();
             },
             Qt::QueuedConnection);
@@ -487,7 +488,7 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
         std::fprintf(stderr, "ContentEdit not found: this main window has no content search to measure\n");
         return kNoContentSearch;
     }
-    SearchFolder = corpus.root;
+    form.SearchFolder = corpus.root;
     // A fresh install's options: subfolders and sizes on, no icons, full paths with extensions.
     form.CheckBox3->setChecked(true);
     form.CheckBox1->setChecked(true);
