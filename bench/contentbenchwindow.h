@@ -1,0 +1,23 @@
+#pragma once
+// One content search measured in a fresh main window, run in a process of its own so that its
+// memory figures and its reader processes belong to that search alone. Types the query into
+// ContentEdit, clicks a category, waits until the window shows "Finished" (or, for the STOP run,
+// "Interrupted by user") and checks the listed rows against the corpus's planted answer. Prints
+// its figures to standard output as "key value" lines and what differs to standard error.
+#include <QString>
+
+namespace bench {
+
+enum class ContentRunKind {
+    AllFiles,    // the query, ALL FILES
+    Word,        // the query, WORD
+    StopHalfWay, // the query, ALL FILES, STOP clicked `stopAfterMs` after the start
+    PdfAbsent,   // a word in none of the documents, PDF
+};
+
+// Exit status when the window has no content search to drive.
+constexpr int kNoContentSearch = 3;
+
+int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString &root, qint64 stopAfterMs);
+
+} // namespace bench
