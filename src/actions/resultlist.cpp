@@ -18,6 +18,7 @@
 #include "platform/reveal.h"
 #include "platform/shellopen.h"
 #include "platform/trash.h"
+#include "search/filterdescription.h"
 #include "search/resultmodel.h"
 
 #include <QAction>
@@ -286,6 +287,7 @@ void ResultList::focusFilter()
 
 void ResultList::applyFilter(const QString &text)
 {
+    FilterEdit->setToolTip(filterToolTip(text));
     if (ResultModel *rows = model()) {
         rows->setNameFilter(text);
         emit filterChanged();

@@ -14,6 +14,7 @@
 #include "common/versioninfo.h"
 #include "localization/catalogue.h"
 #include "platform/userfolders.h"
+#include "search/filterdescription.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -344,6 +345,7 @@ void TAppForm::captionControls()
     ResizeMyButton(ButtonBrowse);
     ButtonExport->setText(tr_("Export to File..."));
     FilterEdit->setPlaceholderText(tr_("Filter by name"));
+    FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
     Button6->setText(tr_("ALL FILES"));
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));
