@@ -68,7 +68,7 @@ QByteArray loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
 }
 
-void fillList(ResultModel &model, const QStringList &names)
+void fillList(ResultModel &model, const QStringList &names, const std::vector<RowFacts> &facts)
 {
     constexpr qsizetype kBatch = 10000; // as a search hands rows over, a batch at a time
     for (qsizetype first = 0; first < names.size(); first += kBatch) {
@@ -78,8 +78,8 @@ void fillList(ResultModel &model, const QStringList &names)
         for (qsizetype i = first; i < end; ++i) {
             ResultRow row;
             row.setPath(QStringLiteral("/home/user/Documents/folder%1/").arg(i % 997) + names.at(i));
-            row.size = i;
-            row.mtime = 1700000000000 + i;
+            row.size = facts.at(size_t(i)).size;
+            row.mtime = facts.at(size_t(i)).mtime;
             row.hasDate = true;
             rows.append(std::move(row));
         }
@@ -150,7 +150,9 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
     for (qsizetype length = 1; length <= phrase.size(); ++length) {
         const QString text = phrase.left(length);
         typed.push_back(typist.press(letter(phrase.at(length - 1).toLatin1()), text));
-        if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?')))
+        // The reference scan reads neither patterns nor terms.
+        if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?'))
+            && !text.contains(QStringLiteral("size:")) && !text.contains(QStringLiteral("date:")))
             referenceTexts.append(text);
     }
     const qsizetype shown = form.ListModel->rowCount();
@@ -169,7 +171,8 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
 
 } // namespace
 
-int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStringList &phrases, int runs,
+int runFilterWindow(int &argc, char **argv, const QStringList &names, const std::vector<RowFacts> &facts,
+                    const QStringList &phrases, int runs,
                     const std::function<double(const QString &)> &reference)
 {
     testenv::isolateHome();
@@ -182,7 +185,7 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStr
         std::printf("the window was not shown\n");
         return 1;
     }
-    fillList(*form.ListModel, names);
+    fillList(*form.ListModel, names, facts);
     QTest::qWait(100);
     std::printf("%lld rows in the list\n", static_cast<long long>(form.ListModel->rowCount()));
 
