@@ -90,6 +90,13 @@ bool hasTerm(const QString &text)
     return text.contains(QStringLiteral("size:")) || text.contains(QStringLiteral("date:"));
 }
 
+// Whether the filter reads a size or date term in text.
+bool readsTerm(const QString &text)
+{
+    const std::vector<FilterWord> words = parseFilterWords(text);
+    return std::any_of(words.begin(), words.end(), [](const FilterWord &word) { return word.isTerm(); });
+}
+
 // The reference: every word looked for in every name, one thread, no narrowing, no wildcards.
 size_t plainScan(const QStringList &names, const QString &text)
 {
@@ -157,7 +164,7 @@ int main(int argc, char **argv)
     std::printf("prepare: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
     const QStringList &phrases = kPhrases;
-    std::vector<double> ours, reference, plainOurs;
+    std::vector<double> ours, reference, plainOurs, withTerm;
     double worst = 0;
     size_t bytesPerRowAtWidest = 0;
     for (const QString &phrase : phrases) {
@@ -171,6 +178,8 @@ int main(int argc, char **argv)
             phraseTimes.push_back(ms);
             ours.push_back(ms);
             worst = std::max(worst, ms);
+            if (readsTerm(text))
+                withTerm.push_back(ms);
             bytesPerRowAtWidest = std::max(bytesPerRowAtWidest, filter.memoryBytes() / size_t(rows));
             if (!phrase.contains(QLatin1Char('*')) && !phrase.contains(QLatin1Char('?')) && !hasTerm(phrase)) {
                 plainOurs.push_back(ms);
@@ -188,6 +197,9 @@ int main(int argc, char **argv)
                     filter.apply(phrase).size());
     }
     std::printf("all keystrokes: median %.2f ms, max %.2f ms\n", median(ours), worst);
+    if (!withTerm.empty())
+        std::printf("keystrokes whose text reads as a size or date term: median %.2f ms, max %.2f ms\n",
+                    median(withTerm), *std::max_element(withTerm.begin(), withTerm.end()));
     std::printf("reference (one thread, QString::contains): median %.2f ms; ours/reference %.3f\n", median(reference),
                 median(plainOurs) / std::max(1e-9, median(reference)));
     std::printf("filter memory: %zu bytes per row (folded names, offsets, widest result)\n", bytesPerRowAtWidest);

@@ -89,6 +89,7 @@ void fillList(ResultModel &model, const QStringList &names, const std::vector<Ro
 
 struct Figures {
     std::vector<double> typing, erasing, clearing, reference;
+    std::vector<double> typingTerms; // the keystrokes after which the text reads as a size or date term
     double longestStallMs = 0;
     size_t widestFilterBytes = 0;
 };
@@ -150,6 +151,9 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
     for (qsizetype length = 1; length <= phrase.size(); ++length) {
         const QString text = phrase.left(length);
         typed.push_back(typist.press(letter(phrase.at(length - 1).toLatin1()), text));
+        const std::vector<FilterWord> words = parseFilterWords(text);
+        if (std::any_of(words.begin(), words.end(), [](const FilterWord &word) { return word.isTerm(); }))
+            figures.typingTerms.push_back(typed.back());
         // The reference scan reads neither patterns nor terms.
         if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?'))
             && !text.contains(QStringLiteral("size:")) && !text.contains(QStringLiteral("date:")))
@@ -190,6 +194,7 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const std:
     std::printf("%lld rows in the list\n", static_cast<long long>(form.ListModel->rowCount()));
 
     std::vector<double> typingMedians, typingMaxima, erasingMedians, clearMedians, stalls, bytesPerRow, references;
+    std::vector<double> termMedians, termMaxima;
     for (int run = 1; run <= runs; ++run) {
         std::printf("run %d\n", run);
         Figures figures;
@@ -214,6 +219,12 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const std:
         stalls.push_back(figures.longestStallMs);
         bytesPerRow.push_back(perRow);
         references.push_back(spreadOf(figures.reference).median);
+        if (!figures.typingTerms.empty()) {
+            std::printf("  run %d: keystrokes with a size or date term: median %.1f ms, max %.1f ms\n", run,
+                        spreadOf(figures.typingTerms).median, spreadOf(figures.typingTerms).high);
+            termMedians.push_back(spreadOf(figures.typingTerms).median);
+            termMaxima.push_back(spreadOf(figures.typingTerms).high);
+        }
     }
     const double ours = spreadOf(typingMedians).median;
     const double plain = spreadOf(references).median;
@@ -221,6 +232,9 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const std:
                 "erasing %.1f ms, Esc %.1f ms, longest stall %.1f ms, filter %.1f bytes per row\n",
                 runs, ours, spreadOf(typingMaxima).median, spreadOf(erasingMedians).median,
                 spreadOf(clearMedians).median, spreadOf(stalls).median, spreadOf(bytesPerRow).median);
+    if (!termMedians.empty())
+        std::printf("median of %d runs: keystroke with a size or date term to painted list %.1f ms (worst %.1f ms)\n",
+                    runs, spreadOf(termMedians).median, spreadOf(termMaxima).median);
     std::printf("reference (one-thread QString::contains scan, no window) median %.1f ms; ours/reference %.3f\n", plain,
                 ours / std::max(1e-9, plain));
     std::printf("load average at end: %s\n", loadAverage().constData());
