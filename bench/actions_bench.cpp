@@ -6,6 +6,7 @@
 
 #include "actions/listexport.h"
 #include "search/resultmodel.h"
+#include "actions/resultlist.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 
@@ -74,12 +75,12 @@ int main(int argc, char *argv[])
 
     TAppForm form;
     form.show();
-    auto *model = qobject_cast<ResultModel *>(form.ListView1->model());
+    auto *model = qobject_cast<ResultModel *>(form.resultList()->ListView1->model());
     if (!model) {
         std::fprintf(stderr, "the main window has no result model\n");
         return 1;
     }
-    QItemSelectionModel *selection = form.ListView1->selectionModel();
+    QItemSelectionModel *selection = form.resultList()->ListView1->selectionModel();
     const QList<ResultRow> rows = makeRows(count);
     auto refill = [&] {
         model->clear();
@@ -134,10 +135,11 @@ int main(int argc, char *argv[])
     const int copied = std::min(count, 100000);
     selection->select(QItemSelection(model->index(0, 0), model->index(copied - 1, 2)),
                       QItemSelectionModel::ClearAndSelect);
-    timed("Copy to Clipboard (100,000 names)", [&] { form.CopytoClipboard2->trigger(); });
+    timed("Copy to Clipboard (100,000 names)", [&] { form.resultList()->CopytoClipboard2->trigger(); });
     std::printf("  text: %lld characters\n", static_cast<long long>(QGuiApplication::clipboard()->text().size()));
-    timed("Copy to Clipboard (Include Paths, 100,000)", [&] { form.CopytoClipboardIncludePaths1->trigger(); });
-    timed("Copy Files to Clipboard (100,000 files)", [&] { form.CopyFilesToClipboard1->trigger(); });
+    timed("Copy to Clipboard (Include Paths, 100,000)",
+          [&] { form.resultList()->CopytoClipboardIncludePaths1->trigger(); });
+    timed("Copy Files to Clipboard (100,000 files)", [&] { form.resultList()->CopyFilesToClipboard1->trigger(); });
     std::printf("  formats: %s\n",
                 qPrintable(QGuiApplication::clipboard()->mimeData()->formats().join(QLatin1Char(' '))));
     return 0;

@@ -4,6 +4,7 @@
 
 #include "common/appglobals.h"
 #include "search/resultmodel.h"
+#include "actions/resultlist.h"
 #include "shell/appform.h"
 
 #include <QApplication>
@@ -99,9 +100,9 @@ public:
     Typist(TAppForm &form, Figures &figures)
         : m_form(form)
         , m_figures(figures)
-        , m_paint(form.ListView1->viewport())
+        , m_paint(form.resultList()->ListView1->viewport())
     {
-        QObject::connect(form.ListModel, &QAbstractItemModel::modelReset, [this] { m_changed = true; });
+        QObject::connect(form.resultList()->model(), &QAbstractItemModel::modelReset, [this] { m_changed = true; });
     }
 
     // One key into the filter box, sent by `send`; the milliseconds until the list has painted its
@@ -113,15 +114,16 @@ public:
         m_changed = false;
         QElapsedTimer timer;
         timer.start();
-        send(m_form.FilterEdit);
+        send(m_form.resultList()->FilterEdit);
         // A key that leaves the shown rows as they were (a blank after a word) has nothing to paint.
         while (m_changed && !m_paint.seen && timer.elapsed() < 5000)
             QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (m_form.FilterEdit->text() != text)
-            std::printf("  typed text is \"%s\", not \"%s\"\n", qPrintable(m_form.FilterEdit->text()),
+        if (m_form.resultList()->FilterEdit->text() != text)
+            std::printf("  typed text is \"%s\", not \"%s\"\n", qPrintable(m_form.resultList()->FilterEdit->text()),
                         qPrintable(text));
-        m_figures.widestFilterBytes = std::max(m_figures.widestFilterBytes, m_form.ListModel->filterMemoryBytes());
+        m_figures.widestFilterBytes = std::max(m_figures.widestFilterBytes,
+                                               m_form.resultList()->model()->filterMemoryBytes());
         return ms;
     }
 
@@ -159,7 +161,7 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
             && !text.contains(QStringLiteral("size:")) && !text.contains(QStringLiteral("date:")))
             referenceTexts.append(text);
     }
-    const qsizetype shown = form.ListModel->rowCount();
+    const qsizetype shown = form.resultList()->model()->rowCount();
     for (qsizetype length = phrase.size() - 1; length >= 1; --length)
         erased.push_back(typist.press(key(Qt::Key_Backspace), phrase.left(length)));
     const double cleared = typist.press(key(Qt::Key_Escape), QString());
@@ -189,9 +191,9 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const std:
         std::printf("the window was not shown\n");
         return 1;
     }
-    fillList(*form.ListModel, names, facts);
+    fillList(*form.resultList()->model(), names, facts);
     QTest::qWait(100);
-    std::printf("%lld rows in the list\n", static_cast<long long>(form.ListModel->rowCount()));
+    std::printf("%lld rows in the list\n", static_cast<long long>(form.resultList()->model()->rowCount()));
 
     std::vector<double> typingMedians, typingMaxima, erasingMedians, clearMedians, stalls, bytesPerRow, references;
     std::vector<double> termMedians, termMaxima;

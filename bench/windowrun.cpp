@@ -5,7 +5,8 @@
 
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 #include "shell/application.h"
@@ -45,7 +46,7 @@ QToolButton *categoryButton(TAppForm &form, int category)
 
 qint64 rowsListed(TAppForm &form)
 {
-    return form.ListModel->rowCount();
+    return form.resultList()->model()->rowCount();
 }
 
 // The part of a status text before its number, in the window's language.
@@ -57,21 +58,21 @@ QString statusPrefix(const char *text)
 // The search is over as the user sees it: walk ended, controls back, the final text shown.
 bool searchEndShown(TAppForm &form, int category, const QString &textPrefix)
 {
-    if (Searching || Walking)
+    if (form.Search->Searching() || form.Search->Walking())
         return false;
     QToolButton *button = categoryButton(form, category);
-    return button->isEnabled() && button->text() == TAppForm::categoryCaption(category)
+    return button->isEnabled() && button->text() == TAppForm::categoryCaption(Category(category))
            && form.StatusPanel1->text().startsWith(textPrefix);
 }
 
 QWidget *listArea(TAppForm &form)
 {
-    return form.ListView1->viewport();
+    return form.resultList()->ListView1->viewport();
 }
 
 void clickColumnHeader(TAppForm &form, int column)
 {
-    emit form.ListView1->horizontalHeader()->sectionClicked(column);
+    emit form.resultList()->ListView1->horizontalHeader()->sectionClicked(column);
 }
 
 // ---- measuring ----
@@ -195,8 +196,10 @@ int searchAndSort(TAppForm &form, int category)
     // The first click on Filename, as a user sorts the list; done when the new order is in the view.
     settle();
     bool sorted = false;
-    const auto layout = QObject::connect(form.ListModel, &QAbstractItemModel::layoutChanged, [&] { sorted = true; });
-    const auto reset = QObject::connect(form.ListModel, &QAbstractItemModel::modelReset, [&] { sorted = true; });
+    const auto layout = QObject::connect(form.resultList()->model(), &QAbstractItemModel::layoutChanged,
+                                         [&] { sorted = true; });
+    const auto reset = QObject::connect(form.resultList()->model(), &QAbstractItemModel::modelReset,
+                                        [&] { sorted = true; });
     Phase sort;
     sort.start();
     watch.start();
@@ -233,7 +236,7 @@ int stopHalfWay(TAppForm &form, qint64 stopAfterMs)
         QMetaObject::invokeMethod(
             button,
             [&] {
-                if (!Searching)
+                if (!form.Search->Searching())
                     return;
                 rowsAtClick = rowsListed(form);
                 button->click();
@@ -276,7 +279,7 @@ int runInWindow(int &argc, char **argv, WindowRunKind kind, const QString &root,
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
-    SearchFolder = root;
+    form.SearchFolder = root;
     // A fresh install's options: subfolders and sizes on, no icons, full paths with extensions.
     form.CheckBox3->setChecked(true);
     form.CheckBox1->setChecked(true);

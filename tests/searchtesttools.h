@@ -2,7 +2,6 @@
 // Small helpers for the search tests: files in a temporary folder and a walk run to its end.
 #include "search/filesearcher.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,5 +1,6 @@
 #include "testenv.h"
 #include "about/aboutbox.h"
+#include "common/dialogs.h"
 #include "common/appglobals.h"
 
 #include <QAction>
@@ -141,20 +142,14 @@ private slots:
         QVERIFY(!QFile::exists(TAboutBox::licensePath()));
         TAboutBox box;
         box.show();
-        QString text, title;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QTimer::singleShot(0, this, [&] {
-            auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(message);
-            text = message->text();
-            title = message->windowTitle();
-            icon = message->icon();
-            message->accept();
-        });
+        dialogs::setNextAnswer(QMessageBox::Ok);
         box.LicensePrivacyPolicy1->trigger();
-        QCOMPARE(text, QStringLiteral("File not found!"));
-        QCOMPARE(title, QStringLiteral("License"));
-        QCOMPARE(icon, QMessageBox::Critical);
+        const QList<dialogs::Request> asked = dialogs::takeAnswered();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().name, QStringLiteral("LicenseNotFound"));
+        QCOMPARE(asked.first().text, QStringLiteral("File not found!"));
+        QCOMPARE(asked.first().title, QStringLiteral("License"));
+        QCOMPARE(asked.first().icon, QMessageBox::Critical);
     }
 
     void okAndEscapeClose()

@@ -1,8 +1,9 @@
 // The main window: its controls, start-up from the settings, option handlers, placement saving,
 // captions through the catalogue, the confirmation dialog and the standard error box.
 #include "testenv.h"
-#include "modalwatch.h"
+#include "dialoganswers.h"
 #include "localization/catalogue.h"
+#include "actions/resultlist.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 #include "common/buttonsdialog.h"
@@ -152,13 +153,13 @@ private Q_SLOTS:
         QVERIFY(!form.CheckBox4->isChecked());
         QVERIFY(!form.CheckBox2->isChecked());
         QVERIFY(!form.CheckBox6->isChecked());
-        QCOMPARE(SearchFolder, platform::desktopFolder());
+        QCOMPARE(form.SearchFolder, platform::desktopFolder());
         QCOMPARE(form.Label3->text(), platform::desktopFolder());
-        QCOMPARE(CustomFileTypes, QStringLiteral("txt;csv;rtf"));
+        QCOMPARE(form.CustomFileTypes, QStringLiteral("txt;csv;rtf"));
         QVERIFY(form.UpdateNotifications1->isChecked());
         QVERIFY(!form.UpdateNotifications1->isEnabled());
         QCOMPARE(form.Help2->shortcut(), QKeySequence(Qt::Key_F1));
-        QCOMPARE(form.Rename1->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(form.resultList()->Rename1->shortcut(), QKeySequence(Qt::Key_F2));
         QCOMPARE(form.Button5->popupMode(), QToolButton::MenuButtonPopup);
         QVERIFY(!QFile::exists(platform::executableFolder() + QStringLiteral("chk.tmp")));
     }
@@ -212,9 +213,9 @@ private Q_SLOTS:
         TAppForm form;
         if (searchFolder == QLatin1String("<desktop>"))
             searchFolder = platform::desktopFolder();
-        QCOMPARE(SearchFolder, searchFolder);
+        QCOMPARE(form.SearchFolder, searchFolder);
         QCOMPARE(form.Label3->text(), searchFolder);
-        QCOMPARE(CustomFileTypes, custom);
+        QCOMPARE(form.CustomFileTypes, custom);
         const QCheckBox *boxes[] = {form.CheckBox3, form.CheckBox1, form.CheckBox4, form.CheckBox2, form.CheckBox6};
         QString states;
         for (const QCheckBox *box : boxes)
@@ -321,9 +322,9 @@ private Q_SLOTS:
         QCOMPARE(form.Button6->text(), QStringLiteral("ALLE DATEIEN"));
         QCOMPARE(form.Button1->text(), QStringLiteral("WORD")); // category names stay as they are
         QCOMPARE(form.CheckBox3->text(), QStringLiteral("Unterordner einbeziehen"));
-        QCOMPARE(form.FileNames1->title(), QStringLiteral("Dateinamen"));
-        QCOMPARE(form.SaveDialog1Filter, QStringLiteral("Textdatei (*.txt)|*.txt"));
-        QCOMPARE(form.SaveDialog2Filter, QStringLiteral("CSV File (*.csv)|*.csv"));
+        QCOMPARE(form.resultList()->FileNames1->title(), QStringLiteral("Dateinamen"));
+        QCOMPARE(form.resultList()->SaveDialog1Filter, QStringLiteral("Textdatei (*.txt)|*.txt"));
+        QCOMPARE(form.resultList()->SaveDialog2Filter, QStringLiteral("CSV File (*.csv)|*.csv"));
         LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
     }
 
@@ -358,7 +359,7 @@ private Q_SLOTS:
         QFETCH(QString, noText);
         QString seenYes, seenNo, seenTitle;
         int buttonCount = 0;
-        const ModalWatch watch([&](QWidget *modal) {
+        DialogAnswers watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             seenTitle = box->windowTitle();
             buttonCount = box->buttons().size();
@@ -388,7 +389,7 @@ private Q_SLOTS:
     void buttonsDialogRefusals()
     {
         QFETCH(bool, escape);
-        const ModalWatch watch([&](QWidget *modal) {
+        DialogAnswers watch([&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (escape)
                 QTest::keyClick(box, Qt::Key_Escape);
@@ -426,7 +427,7 @@ private Q_SLOTS:
         // The new instance starts with every default.
         TAppForm fresh;
         QVERIFY(!fresh.CheckBox4->isChecked());
-        QCOMPARE(SearchFolder, platform::desktopFolder());
+        QCOMPARE(fresh.SearchFolder, platform::desktopFolder());
     }
 
     // A FIFO named settings.ini would hold the start until some writer came: it is not read, the
@@ -438,7 +439,7 @@ private Q_SLOTS:
             TAppForm form;
             QVERIFY(form.CheckBox3->isChecked());
             QVERIFY(!form.CheckBox4->isChecked());
-            QCOMPARE(SearchFolder, platform::desktopFolder());
+            QCOMPARE(form.SearchFolder, platform::desktopFolder());
         }
         struct stat info { };
         QVERIFY(::lstat(QFile::encodeName(settingsPath()).constData(), &info) == 0);
@@ -470,12 +471,14 @@ private Q_SLOTS:
             form.AddMyFolder(QStringLiteral("/tmp/"));
             QCOMPARE(form.Label3->text(), QStringLiteral("/tmp"));
             form.SetLanguageFile(QStringLiteral("German.lang.txt"));
-            auto *editor = new TFormCustomFileTypes(&form); // closes itself for good
+            form.Edit1->trigger();
+            auto *editor = form.findChild<TFormCustomFileTypes *>(); // closes itself for good
+            QVERIFY(editor);
             editor->Memo1->setPlainText(QStringLiteral("ABC;def"));
             editor->Button1Click();
-            QCOMPARE(CustomFileTypes, QStringLiteral("abc;def"));
+            QCOMPARE(form.CustomFileTypes, QStringLiteral("abc;def"));
             form.CheckBox4->click();
-            const ModalWatch watch(
+            DialogAnswers watch(
                 [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); });
             form.ResettoDefaults1->trigger();
         }

@@ -1,13 +1,14 @@
 #include "testenv.h"
-#include "modalwatch.h"
+#include "dialoganswers.h"
 
 #include "search/customfiletypesform.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 #include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
 
 #include <QAction>
 #include <QDir>
@@ -145,7 +146,7 @@ void TestCustomTypes::okStoresAsTyped()
 
     QVERIFY(customStored()); // also when empty: the next start lists every file then
     QCOMPARE(storedCustom(), typed);
-    QCOMPARE(CustomFileTypes, list);
+    QCOMPARE(m_form->CustomFileTypes, list);
 
     TFormCustomFileTypes *reopened = openEditor();
     QVERIFY(reopened);
@@ -153,7 +154,7 @@ void TestCustomTypes::okStoresAsTyped()
 
     // The next start reads the same list.
     m_form = std::make_unique<TAppForm>();
-    QCOMPARE(CustomFileTypes, list);
+    QCOMPARE(m_form->CustomFileTypes, list);
 }
 
 void TestCustomTypes::closingStoresNothing_data()
@@ -186,7 +187,7 @@ void TestCustomTypes::closingStoresNothing()
 
     QVERIFY(editor.isNull());
     QVERIFY(!customStored());
-    QCOMPARE(CustomFileTypes, QStringLiteral("txt;csv;rtf"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("txt;csv;rtf"));
 }
 
 void TestCustomTypes::twoEditorsLastOkWins()
@@ -199,7 +200,7 @@ void TestCustomTypes::twoEditorsLastOkWins()
     first->Memo1->setPlainText(QStringLiteral("PDF"));
     second->Memo1->setPlainText(QStringLiteral("Odt;ODS"));
     QTest::mouseClick(second->Button1, Qt::LeftButton);
-    QCOMPARE(CustomFileTypes, QStringLiteral("odt;ods"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("odt;ods"));
     QVERIFY(first); // the other editor stays open with its own text
     QCOMPARE(first->Memo1->toPlainText(), QStringLiteral("PDF"));
 
@@ -207,7 +208,7 @@ void TestCustomTypes::twoEditorsLastOkWins()
     destroyClosedWindows();
     QVERIFY(first.isNull() && second.isNull());
     QCOMPARE(storedCustom(), QStringLiteral("PDF"));
-    QCOMPARE(CustomFileTypes, QStringLiteral("pdf"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("pdf"));
 }
 
 void TestCustomTypes::lineBreakReadBackAfterRestart()
@@ -217,7 +218,7 @@ void TestCustomTypes::lineBreakReadBackAfterRestart()
     editor->Memo1->setPlainText(QStringLiteral("Doc;\nTXT"));
     QTest::mouseClick(editor->Button1, Qt::LeftButton);
     // This run keeps the line break inside the element, which matches no file name.
-    QCOMPARE(CustomFileTypes, QStringLiteral("doc;\ntxt"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("doc;\ntxt"));
 
     // The settings file keeps one key per line: the line break is stored as a blank.
     QFile file(settingsPath());
@@ -229,7 +230,7 @@ void TestCustomTypes::lineBreakReadBackAfterRestart()
 
     // What the next start reads is exactly what was stored.
     m_form = std::make_unique<TAppForm>();
-    QCOMPARE(CustomFileTypes, QStringLiteral("doc; txt"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("doc; txt"));
     TFormCustomFileTypes *reopened = openEditor();
     QVERIFY(reopened);
     QCOMPARE(reopened->Memo1->toPlainText(), QStringLiteral("doc; txt"));
@@ -244,7 +245,7 @@ void TestCustomTypes::failedWriteKeepsTheEditorOpen()
     editor->Memo1->setPlainText(QStringLiteral("md"));
 
     QString message, caption;
-    ModalWatch watch([&](QWidget *widget) {
+    DialogAnswers watch([&](QWidget *widget) {
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
             message = box->text();
             caption = box->windowTitle();
@@ -254,11 +255,11 @@ void TestCustomTypes::failedWriteKeepsTheEditorOpen()
     QTest::mouseClick(editor->Button1, Qt::LeftButton);
     destroyClosedWindows();
 
-    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(watch.seen.size(), 1);
     QCOMPARE(message, QStringLiteral("Unable to write to ") + settingsPath());
     QCOMPARE(caption, ApplicationTitle); // the error box names the application alone
     // Nothing half done: the list is unchanged and the typed text is still there to retry.
-    QCOMPARE(CustomFileTypes, QStringLiteral("txt;csv;rtf"));
+    QCOMPARE(m_form->CustomFileTypes, QStringLiteral("txt;csv;rtf"));
     QVERIFY(editor);
     QVERIFY(editor->isVisible());
     QCOMPARE(editor->Memo1->toPlainText(), QStringLiteral("md"));
@@ -287,7 +288,7 @@ void TestCustomTypes::nextCustomizedSearchUsesTheList()
         QFile file(tree.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    SearchFolder = tree.path();
+    m_form->SearchFolder = tree.path();
 
     TFormCustomFileTypes *editor = openEditor();
     QVERIFY(editor);
@@ -295,10 +296,10 @@ void TestCustomTypes::nextCustomizedSearchUsesTheList()
     QTest::mouseClick(editor->Button1, Qt::LeftButton);
 
     m_form->Button5->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Search->Searching(), 60000);
     QStringList paths;
-    for (int i = 0; i < m_form->ListModel->rowCount(); ++i)
-        paths.append(m_form->ListModel->fullPath(i));
+    for (int i = 0; i < m_form->resultList()->model()->rowCount(); ++i)
+        paths.append(m_form->resultList()->model()->fullPath(i));
     paths.sort();
     QStringList expected;
     for (const QString &name : listed)

@@ -1,5 +1,5 @@
 #include "testenv.h"
-#include "messageboxwatch.h"
+#include "dialoganswers.h"
 #include "onlineservice.h"
 #include "testhttpserver.h"
 
@@ -27,10 +27,10 @@ private:
     QTemporaryDir m_languages;
 
     // Fills the window as the user would and presses Send; the boxes that appear are recorded.
-    static QList<SeenBox> send(TFeedbackForm &form, const QString &message, const QString &email = QString(),
-                               int choice = 0)
+    static QList<SeenDialog> send(TFeedbackForm &form, const QString &message, const QString &email = QString(),
+                                  int choice = 0)
     {
-        MessageBoxWatch watch;
+        DialogAnswers watch;
         if (choice == 1)
             QTest::mouseClick(form.Panel4, Qt::LeftButton);
         if (choice == 2)
@@ -38,7 +38,6 @@ private:
         form.Memo1->setPlainText(message);
         form.Edit1->setText(email);
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-        QTest::qWait(30); // a box shown last is recorded
         return watch.seen;
     }
     static void loadGerman(const QString &folder)
@@ -212,7 +211,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         form.Edit1->setFocus();
-        const QList<SeenBox> boxes = send(form, QStringLiteral("  \r\n \n\t "), QStringLiteral("a@b.cd"), 1);
+        const QList<SeenDialog> boxes = send(form, QStringLiteral("  \r\n \n\t "), QStringLiteral("a@b.cd"), 1);
         QVERIFY(boxes.isEmpty());
         QCOMPARE(m_fake->requests().size(), 0);
         QCOMPARE(QApplication::focusWidget(), form.Memo1);
@@ -224,7 +223,7 @@ private slots:
         online::setServiceHost(m_fake->host());
         TFeedbackForm form;
         form.show();
-        const QList<SeenBox> boxes = send(form, QStringLiteral("Nice"), QStringLiteral("name@example"));
+        const QList<SeenDialog> boxes = send(form, QStringLiteral("Nice"), QStringLiteral("name@example"));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("Invalid e-mail address!"));
         QCOMPARE(boxes[0].title, QStringLiteral("Failure"));
@@ -270,7 +269,7 @@ private slots:
         const qsizetype before = m_service->feedback().size();
         TFeedbackForm form;
         form.show();
-        const QList<SeenBox> boxes = send(form, message, email, choice);
+        const QList<SeenDialog> boxes = send(form, message, email, choice);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].name, QStringLiteral("SuccessBox"));
         QCOMPARE(boxes[0].title, QStringLiteral("Success"));
@@ -316,7 +315,7 @@ private slots:
         m_fake->setAnswer(answer);
         TFeedbackForm form;
         form.show();
-        const QList<SeenBox> boxes = send(form, QStringLiteral("Some text"), QStringLiteral("x@y.zz"), 2);
+        const QList<SeenDialog> boxes = send(form, QStringLiteral("Some text"), QStringLiteral("x@y.zz"), 2);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].name, success ? QStringLiteral("SuccessBox") : QStringLiteral("FailureBox"));
         QCOMPARE(form.isVisible(), !success);
@@ -350,7 +349,7 @@ private slots:
             QTest::mouseClick(form.Panel4, Qt::LeftButton);
             QTest::keyClick(form.Memo1, Qt::Key_X);
         });
-        const QList<SeenBox> boxes = send(form, QStringLiteral("Slow"));
+        const QList<SeenDialog> boxes = send(form, QStringLiteral("Slow"));
         m_fake->setDelay(0);
         QVERIFY(ticked);
         QCOMPARE(shape, Qt::WaitCursor);
@@ -369,7 +368,7 @@ private slots:
         online::setServiceHost(QStringLiteral("127.0.0.1:%1").arg(port));
         TFeedbackForm form;
         form.show();
-        const QList<SeenBox> boxes = send(form, QStringLiteral("Anyone there?"));
+        const QList<SeenDialog> boxes = send(form, QStringLiteral("Anyone there?"));
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].name, QStringLiteral("FailureBox"));
         QVERIFY(form.isVisible());

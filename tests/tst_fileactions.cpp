@@ -8,6 +8,7 @@
 #include "actions/renamefileform.h"
 #include "actions/resultlist.h"
 #include "bytefixtures.h"
+#include "dialoganswers.h"
 #include "platform/fileops.h"
 #include "platform/trash.h"
 #include "search/resultmodel.h"
@@ -38,43 +39,16 @@ namespace {
 
 using ModalHandler = std::function<void(QWidget *)>;
 
-// Runs `work` and answers the modal windows it opens, in order, one handler each. A modal window
-// with no handler left is closed and recorded, so a test never hangs on an unexpected question.
+// Runs `work` and answers the dialogs it really shows, in order, one handler each (see
+// DialogAnswers); returns their object names.
 QStringList answerModals(const QList<ModalHandler> &handlers, const std::function<void()> &work)
 {
-    QStringList seen;
-    QList<ModalHandler> pending = handlers;
-    QPointer<QWidget> last;
-    int ticksOnLast = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    auto closeModal = [](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-    };
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (modal == last) {
-            // A handler that failed leaves its window open: close it rather than hang.
-            if (++ticksOnLast > 300 || QTest::currentTestFailed())
-                closeModal(modal);
-            return;
-        }
-        last = modal;
-        ticksOnLast = 0;
-        seen.append(modal->objectName());
-        if (pending.isEmpty() || QTest::currentTestFailed()) {
-            closeModal(modal);
-            return;
-        }
-        pending.takeFirst()(modal);
-    });
-    timer.start();
+    QList<DialogAnswers::Handler> each;
+    for (const ModalHandler &handler : handlers)
+        each.append(handler);
+    DialogAnswers answers(each);
     work();
-    timer.stop();
-    return seen;
+    return answers.names();
 }
 
 void clickButtonCaptioned(QWidget *modal, const QString &caption)
@@ -154,6 +128,8 @@ private slots:
     void renameWithTwoDialogsOpen();
     void renameAfterRowWasRemoved();
     void escapeCancelsRename();
+    void renameToTheSameNameTouchesNothing_data();
+    void renameToTheSameNameTouchesNothing();
     void removeFilesInListOrder_data();
     void removeFilesInListOrder();
     void answeringNoChangesNothing();
@@ -199,8 +175,6 @@ void TestFileActions::cleanupTestCase()
 void TestFileActions::init()
 {
     m_form = new TAppForm;
-    if (!qobject_cast<ResultModel *>(m_form->ListView1->model()))
-        m_form->ListView1->setModel(new ResultModel(m_form));
     m_form->show();
     m_form->setStatusText(0, QStringLiteral("Number of Files: 7"));
     m_opened.urls.clear();
@@ -219,7 +193,7 @@ void TestFileActions::cleanup()
 
 ResultModel *TestFileActions::model() const
 {
-    return qobject_cast<ResultModel *>(m_form->ListView1->model());
+    return m_form->resultList()->model();
 }
 
 void TestFileActions::fill(const QList<ResultRow> &rows)
@@ -230,7 +204,7 @@ void TestFileActions::fill(const QList<ResultRow> &rows)
 
 void TestFileActions::selectRows(const QList<int> &rows)
 {
-    QItemSelectionModel *selection = m_form->ListView1->selectionModel();
+    QItemSelectionModel *selection = m_form->resultList()->ListView1->selectionModel();
     selection->clearSelection();
     for (int row : rows)
         selection->select(model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -240,7 +214,7 @@ QList<int> TestFileActions::selectedRows() const
 {
     QList<int> rows;
     for (int row = 0; row < model()->rowCount(); ++row)
-        if (m_form->ListView1->selectionModel()->isRowSelected(row, QModelIndex()))
+        if (m_form->resultList()->ListView1->selectionModel()->isRowSelected(row, QModelIndex()))
             rows.append(row);
     return rows;
 }
@@ -369,9 +343,9 @@ void TestFileActions::removeFromListKeepsFilesAndOrder()
         if (route == 0)
             m_form->RemovefromList1->trigger();
         else if (route == 1)
-            m_form->DeletefromList1->trigger();
+            m_form->resultList()->DeletefromList1->trigger();
         else
-            QTest::keyClick(m_form->ListView1, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
+            QTest::keyClick(m_form->resultList()->ListView1, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
     });
     QCOMPARE(modals, QStringList());
     QCOMPARE(paths(), (QStringList{files[1], files[4]}));
@@ -394,7 +368,7 @@ void TestFileActions::openSelectedRowsInListOrder()
           makeRow(m_dir.filePath(QStringLiteral("open/unselected.txt")))});
     // Selected in another order than the list's: the list's order counts.
     selectRows({3, 2, 1, 0});
-    m_form->Open1->trigger();
+    m_form->resultList()->Open1->trigger();
     QCOMPARE(m_opened.urls, (QList<QUrl>{QUrl::fromLocalFile(b), QUrl::fromLocalFile(a), QUrl::fromLocalFile(folder)}));
 }
 
@@ -407,8 +381,8 @@ void TestFileActions::doubleClickOpensEverySelectedRow()
         writeFile(file);
     fill({makeRow(a), makeRow(b), makeRow(c)});
     selectRows({0, 2});
-    QWidget *viewport = m_form->ListView1->viewport();
-    const QPoint at = m_form->ListView1->visualRect(model()->index(0, 0)).center();
+    QWidget *viewport = m_form->resultList()->ListView1->viewport();
+    const QPoint at = m_form->resultList()->ListView1->visualRect(model()->index(0, 0)).center();
     QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
     QApplication::sendEvent(viewport, &dbl);
@@ -449,7 +423,7 @@ void TestFileActions::listKeys()
     QGuiApplication::clipboard()->clear();
     if (answer)
         dialogs::setNextAnswer(QMessageBox::StandardButton(answer));
-    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(m_form->resultList()->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     const QList<dialogs::Request> asked = dialogs::takeAnswered();
     QCOMPARE(asked.size(), answer ? 1 : 0);
@@ -488,13 +462,13 @@ void TestFileActions::tabMovesFocusOutOfTheList()
     selectRows({0});
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
-    m_form->ListView1->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(QApplication::focusWidget(), m_form->ListView1);
-    const QModelIndex current = m_form->ListView1->currentIndex();
-    QTest::keyClick(m_form->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    m_form->resultList()->ListView1->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), m_form->resultList()->ListView1);
+    const QModelIndex current = m_form->resultList()->ListView1->currentIndex();
+    QTest::keyClick(m_form->resultList()->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(QApplication::focusWidget());
-    QVERIFY(QApplication::focusWidget() != m_form->ListView1);
-    QCOMPARE(m_form->ListView1->currentIndex(), current); // no move from cell to cell
+    QVERIFY(QApplication::focusWidget() != m_form->resultList()->ListView1);
+    QCOMPARE(m_form->resultList()->ListView1->currentIndex(), current); // no move from cell to cell
 }
 
 // ---- dragging rows out ----
@@ -514,12 +488,12 @@ void TestFileActions::dragCarriesTheCopiedFileList()
     fill({makeRow(plain), odd, makeRow(QFile::decodeName(folder) + QStringLiteral("/unselected.txt"))});
     auto *list = m_form->findChild<ResultList *>();
     QVERIFY(list);
-    QVERIFY(m_form->ListView1->dragEnabled());
+    QVERIFY(m_form->resultList()->ListView1->dragEnabled());
     QVERIFY(model()->flags(model()->index(0, 0)) & Qt::ItemIsDragEnabled);
     QCOMPARE(list->selectedFilesMimeData(), nullptr); // nothing selected: no drag
 
     selectRows({1, 0});
-    m_form->CopyFilesToClipboard1->trigger();
+    m_form->resultList()->CopyFilesToClipboard1->trigger();
     const QByteArray copied = QGuiApplication::clipboard()->mimeData()->data(kUriListMime);
     QVERIFY(copied.contains("%FF%FE.pdf"));
     const std::unique_ptr<QMimeData> dragged(list->selectedFilesMimeData());
@@ -533,7 +507,7 @@ void TestFileActions::showInFileManagerFallsBackToFolder()
     fill({makeRow(QStringLiteral("/one/a.txt")), makeRow(QStringLiteral("/two/b.txt")),
           makeRow(QStringLiteral("/three/c.txt"))});
     selectRows({0, 2});
-    m_form->ShowInExplorer1->trigger();
+    m_form->resultList()->ShowInExplorer1->trigger();
     QTRY_COMPARE(m_opened.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/one")),
                                              QUrl::fromLocalFile(QStringLiteral("/three"))}));
 }
@@ -542,7 +516,7 @@ void TestFileActions::showInFileManagerFallsBackToFolder()
 
 static TFormRenameFile *openRenameDialog(TAppForm *form)
 {
-    form->Rename1->trigger();
+    form->resultList()->Rename1->trigger();
     TFormRenameFile *found = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *dialog = qobject_cast<TFormRenameFile *>(window);
@@ -618,13 +592,12 @@ void TestFileActions::renameOntoTakenNameKeepsBoth()
     TFormRenameFile *dialog = openRenameDialog(m_form);
     QVERIFY(dialog);
     dialog->Edit1->setText(QStringLiteral("b.txt"));
-    QString message;
-    const QStringList modals = answerModals({[&](QWidget *modal) {
-                                                message = qobject_cast<QMessageBox *>(modal)->text();
-                                                qobject_cast<QMessageBox *>(modal)->accept();
-                                            }},
-                                            [&] { dialog->Button1->click(); });
-    QCOMPARE(modals, QStringList{QStringLiteral("MessageBox")});
+    dialogs::setNextAnswer(QMessageBox::Ok);
+    dialog->Button1->click();
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().name, QStringLiteral("MessageBox"));
+    const QString message = asked.first().text;
     // The reason is shown and the dialog stays open with the typed name, to be corrected.
     QVERIFY2(message.contains(folder + QStringLiteral("b.txt")) && message.contains(platform::systemErrorText(EEXIST)),
              qPrintable(message));
@@ -693,6 +666,46 @@ void TestFileActions::escapeCancelsRename()
     QCOMPARE(model()->fullPath(0), file);
 }
 
+// OK or Enter with the name as it was shown: the dialog closes, the file and its row stay as they
+// were, and no message says the rename failed (the file's own name is always "taken").
+void TestFileActions::renameToTheSameNameTouchesNothing_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("OK") << QByteArray("same.txt") << false;
+    QTest::newRow("Enter") << QByteArray("same.txt") << true;
+    QTest::newRow("not UTF-8, OK") << QByteArray("caf\xe9.txt") << false;
+    QTest::newRow("not UTF-8, Enter") << QByteArray("caf\xe9.txt") << true;
+}
+
+void TestFileActions::renameToTheSameNameTouchesNothing()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, enter);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    QVERIFY(bytefixture::writeBytesFile(path, "same"));
+    ResultRow row;
+    row.setPathBytes(path);
+    fill({row});
+    selectRows({0});
+    TFormRenameFile *dialog = openRenameDialog(m_form);
+    QVERIFY(dialog);
+    QPointer<TFormRenameFile> alive(dialog);
+    const QStringList shown = answerModals({}, [&] {
+        if (enter)
+            QTest::keyClick(dialog->Edit1, Qt::Key_Return);
+        else
+            dialog->Button1->click();
+    });
+    QCOMPARE(shown, QStringList());
+    QVERIFY(dialogs::takeAnswered().isEmpty());
+    QTRY_VERIFY(!alive);
+    QCOMPARE(bytefixture::readBytesFile(path), QByteArray("same"));
+    QCOMPARE(bytefixture::listNames(QFile::encodeName(dir.path())), QList<QByteArray>{name});
+    QCOMPARE(model()->pathBytes(0), path);
+}
+
 // ---- trash and delete ----
 
 void TestFileActions::removeFilesInListOrder_data()
@@ -719,24 +732,19 @@ void TestFileActions::removeFilesInListOrder()
     const QString question = recycle ? QStringLiteral("Are you sure you want to move selected files to Recycle Bin?")
                                      : QStringLiteral(
                                          "Are you sure you want to permanently delete the selected files from disk?");
-    QString failures;
-    const QStringList modals = answerModals(
-        {[&](QWidget *modal) {
-             auto *box = qobject_cast<QMessageBox *>(modal);
-             QVERIFY(box);
-             QCOMPARE(box->text(), question);
-             QCOMPARE(box->windowTitle(), QStringLiteral("Confirmation"));
-             clickButtonCaptioned(modal, QStringLiteral("Yes"));
-         },
-         [&](QWidget *modal) {
-             failures = qobject_cast<QMessageBox *>(modal)->text();
-             qobject_cast<QMessageBox *>(modal)->accept();
-         }},
-        [&] { (recycle ? m_form->SendtoRecycleBin1 : m_form->DeleteFile1)->trigger(); });
+    dialogs::setNextAnswer(QMessageBox::Yes);
+    dialogs::setNextAnswer(QMessageBox::Ok);
+    (recycle ? m_form->resultList()->SendtoRecycleBin1 : m_form->resultList()->DeleteFile1)->trigger();
     // One question, then one message after the batch naming the file that was not removed and why.
-    QCOMPARE(modals, (QStringList{QStringLiteral("ButtonsDialog"), QStringLiteral("MessageBox")}));
-    QCOMPARE(failures, QStringLiteral("These files could not be removed:\n") + missing + QStringLiteral(": ")
-                           + platform::systemErrorText(ENOENT));
+    const QList<dialogs::Request> asked = dialogs::takeAnswered();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].name, QStringLiteral("ButtonsDialog"));
+    QCOMPARE(asked[0].text, question);
+    QCOMPARE(asked[0].title, QStringLiteral("Confirmation"));
+    QCOMPARE(asked[0].buttons.value(0), QStringLiteral("Yes"));
+    QCOMPARE(asked[1].name, QStringLiteral("MessageBox"));
+    QCOMPARE(asked[1].text, QStringLiteral("These files could not be removed:\n") + missing + QStringLiteral(": ")
+                                + platform::systemErrorText(ENOENT));
     QVERIFY(!QFileInfo::exists(x));
     QVERIFY(!QFileInfo::exists(y));
     QCOMPARE(readAll(kept), QByteArray("k"));
@@ -759,7 +767,7 @@ void TestFileActions::answeringNoChangesNothing()
     const QString file = m_dir.filePath(QStringLiteral("no/a.txt"));
     writeFile(file);
     fill({makeRow(file)});
-    for (QAction *action : {m_form->SendtoRecycleBin1, m_form->DeleteFile1}) {
+    for (QAction *action : {m_form->resultList()->SendtoRecycleBin1, m_form->resultList()->DeleteFile1}) {
         selectRows({0});
         dialogs::setNextAnswer(QMessageBox::No);
         action->trigger();
@@ -855,7 +863,7 @@ void TestFileActions::copyFilesPlacesFullPathsInListOrder()
     fill({makeRow(QStringLiteral("/d/a.txt"), true), makeRow(QStringLiteral("/d/b.pdf")),
           makeRow(QStringLiteral("/e/c.doc"), false, true)});
     selectRows({2, 0, 1});
-    m_form->CopyFilesToClipboard1->trigger();
+    m_form->resultList()->CopyFilesToClipboard1->trigger();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     const FileDropTable table = makeFileDropTable(
         {QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.pdf"), QStringLiteral("/e/c.doc")});
@@ -971,18 +979,35 @@ void TestFileActions::exportAsksBeforeReplacing()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("old.txt"));
     writeFile(target, "old content");
+    // The save dialog's own question opens inside its accept, not through the program's seam: it is
+    // answered by the next handler once its loop runs, and recorded as well.
+    QStringList questions;
+    QList<ModalHandler> questionAnswers;
     auto choose = [&](QWidget *modal) {
         chooseFile(modal, target, Qt::QueuedConnection); // the question runs inside
+        QMetaObject::invokeMethod(
+            modal,
+            [&, modal] {
+                QWidget *question = QApplication::activeModalWidget();
+                questions.append(question->objectName());
+                questionAnswers.takeFirst()(question);
+                // Refused: the save dialog stays open, and is cancelled then.
+                QMetaObject::invokeMethod(
+                    modal, [modal] { qobject_cast<QDialog *>(modal)->reject(); }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     };
     auto refuse = [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::No)->click(); };
-    auto cancel = [](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); };
-    QStringList modals = answerModals({choose, refuse, cancel}, [&] { m_form->ExporttoTXT1->trigger(); });
-    QCOMPARE(modals.size(), 3);
+    questionAnswers = {refuse};
+    QStringList modals = answerModals({choose}, [&] { m_form->ExporttoTXT1->trigger(); });
+    QCOMPARE(modals.size() + questions.size(), 2);
     QCOMPARE(readAll(target), QByteArray("old content"));
 
     auto accept = [](QWidget *modal) { qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click(); };
-    modals = answerModals({choose, accept}, [&] { m_form->ExporttoTXT1->trigger(); });
-    QCOMPARE(modals.size(), 2);
+    questions.clear();
+    questionAnswers = {accept};
+    modals = answerModals({choose}, [&] { m_form->ExporttoTXT1->trigger(); });
+    QCOMPARE(modals.size() + questions.size(), 2);
     QCOMPARE(readAll(target), QByteArray("\xEF\xBB\xBF")); // an empty list: the mark only
 }
 
@@ -1019,19 +1044,19 @@ void TestFileActions::exportButtonSecondClickOnlyCloses()
     QTimer closer;
     closer.setInterval(5);
     connect(&closer, &QTimer::timeout, this, [&] {
-        if (m_form->PopupMenu2->isVisible()) {
+        if (m_form->resultList()->PopupMenu2->isVisible()) {
             ++shown;
-            m_form->PopupMenu2->close();
+            m_form->resultList()->PopupMenu2->close();
         }
     });
     closer.start();
-    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QTest::mouseClick(m_form->resultList()->ButtonExport, Qt::LeftButton);
     QCOMPARE(shown, 1);
     now += 50; // the click that closed the menu reaches the button within 100 ms
-    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QTest::mouseClick(m_form->resultList()->ButtonExport, Qt::LeftButton);
     QCOMPARE(shown, 1);
     now += 50;
-    QTest::mouseClick(m_form->ButtonExport, Qt::LeftButton);
+    QTest::mouseClick(m_form->resultList()->ButtonExport, Qt::LeftButton);
     QCOMPARE(shown, 2);
     setPopupTickSource({});
 }
@@ -1087,7 +1112,7 @@ void TestFileActions::actionReachesOnlyTheListedBytes()
         QVERIFY(bytefixture::readBytesFile(listed).isNull());
         QCOMPARE(model()->pathBytes(0), folder + "renamed.pdf");
     } else if (action == QLatin1String("CopyFilesToClipboard1")) {
-        modals = answerModals({}, [&] { m_form->CopyFilesToClipboard1->trigger(); });
+        modals = answerModals({}, [&] { m_form->resultList()->CopyFilesToClipboard1->trigger(); });
         const QByteArray uris = QGuiApplication::clipboard()->mimeData()->data(kUriListMime);
         QCOMPARE(uris, "file://" + listed.toPercentEncoding("/") + "\r\n");
         QCOMPARE(QUrl::fromEncoded(uris.trimmed()).toString(QUrl::FullyEncoded).toLatin1(), uris.trimmed());

@@ -8,7 +8,8 @@
 #include "localization/catalogue.h"
 #include "platform/userfolders.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 
 #include <QAction>
@@ -139,7 +140,7 @@ void TestFilterWindow::makeTree(const QList<QByteArray> &names)
         std::fwrite(name.constData(), 1, size_t(name.size()), file);
         std::fclose(file);
     }
-    SearchFolder = m_dir->path();
+    m_form->SearchFolder = m_dir->path();
 }
 
 void TestFilterWindow::setSizeAndTime(const QByteArray &name, qint64 size, const QDateTime &time)
@@ -172,26 +173,26 @@ bool TestFilterWindow::fileExists(const QByteArray &name) const
 void TestFilterWindow::search(int category)
 {
     m_form->findChild<QToolButton *>(QStringLiteral("Button%1").arg(category))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->Search->Searching(), 30000);
 }
 
 // Typed as the user types it: the old text selected and typed over, letter by letter.
 void TestFilterWindow::type(const QString &text)
 {
-    m_form->FilterEdit->selectAll();
+    m_form->resultList()->FilterEdit->selectAll();
     if (text.isEmpty())
-        QTest::keyClick(m_form->FilterEdit, Qt::Key_Backspace);
+        QTest::keyClick(m_form->resultList()->FilterEdit, Qt::Key_Backspace);
     for (const QChar c : text) // a letter beyond ASCII as a keyboard of its language sends it
-        QTest::sendKeyEvent(QTest::Click, m_form->FilterEdit, Qt::Key(c.toUpper().unicode()), QString(c),
+        QTest::sendKeyEvent(QTest::Click, m_form->resultList()->FilterEdit, Qt::Key(c.toUpper().unicode()), QString(c),
                             Qt::NoModifier);
-    QCOMPARE(m_form->FilterEdit->text(), text);
+    QCOMPARE(m_form->resultList()->FilterEdit->text(), text);
 }
 
 QStringList TestFilterWindow::shownNames() const
 {
     QStringList names;
-    for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
-        names << nameOf(m_form->ListModel->fullPath(row));
+    for (int row = 0; row < m_form->resultList()->model()->rowCount(); ++row)
+        names << nameOf(m_form->resultList()->model()->fullPath(row));
     return sorted(names);
 }
 
@@ -222,7 +223,7 @@ void TestFilterWindow::typingNarrowsTheList()
     QCOMPARE(shownNames(), sorted(shown));
     QCOMPARE(status(), QStringLiteral("Number of Files: %1 of 7").arg(shown.size()));
     type(QString());
-    QCOMPARE(m_form->ListModel->rowCount(), 7);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 7);
     QCOMPARE(status(), QStringLiteral("Number of Files: 7"));
 }
 
@@ -254,11 +255,11 @@ void TestFilterWindow::sizeAndDateTermsNarrowTheList()
     type(text);
     QCOMPARE(shownNames(), sorted(shown));
     QCOMPARE(status(), QStringLiteral("Number of Files: %1 of 5").arg(shown.size()));
-    QVERIFY2(m_form->FilterEdit->toolTip().startsWith(QStringLiteral("The list shows the files that match all of:")),
-             qPrintable(m_form->FilterEdit->toolTip()));
+    QVERIFY2(m_form->resultList()->FilterEdit->toolTip().startsWith(QStringLiteral("The list shows the files that match all of:")),
+             qPrintable(m_form->resultList()->FilterEdit->toolTip()));
     type(QString());
-    QCOMPARE(m_form->ListModel->rowCount(), 5);
-    QVERIFY(m_form->FilterEdit->toolTip().contains(QStringLiteral("size:>10M")));
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 5);
+    QVERIFY(m_form->resultList()->FilterEdit->toolTip().contains(QStringLiteral("size:>10M")));
 }
 
 // The command of the list reaches the one file a term shows, named by bytes that are not UTF-8, and
@@ -268,12 +269,12 @@ void TestFilterWindow::deleteReachesTheFileATermShows()
     makeDatedTree();
     search();
     type(QStringLiteral("size:>1M date:2021 big"));
-    QCOMPARE(m_form->ListModel->rowCount(), 2);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 2);
     type(QStringLiteral("size:>1M date:2021 big *.txt"));
-    QCOMPARE(m_form->ListModel->rowCount(), 1);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 1);
     m_form->SelectAll1->trigger();
     dialogs::setNextAnswer(QMessageBox::Yes);
-    m_form->DeleteFile1->trigger();
+    m_form->resultList()->DeleteFile1->trigger();
     QCOMPARE(dialogs::takeAnswered().size(), 1);
     QVERIFY(!fileExists("plan \xff big.txt"));
     for (const QByteArray &name : kDatedTree.mid(0, 4))
@@ -290,20 +291,20 @@ void TestFilterWindow::theFilterStaysForLaterSearches()
     makeTree(names);
     type(QStringLiteral("*.pdf"));
     search();
-    QCOMPARE(m_form->ListModel->rowCount(), 100);
-    QCOMPARE(m_form->ListModel->totalRowCount(), 400);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 100);
+    QCOMPARE(m_form->resultList()->model()->totalRowCount(), 400);
     for (const QString &name : shownNames())
         QVERIFY2(name.endsWith(QLatin1String(".pdf")), qPrintable(name));
     QCOMPARE(status(), QStringLiteral("Number of Files: 100 of 400"));
 
     type(QStringLiteral("file1"));
-    QCOMPARE(m_form->ListModel->rowCount(), 111); // file1, file10-19, file100-199
-    search(4);                                    // PDF
-    QCOMPARE(m_form->ListModel->totalRowCount(), 100);
-    QCOMPARE(m_form->ListModel->rowCount(), 27); // file1x and file1xx whose number is a multiple of 4
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 111); // file1, file10-19, file100-199
+    search(4);                                                // PDF
+    QCOMPARE(m_form->resultList()->model()->totalRowCount(), 100);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 27); // file1x and file1xx whose number is a multiple of 4
     QCOMPARE(status(), QStringLiteral("Number of Files: 27 of 100"));
-    m_form->FilterEdit->clear();
-    QCOMPARE(m_form->ListModel->rowCount(), 100);
+    m_form->resultList()->FilterEdit->clear();
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 100);
     QCOMPARE(status(), QStringLiteral("Number of Files: 100"));
 }
 
@@ -313,21 +314,21 @@ void TestFilterWindow::ctrlFFocusesTheFilterAndEscClearsIt()
     search();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->FilterEdit->setText(QStringLiteral("report"));
-    m_form->ListView1->setFocus();
-    QVERIFY(m_form->ListView1->hasFocus());
-    QTest::keyClick(m_form->ListView1, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(m_form->FilterEdit->hasFocus());
-    QCOMPARE(m_form->FilterEdit->selectedText(), QStringLiteral("report"));
-    QCOMPARE(m_form->ListModel->rowCount(), 3);
-    QTest::keyClick(m_form->FilterEdit, Qt::Key_Escape);
-    QCOMPARE(m_form->FilterEdit->text(), QString());
-    QCOMPARE(m_form->ListModel->rowCount(), 7);
-    QVERIFY(m_form->isVisible());                      // Esc in the box closes nothing
-    QTest::keyClick(m_form->FilterEdit, Qt::Key_Down); // on to the rows found
-    QVERIFY(m_form->ListView1->hasFocus());
-    QVERIFY(m_form->FilterEdit->isClearButtonEnabled());
-    QCOMPARE(m_form->FilterEdit->placeholderText(), QStringLiteral("Filter by name"));
+    m_form->resultList()->FilterEdit->setText(QStringLiteral("report"));
+    m_form->resultList()->ListView1->setFocus();
+    QVERIFY(m_form->resultList()->ListView1->hasFocus());
+    QTest::keyClick(m_form->resultList()->ListView1, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(m_form->resultList()->FilterEdit->hasFocus());
+    QCOMPARE(m_form->resultList()->FilterEdit->selectedText(), QStringLiteral("report"));
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 3);
+    QTest::keyClick(m_form->resultList()->FilterEdit, Qt::Key_Escape);
+    QCOMPARE(m_form->resultList()->FilterEdit->text(), QString());
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 7);
+    QVERIFY(m_form->isVisible());                                    // Esc in the box closes nothing
+    QTest::keyClick(m_form->resultList()->FilterEdit, Qt::Key_Down); // on to the rows found
+    QVERIFY(m_form->resultList()->ListView1->hasFocus());
+    QVERIFY(m_form->resultList()->FilterEdit->isClearButtonEnabled());
+    QCOMPARE(m_form->resultList()->FilterEdit->placeholderText(), QStringLiteral("Filter by name"));
 }
 
 void TestFilterWindow::exportWritesShownRowsOnly_data()
@@ -346,8 +347,8 @@ void TestFilterWindow::exportWritesShownRowsOnly()
     search();
     type(QStringLiteral("report"));
     QStringList expected;
-    for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
-        expected << m_form->ListModel->caption(row);
+    for (int row = 0; row < m_form->resultList()->model()->rowCount(); ++row)
+        expected << m_form->resultList()->model()->caption(row);
     CsvSeparator = QStringLiteral(",");
     const QString target = m_dir->filePath(QStringLiteral("export.out"));
     dialogs::setNextFileName(target);
@@ -358,7 +359,7 @@ void TestFilterWindow::exportWritesShownRowsOnly()
         if (captionOnly)
             QCOMPARE(lines[i], expected[i]);
         else
-            QVERIFY2(lines[i].contains(expected[i]) && lines[i].contains(m_form->ListModel->sizeText(i)),
+            QVERIFY2(lines[i].contains(expected[i]) && lines[i].contains(m_form->resultList()->model()->sizeText(i)),
                      qPrintable(lines[i]));
     }
 }
@@ -370,7 +371,7 @@ void TestFilterWindow::selectAllAndRemoveTakeShownRowsOnly()
     type(QStringLiteral("report"));
     m_form->SelectAll1->trigger();
     m_form->RemovefromList1->trigger();
-    QCOMPARE(m_form->ListModel->rowCount(), 0);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 0);
     QCOMPARE(status(), QStringLiteral("Number of Files: 0 of 4"));
     type(QString());
     QCOMPARE(shownNames(), sorted({"notes.txt", "Übersicht.xlsx", QString::fromUtf8("Straße.odt"), "summary (1).txt"}));
@@ -386,18 +387,18 @@ void TestFilterWindow::deleteReachesTheShownFileOnly()
     makeTree({"plan \xff report.txt", "plan \xfe memo.txt", "other.txt"});
     search();
     type(QStringLiteral("REPORT"));
-    QCOMPARE(m_form->ListModel->rowCount(), 1);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 1);
     m_form->SelectAll1->trigger();
     dialogs::setNextAnswer(QMessageBox::Yes);
-    m_form->DeleteFile1->trigger();
+    m_form->resultList()->DeleteFile1->trigger();
     QCOMPARE(dialogs::takeAnswered().size(), 1);
     QVERIFY(!fileExists("plan \xff report.txt"));
     QVERIFY(fileExists("plan \xfe memo.txt"));
     QVERIFY(fileExists("other.txt"));
-    QCOMPARE(m_form->ListModel->rowCount(), 0);
-    QCOMPARE(m_form->ListModel->totalRowCount(), 2);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 0);
+    QCOMPARE(m_form->resultList()->model()->totalRowCount(), 2);
     type(QString());
-    QCOMPARE(m_form->ListModel->rowCount(), 2);
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 2);
 }
 
 void TestFilterWindow::sortingWithFilterThenClearing()
@@ -406,16 +407,16 @@ void TestFilterWindow::sortingWithFilterThenClearing()
     search();
     type(QStringLiteral("plan"));
     m_form->ListView1ColumnClick(1); // by size, which is each name's length here
-    QTRY_VERIFY(!m_form->ListModel->sortRunning());
+    QTRY_VERIFY(!m_form->resultList()->model()->sortRunning());
     auto names = [this] {
         QStringList list;
-        for (int row = 0; row < m_form->ListModel->rowCount(); ++row)
-            list << nameOf(m_form->ListModel->fullPath(row));
+        for (int row = 0; row < m_form->resultList()->model()->rowCount(); ++row)
+            list << nameOf(m_form->resultList()->model()->fullPath(row));
         return list;
     };
     QCOMPARE(names(), (QStringList{"a-plan.txt", "ccc-plan.txt", "eeeee-plan.txt"}));
     m_form->ListView1ColumnClick(1);
-    QTRY_VERIFY(!m_form->ListModel->sortRunning());
+    QTRY_VERIFY(!m_form->resultList()->model()->sortRunning());
     QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "ccc-plan.txt", "a-plan.txt"}));
     type(QString());
     QCOMPARE(names(), (QStringList{"eeeee-plan.txt", "dddd-memo.txt", "ccc-plan.txt", "bb-memo.txt", "a-plan.txt"}));
@@ -429,7 +430,7 @@ void TestFilterWindow::renameOfARowTheFilterHidMeanwhile()
     search();
     type(QStringLiteral("report"));
     m_form->SelectAll1->trigger();
-    m_form->Rename1->trigger();
+    m_form->resultList()->Rename1->trigger();
     TFormRenameFile *dialog = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (auto *open = qobject_cast<TFormRenameFile *>(window); open && open->isVisible())
@@ -443,7 +444,7 @@ void TestFilterWindow::renameOfARowTheFilterHidMeanwhile()
     QCOMPARE(shownNames(), QStringList{"plan.txt"});
     type(QStringLiteral("memo"));
     QCOMPARE(shownNames(), QStringList{"memo.docx"});
-    QCOMPARE(m_form->ListModel->totalRowCount(), 2);
+    QCOMPARE(m_form->resultList()->model()->totalRowCount(), 2);
 }
 
 // The placeholder and the count's " of " come from the catalogue of the chosen language.
@@ -461,7 +462,7 @@ void TestFilterWindow::textsFollowTheLanguage()
     m_form = std::make_unique<TAppForm>();
     m_form->show();
     ThousandsSeparator = QStringLiteral(".");
-    QCOMPARE(m_form->FilterEdit->placeholderText(), QStringLiteral("Nach Name filtern"));
+    QCOMPARE(m_form->resultList()->FilterEdit->placeholderText(), QStringLiteral("Nach Name filtern"));
     makeTree(kTree);
     search();
     type(QStringLiteral("report"));

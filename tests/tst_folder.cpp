@@ -1,13 +1,14 @@
 #include "testenv.h"
-#include "modalwatch.h"
+#include "dialoganswers.h"
 
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 #include "common/dialogs.h"
 #include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -73,7 +74,7 @@ private:
     }
     void dropUrls(const QList<QUrl> &urls);
     QStringList listedPaths() const;
-    static bool searchEnded() { return !Searching; }
+    bool searchEnded() const { return !m_form->Search->Searching(); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<DropForm> m_form;
@@ -103,8 +104,8 @@ void TestFolder::init()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     m_form = std::make_unique<DropForm>();
-    SearchFolder = m_dir->filePath(QStringLiteral("start"));
-    m_form->Label3->setText(SearchFolder);
+    m_form->SearchFolder = m_dir->filePath(QStringLiteral("start"));
+    m_form->Label3->setText(m_form->SearchFolder);
 }
 
 void TestFolder::cleanup()
@@ -119,7 +120,7 @@ void TestFolder::browseDialogTextsAndOptions()
 {
     QString title, accept, acceptButton, directory;
     bool folderMode = false, dirsOnly = false, openMode = false, modal = false;
-    ModalWatch watch([&](QWidget *widget) {
+    DialogAnswers watch([&](QWidget *widget) {
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         if (dialog) {
             title = dialog->windowTitle();
@@ -136,7 +137,7 @@ void TestFolder::browseDialogTextsAndOptions()
         widget->close();
     });
     m_form->ButtonBrowse->click();
-    QCOMPARE(watch.seen(), 1);
+    QCOMPARE(watch.seen.size(), 1);
     QCOMPARE(title, QStringLiteral("Select folder:"));
     QCOMPARE(accept, QStringLiteral("Select"));
     QCOMPARE(acceptButton, QStringLiteral("Select"));
@@ -149,11 +150,11 @@ void TestFolder::browseDialogTextsAndOptions()
 
 void TestFolder::browseCancelChangesNothing()
 {
-    const QString before = SearchFolder;
+    const QString before = m_form->SearchFolder;
     dialogs::setNextFileName(QString()); // cancelled
     m_form->ButtonBrowse->click();
     QCOMPARE(dialogs::takeAnswered().size(), 1);
-    QCOMPARE(SearchFolder, before);
+    QCOMPARE(m_form->SearchFolder, before);
     QCOMPARE(m_form->Label3->text(), before);
     QVERIFY(m_form->Label3->toolTip().isEmpty());
     QVERIFY(!lastFolderStored());
@@ -162,7 +163,7 @@ void TestFolder::browseCancelChangesNothing()
 void TestFolder::browseThroughTheRealDialog()
 {
     // The one test that drives the folder dialog itself, as a user would.
-    ModalWatch watch([&](QWidget *widget) {
+    DialogAnswers watch([&](QWidget *widget) {
         auto *dialog = qobject_cast<QFileDialog *>(widget);
         if (!dialog) {
             widget->close();
@@ -172,8 +173,8 @@ void TestFolder::browseThroughTheRealDialog()
         confirm(dialog);
     });
     m_form->ButtonBrowse->click();
-    QCOMPARE(watch.seen(), 1);
-    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("two/deeper")));
+    QCOMPARE(watch.seen.size(), 1);
+    QCOMPARE(m_form->SearchFolder, m_dir->filePath(QStringLiteral("two/deeper")));
     QCOMPARE(storedLastFolder(), m_dir->filePath(QStringLiteral("two/deeper")));
 }
 
@@ -199,14 +200,14 @@ void TestFolder::browseChoice()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().kind, dialogs::Kind::Folder);
     QCOMPARE(asked.first().fileName, m_dir->filePath(QStringLiteral("start"))); // opens in the search folder
-    QCOMPARE(SearchFolder, absolute(chosen));
+    QCOMPARE(m_form->SearchFolder, absolute(chosen));
     QCOMPARE(m_form->Label3->text(), absolute(shown));
     QCOMPARE(m_form->Label3->toolTip(), absolute(shown));
     QCOMPARE(storedLastFolder(), absolute(shown));
 
     // The stored folder is the one the next start begins with.
     m_form = std::make_unique<DropForm>();
-    QCOMPARE(SearchFolder, absolute(shown));
+    QCOMPARE(m_form->SearchFolder, absolute(shown));
 }
 
 void TestFolder::changeDirectoryOnlyWhileBrowseEnabled_data()
@@ -219,14 +220,14 @@ void TestFolder::changeDirectoryOnlyWhileBrowseEnabled_data()
 void TestFolder::changeDirectoryOnlyWhileBrowseEnabled()
 {
     QFETCH(bool, browseEnabled);
-    const QString before = SearchFolder;
+    const QString before = m_form->SearchFolder;
     // A running search disables Browse; the menu item stays enabled.
     m_form->ButtonBrowse->setEnabled(browseEnabled);
     dialogs::setNextFileName(m_dir->filePath(QStringLiteral("one")));
     QVERIFY(m_form->ChangeDirectory1->isEnabled());
     m_form->ChangeDirectory1->trigger();
     QCOMPARE(dialogs::takeAnswered().size(), browseEnabled ? 1 : 0);
-    QCOMPARE(SearchFolder, browseEnabled ? m_dir->filePath(QStringLiteral("one")) : before);
+    QCOMPARE(m_form->SearchFolder, browseEnabled ? m_dir->filePath(QStringLiteral("one")) : before);
     QCOMPARE(lastFolderStored(), browseEnabled);
 }
 
@@ -258,9 +259,9 @@ void TestFolder::addMyFolder()
     QFETCH(bool, stored);
     QFETCH(QString, shown);
     QFETCH(bool, exists);
-    const QString before = SearchFolder;
+    const QString before = m_form->SearchFolder;
     m_form->AddMyFolder(str);
-    QCOMPARE(SearchFolder, before); // the caller sets it
+    QCOMPARE(m_form->SearchFolder, before); // the caller sets it
     QCOMPARE(lastFolderStored(), stored);
     if (stored) {
         QCOMPARE(storedLastFolder(), shown);
@@ -305,9 +306,9 @@ void TestFolder::missingFolderIsSaid()
         m_form->Button6->click();
         QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
         QCOMPARE(m_form->statusText(0), warning); // not a bare "Number of Files: 0"
-        QCOMPARE(m_form->ListModel->rowCount(), 0);
+        QCOMPARE(m_form->resultList()->model()->rowCount(), 0);
     }
-    QCOMPARE(SearchFolder, gone);
+    QCOMPARE(m_form->SearchFolder, gone);
     QCOMPARE(m_form->Label3->text(), gone);
     QCOMPARE(m_form->Label3->toolTip(), warning);
     QVERIFY(m_form->Label3->palette().color(QPalette::WindowText) != normal);
@@ -360,12 +361,12 @@ void TestFolder::dragFromTheListIsNoDrop()
 {
     QFETCH(QString, source);
     QFETCH(bool, fromList);
-    const QHash<QString, QObject *> sources{{"ListView1", m_form->ListView1},
-                                            {"viewport", m_form->ListView1->viewport()},
-                                            {"header", m_form->ListView1->horizontalHeader()},
+    const QHash<QString, QObject *> sources{{"ListView1", m_form->resultList()->ListView1},
+                                            {"viewport", m_form->resultList()->ListView1->viewport()},
+                                            {"header", m_form->resultList()->ListView1->horizontalHeader()},
                                             {"Label3", m_form->Label3},
                                             {"AppForm", m_form.get()}};
-    QCOMPARE(TAppForm::isDragFromList(sources.value(source), m_form->ListView1), fromList);
+    QCOMPARE(TAppForm::isDragFromList(sources.value(source), m_form->resultList()->ListView1), fromList);
 }
 
 void TestFolder::dropUrls(const QList<QUrl> &urls)
@@ -428,7 +429,7 @@ void TestFolder::drop()
 
     QStringList shownTexts, captions;
     bool allCritical = true;
-    ModalWatch watch([&](QWidget *widget) {
+    DialogAnswers watch([&](QWidget *widget) {
         if (auto *box = qobject_cast<QMessageBox *>(widget)) {
             shownTexts.append(box->text());
             captions.append(box->windowTitle());
@@ -437,11 +438,11 @@ void TestFolder::drop()
         widget->close();
     });
 
-    const QString before = SearchFolder;
+    const QString before = m_form->SearchFolder;
     dropUrls(urls);
 
     const QString want = expected.isEmpty() ? before : absolute(expected);
-    QCOMPARE(SearchFolder, want);
+    QCOMPARE(m_form->SearchFolder, want);
     QCOMPARE(m_form->Label3->text(), want);
     QStringList wantTexts;
     for (const QString &m : messages)
@@ -480,8 +481,8 @@ void TestFolder::dialogTranslatedDropErrorNot()
 QStringList TestFolder::listedPaths() const
 {
     QStringList paths;
-    for (int i = 0; i < m_form->ListModel->rowCount(); ++i)
-        paths.append(m_form->ListModel->fullPath(i));
+    for (int i = 0; i < m_form->resultList()->model()->rowCount(); ++i)
+        paths.append(m_form->resultList()->model()->fullPath(i));
     paths.sort();
     return paths;
 }
@@ -490,7 +491,7 @@ void TestFolder::searchWalksTheChosenRoot()
 {
     dialogs::setNextFileName(QStringLiteral("/"));
     m_form->ButtonBrowse->click();
-    QCOMPARE(SearchFolder, QStringLiteral("/"));
+    QCOMPARE(m_form->SearchFolder, QStringLiteral("/"));
     QCOMPARE(m_form->Label3->text(), QStringLiteral("/"));
 
     // Only the root's own entries, so the walk stays small.
@@ -511,7 +512,7 @@ void TestFolder::searchWalksTheChosenRoot()
 void TestFolder::changeDirectoryDuringSearchDoesNothing()
 {
     m_form->Button6->click();
-    QVERIFY(Searching);
+    QVERIFY(m_form->Search->Searching());
     QVERIFY(!m_form->ButtonBrowse->isEnabled());
     QVERIFY(m_form->ChangeDirectory1->isEnabled());
     dialogs::setNextFileName(m_dir->filePath(QStringLiteral("one")));
@@ -519,17 +520,17 @@ void TestFolder::changeDirectoryDuringSearchDoesNothing()
     QVERIFY(dialogs::takeAnswered().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
     QVERIFY(m_form->ButtonBrowse->isEnabled());
-    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("start")));
+    QCOMPARE(m_form->SearchFolder, m_dir->filePath(QStringLiteral("start")));
     QVERIFY(!lastFolderStored());
 }
 
 void TestFolder::dropDuringSearchKeepsTheRunningSearch()
 {
-    SearchFolder = m_dir->filePath(QStringLiteral("one"));
+    m_form->SearchFolder = m_dir->filePath(QStringLiteral("one"));
     m_form->Button6->click();
-    QVERIFY(Searching);
+    QVERIFY(m_form->Search->Searching());
     m_form->WMDropFiles({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("two")))});
-    QCOMPARE(SearchFolder, m_dir->filePath(QStringLiteral("two")));
+    QCOMPARE(m_form->SearchFolder, m_dir->filePath(QStringLiteral("two")));
     QTRY_VERIFY_WITH_TIMEOUT(searchEnded(), 60000);
     QCOMPARE(listedPaths(), QStringList{m_dir->filePath(QStringLiteral("one/note.txt"))});
 

@@ -12,8 +12,9 @@
 #include "search/customfiletypesform.h"
 #include "search/filetypeicons.h"
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
 #include "search/sortarrow.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 
 #include <QCheckBox>
@@ -51,7 +52,7 @@ private slots:
     void ownPicturesWhereTheThemeHasNone();
 
 private:
-    QHeaderView *header() const { return form->ListView1->horizontalHeader(); }
+    QHeaderView *header() const { return form->resultList()->ListView1->horizontalHeader(); }
     void searchAllFiles();
     void dragBorder(int column, int dx);
     void clickHeader(int column);
@@ -103,10 +104,10 @@ void TestReadableResults::cleanup()
 
 void TestReadableResults::searchAllFiles()
 {
-    SearchFolder = m_files.path();
+    form->SearchFolder = m_files.path();
     QTest::mouseClick(form->Button6, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 30000);
-    QCOMPARE(form->ListModel->rowCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 30000);
+    QCOMPARE(form->resultList()->model()->rowCount(), 3);
 }
 
 // Presses on the right border of `column` and drags it `dx` pixels, as the user does.
@@ -143,13 +144,13 @@ void TestReadableResults::verifyFilled(int filling) const
     int others = 0;
     for (int column = 0; column < header()->count(); ++column)
         others += column == filling ? 0 : header()->sectionSize(column);
-    QCOMPARE(header()->sectionSize(filling), form->ListView1->viewport()->width() - others);
+    QCOMPARE(header()->sectionSize(filling), form->resultList()->ListView1->viewport()->width() - others);
 }
 
 void TestReadableResults::filenameColumnTakesTheSpareWidth()
 {
-    QTRY_COMPARE(header()->sectionSize(0),
-                 form->ListView1->viewport()->width() - header()->sectionSize(1) - header()->sectionSize(2));
+    QTRY_COMPARE(header()->sectionSize(0), form->resultList()->ListView1->viewport()->width() - header()->sectionSize(1)
+                                               - header()->sectionSize(2));
     QCOMPARE(header()->sectionSize(1), 100);
     QCOMPARE(header()->sectionSize(2), 200);
     const int before = header()->sectionSize(0);
@@ -160,7 +161,7 @@ void TestReadableResults::filenameColumnTakesTheSpareWidth()
     QCOMPARE(header()->sectionSize(2), 200);
     searchAllFiles();
     verifyFilled(0);
-    QCOMPARE(form->ListView1->horizontalScrollBar()->maximum(), 0); // nothing to scroll to
+    QCOMPARE(form->resultList()->ListView1->horizontalScrollBar()->maximum(), 0); // nothing to scroll to
 }
 
 void TestReadableResults::draggedWidthsStay_data()
@@ -211,8 +212,8 @@ void TestReadableResults::rowsTellTheirFullPath()
     form->CheckBox6->setChecked(hideExtension);
     searchAllFiles();
     // A caption too long for its column loses its middle: the start of the path and the file name stay.
-    QCOMPARE(form->ListView1->textElideMode(), Qt::ElideMiddle);
-    const ResultModel *model = form->ListModel;
+    QCOMPARE(form->resultList()->ListView1->textElideMode(), Qt::ElideMiddle);
+    const ResultModel *model = form->resultList()->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         for (int column = 0; column < model->columnCount(); ++column)
             QCOMPARE(model->data(model->index(row, column), Qt::ToolTipRole).toString(), model->fullPath(row));
@@ -278,9 +279,9 @@ void TestReadableResults::categoryButtonsLeaveTheSpareHeightToTheList()
 {
     QToolButton *const buttons[] = {form->Button1, form->Button2, form->Button3,
                                     form->Button4, form->Button5, form->Button6};
-    const int listBefore = form->ListView1->height();
+    const int listBefore = form->resultList()->ListView1->height();
     form->resize(1000, 900);
-    QTRY_COMPARE(form->ListView1->height(), listBefore + 300);
+    QTRY_COMPARE(form->resultList()->ListView1->height(), listBefore + 300);
     for (QToolButton *button : buttons)
         QCOMPARE(button->height(), button->sizeHint().height());
 }
@@ -302,7 +303,7 @@ void TestReadableResults::textBoxesScrollOnlyWhenNeeded()
         box = feedback->Memo1;
         shown.reset(feedback);
     } else {
-        auto *custom = new TFormCustomFileTypes;
+        auto *custom = new TFormCustomFileTypes(QStringLiteral("txt;csv;rtf"));
         box = custom->Memo1;
         shown.reset(custom);
     }

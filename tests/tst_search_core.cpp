@@ -9,6 +9,8 @@
 #include "common/appglobals.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QLocale>
@@ -27,6 +29,56 @@
 Q_DECLARE_METATYPE(ResultRow)
 
 using namespace searchtest;
+
+namespace {
+
+// The search's debug lines while it lives, from whatever thread they come.
+class SearchLog {
+public:
+    SearchLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("orvendale.search.debug=true"));
+        s_log = this;
+        m_previous = qInstallMessageHandler(&SearchLog::take);
+    }
+    ~SearchLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+    // Whether one line tells that `path` was passed over for `why`.
+    bool passedOver(const QString &path, const QString &why) const
+    {
+        for (const QString &line : lines())
+            if (line == QStringLiteral("walk passes over ") + path + QStringLiteral(": ") + why
+                || line.startsWith(QStringLiteral("walk passes over ") + path + QStringLiteral(": ") + why + " ("))
+                return true;
+        return false;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtDebugMsg && s_log && context.category == QLatin1String("orvendale.search")) {
+            QMutexLocker lock(&s_log->m_mutex);
+            s_log->m_lines.append(text);
+        } else if (s_log && s_log->m_previous) {
+            s_log->m_previous(type, context, text);
+        }
+    }
+    static inline SearchLog *s_log = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+} // namespace
 
 class TestSearchCore : public QObject {
     Q_OBJECT
@@ -522,7 +574,11 @@ void TestSearchCore::linkToFolderIsNotEntered()
     QVERIFY(QFile::link(other.filePath("x.pdf"), dir.filePath("linked.pdf")));
     QVERIFY(QFile::link(dir.filePath("nothing-there"), dir.filePath("dangling.pdf")));
     ResultModel model;
+    const SearchLog log;
     runWalk(model, dir.path(), QStringLiteral("pdf"));
+    QVERIFY2(log.passedOver(dir.filePath("alias"), QStringLiteral("link to a folder")),
+             qPrintable(log.lines().join('\n')));
+    QVERIFY(log.passedOver(dir.filePath("elsewhere"), QStringLiteral("link to a folder")));
     QStringList found = captionsOf(model);
     found.sort();
     // Links to folders are neither entered nor listed: every file once, under its own folder.
@@ -620,7 +676,10 @@ void TestSearchCore::unreadableFolderSkipped()
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("this user can read every folder");
         }
+        const SearchLog log;
         runWalk(model, dir.path(), QStringLiteral("txt"));
+        QVERIFY2(log.passedOver(dir.filePath("closed"), QStringLiteral("unreadable")),
+                 qPrintable(log.lines().join('\n')));
     }
     QFile::setPermissions(dir.filePath("closed"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -631,8 +690,10 @@ void TestSearchCore::missingFolderGivesNoRows()
 {
     QTemporaryDir dir;
     ResultModel model;
+    const SearchLog log;
     runWalk(model, dir.filePath("not-there"), QString());
     QCOMPARE(model.rowCount(), 0);
+    QVERIFY2(log.passedOver(dir.filePath("not-there"), QStringLiteral("vanished")), qPrintable(log.lines().join('\n')));
 }
 
 void TestSearchCore::rowsKeepFullPathUnderHideOptions()

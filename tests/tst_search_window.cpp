@@ -2,7 +2,8 @@
 #include "searchtesttools.h"
 
 #include "search/resultmodel.h"
-#include "search/searchstate.h"
+#include "actions/resultlist.h"
+#include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "common/appglobals.h"
 
@@ -37,6 +38,7 @@ private slots:
 
 private:
     QToolButton *button(int category) const;
+    void openForm(const FolderObserver &folderObserver = {});
     void waitForEnd();
     void verifyIdleControls(int category);
     std::unique_ptr<TAppForm> form;
@@ -70,7 +72,12 @@ QStringList filesListedBefore(const QString &Folder, const QString &stopAt)
 
 void TestSearchWindow::init()
 {
-    form = std::make_unique<TAppForm>();
+    openForm();
+}
+
+void TestSearchWindow::openForm(const FolderObserver &folderObserver)
+{
+    form = std::make_unique<TAppForm>(nullptr, folderObserver);
     form->show();
     form->CheckBox3->setChecked(true);
     form->CheckBox1->setChecked(true);
@@ -81,7 +88,6 @@ void TestSearchWindow::init()
 
 void TestSearchWindow::cleanup()
 {
-    TFileSearcher::setFolderObserver(nullptr);
     form.reset();
 }
 
@@ -92,7 +98,7 @@ QToolButton *TestSearchWindow::button(int category) const
 
 void TestSearchWindow::waitForEnd()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!Searching, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 30000);
 }
 
 void TestSearchWindow::verifyIdleControls(int category)
@@ -101,11 +107,11 @@ void TestSearchWindow::verifyIdleControls(int category)
         QVERIFY(button(c)->isEnabled());
         QVERIFY(!button(c)->font().bold());
     }
-    QCOMPARE(button(category)->text(), TAppForm::categoryCaption(category));
+    QCOMPARE(button(category)->text(), TAppForm::categoryCaption(Category(category)));
     for (QWidget *w : {static_cast<QWidget *>(form->CheckBox1), static_cast<QWidget *>(form->CheckBox2),
                        static_cast<QWidget *>(form->CheckBox3), static_cast<QWidget *>(form->CheckBox4),
                        static_cast<QWidget *>(form->CheckBox6), static_cast<QWidget *>(form->ButtonBrowse),
-                       static_cast<QWidget *>(form->ButtonExport)})
+                       static_cast<QWidget *>(form->resultList()->ButtonExport)})
         QVERIFY(w->isEnabled());
     QVERIFY(!form->findChild<QProgressBar *>(QStringLiteral("SearchBusyBar"))->isVisible());
 }
@@ -132,18 +138,18 @@ void TestSearchWindow::categoryClick()
     for (const char *name : {"a.doc", "b.docx", "c.xls", "d.XLSX", "e.ppt", "f.pptx", "g.pdf", "h.txt", ".hidden",
                              "sub/i.pdf", "sub/j.csv"})
         makeFile(dir.filePath(QString::fromLatin1(name)), 1234);
-    SearchFolder = dir.path();
-    CustomFileTypes = QStringLiteral("txt;csv");
+    form->SearchFolder = dir.path();
+    form->CustomFileTypes = QStringLiteral("txt;csv");
 
     QTest::mouseClick(button(category), Qt::LeftButton);
     waitForEnd();
-    QCOMPARE(CurrentCategory.load(), category);
+    QCOMPARE(int(form->Search->CurrentCategory()), category);
 
     QStringList found;
-    for (int i = 0; i < form->ListModel->rowCount(); ++i) {
-        found << form->ListModel->caption(i).mid(dir.path().size() + 1);
-        QCOMPARE(form->ListModel->sizeText(i), QStringLiteral("1,234"));
-        QCOMPARE(form->ListModel->fullPath(i), form->ListModel->caption(i));
+    for (int i = 0; i < form->resultList()->model()->rowCount(); ++i) {
+        found << form->resultList()->model()->caption(i).mid(dir.path().size() + 1);
+        QCOMPARE(form->resultList()->model()->sizeText(i), QStringLiteral("1,234"));
+        QCOMPARE(form->resultList()->model()->fullPath(i), form->resultList()->model()->caption(i));
     }
     found.sort();
     expected.sort();
@@ -159,8 +165,8 @@ void TestSearchWindow::categoryClick()
 
 void TestSearchWindow::listSetUp()
 {
-    QTableView *list = form->ListView1;
-    QCOMPARE(list->model(), static_cast<QAbstractItemModel *>(form->ListModel));
+    QTableView *list = form->resultList()->ListView1;
+    QCOMPARE(list->model(), static_cast<QAbstractItemModel *>(form->resultList()->model()));
     // Filename takes the width Size and Date leave.
     QTRY_COMPARE(list->columnWidth(0), list->viewport()->width() - 100 - 200);
     QCOMPARE(list->columnWidth(1), 100);
@@ -169,9 +175,10 @@ void TestSearchWindow::listSetUp()
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-    QCOMPARE(form->ListModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+    QCOMPARE(form->resultList()->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Date modified"));
-    QCOMPARE(form->ListModel->data(form->ListModel->index(0, 1), Qt::TextAlignmentRole), QVariant());
+    QCOMPARE(form->resultList()->model()->data(form->resultList()->model()->index(0, 1), Qt::TextAlignmentRole),
+             QVariant());
 }
 
 // STOP while the walk is held four folders deep: the rows found so far stay, the interrupted text
@@ -186,23 +193,27 @@ void TestSearchWindow::stopSeveralLevelsDeep()
             makeFile(deepest + QStringLiteral("/f%1.pdf").arg(i));
     }
     makeFile(deepest + QStringLiteral("/l5/never.pdf"));
-    SearchFolder = dir.path();
 
     QSemaphore held, resume;
     const QString holdAt = deepest + QLatin1Char('/');
-    TFileSearcher::setFolderObserver([&](const QString &folder) {
+    openForm([&](const QString &folder) {
         if (folder == holdAt) {
             held.release();
             resume.acquire();
         }
     });
+    // However the test ends, the walk is let go on and the window, which waits for it, closes
+    // before the observer's state goes.
+    const auto letGo = qScopeGuard([&] {
+        resume.release(100);
+        form.reset();
+    });
+    form->SearchFolder = dir.path();
     QTest::mouseClick(button(4), Qt::LeftButton);
-    // However the test ends, the walk is let go on.
-    const auto letGo = qScopeGuard([&] { resume.release(100); });
     QTRY_VERIFY_WITH_TIMEOUT(held.available() > 0, 30000);
 
     // While the walk runs: only the pressed button, reading STOP in bold.
-    QVERIFY(Searching && Walking);
+    QVERIFY(form->Search->Searching() && form->Search->Walking());
     for (int c = 1; c <= 6; ++c)
         QCOMPARE(button(c)->isEnabled(), c == 4);
     QCOMPARE(button(4)->text(), QStringLiteral("STOP"));
@@ -210,16 +221,16 @@ void TestSearchWindow::stopSeveralLevelsDeep()
     QVERIFY(!button(1)->font().bold());
     QVERIFY(!form->CheckBox3->isEnabled());
     QVERIFY(!form->ButtonBrowse->isEnabled());
-    QVERIFY(!form->ButtonExport->isEnabled());
+    QVERIFY(!form->resultList()->ButtonExport->isEnabled());
     QCOMPARE(form->statusText(0), QStringLiteral("Searching..."));
     QVERIFY(form->findChild<QProgressBar *>(QStringLiteral("SearchBusyBar"))->isVisible());
-    emit form->ListView1->horizontalHeader()->sectionClicked(1);
+    emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(1);
     form->ListView1ColumnClick(0);
-    QVERIFY(!form->ListModel->sortingMode());
-    QCOMPARE(form->ListModel->sortedColumn(), 0);
+    QVERIFY(!form->resultList()->model()->sortingMode());
+    QCOMPARE(form->resultList()->model()->sortedColumn(), 0);
 
     QTest::mouseClick(button(4), Qt::LeftButton); // STOP
-    QVERIFY(StopRequested);
+    QVERIFY(form->Search->StopRequested());
     resume.release();
     waitForEnd();
 
@@ -227,7 +238,7 @@ void TestSearchWindow::stopSeveralLevelsDeep()
     QStringList expected;
     const QString l1 = dir.filePath("l1"), l2 = l1 + "/l2", l3 = l2 + "/l3";
     expected << filesListedBefore(l1, "l2") << filesListedBefore(l2, "l3") << filesListedBefore(l3, "l4");
-    QStringList found = captionsOf(*form->ListModel);
+    QStringList found = captionsOf(*form->resultList()->model());
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
@@ -238,7 +249,7 @@ void TestSearchWindow::stopSeveralLevelsDeep()
                  .hasMatch(),
              qPrintable(form->statusText(1)));
     verifyIdleControls(4);
-    QVERIFY(!form->ListModel->sortingMode());
+    QVERIFY(!form->resultList()->model()->sortingMode());
 }
 
 void TestSearchWindow::sortingModeCarriesOver()
@@ -246,25 +257,25 @@ void TestSearchWindow::sortingModeCarriesOver()
     QTemporaryDir dir;
     for (const char *name : {"b.doc", "_x.doc", "A.doc", "c.doc"})
         makeFile(dir.filePath(QString::fromLatin1(name)));
-    SearchFolder = dir.path();
+    form->SearchFolder = dir.path();
     form->CheckBox2->setChecked(true); // bare names as captions
     QTest::mouseClick(button(1), Qt::LeftButton);
     waitForEnd();
 
-    emit form->ListView1->horizontalHeader()->sectionClicked(0); // first click on Filename: Z to A
-    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"_x.doc", "c.doc", "b.doc", "A.doc"}));
-    emit form->ListView1->horizontalHeader()->sectionClicked(1); // by size, ascending
-    QCOMPARE(form->ListModel->sortedColumn(), 1);
-    QVERIFY(!form->ListModel->descending());
+    emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(0); // first click on Filename: Z to A
+    QCOMPARE(captionsOf(*form->resultList()->model()), (QStringList{"_x.doc", "c.doc", "b.doc", "A.doc"}));
+    emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(1); // by size, ascending
+    QCOMPARE(form->resultList()->model()->sortedColumn(), 1);
+    QVERIFY(!form->resultList()->model()->descending());
 
     makeFile(dir.filePath("d.doc"));
     QTest::mouseClick(button(1), Qt::LeftButton);
     waitForEnd();
     // The new search orders by caption again, in the direction last chosen (ascending).
-    QCOMPARE(form->ListModel->sortedColumn(), 0);
-    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"A.doc", "b.doc", "c.doc", "d.doc", "_x.doc"}));
-    emit form->ListView1->horizontalHeader()->sectionClicked(0);
-    QCOMPARE(captionsOf(*form->ListModel), (QStringList{"_x.doc", "d.doc", "c.doc", "b.doc", "A.doc"}));
+    QCOMPARE(form->resultList()->model()->sortedColumn(), 0);
+    QCOMPARE(captionsOf(*form->resultList()->model()), (QStringList{"A.doc", "b.doc", "c.doc", "d.doc", "_x.doc"}));
+    emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(0);
+    QCOMPARE(captionsOf(*form->resultList()->model()), (QStringList{"_x.doc", "d.doc", "c.doc", "b.doc", "A.doc"}));
 }
 
 ORVENDALE_TEST_MAIN(TestSearchWindow)

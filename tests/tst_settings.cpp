@@ -86,7 +86,9 @@ private Q_SLOTS:
         QFETCH(bool, designed);
         QFETCH(bool, expected);
         const IniFile ini = iniWith(value.isNull() ? QByteArray() : "Option=" + value + "\r\n");
-        QCOMPARE(settings::readOption(ini, QStringLiteral("Option"), designed), expected);
+        QCOMPARE(settings::readOption(
+                     ini, settings::Key{QStringLiteral("Option"), designed ? settings::OptionOn : settings::OptionOff}),
+                 expected);
     }
 
     void placement_data()

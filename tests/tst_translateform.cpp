@@ -1,6 +1,7 @@
 #include "testenv.h"
 #include "localization/catalogue.h"
 #include "localization/languagechoice.h"
+#include "common/dialogs.h"
 #include "localization/translateform.h"
 #include "platform/restart.h"
 #include "common/inifile.h"
@@ -57,18 +58,23 @@ class TestTranslateForm : public QObject {
     // Answers the next restart question with the button captioned Answer.
     void answerNextQuestion(const QString &answer)
     {
-        auto *poll = new QTimer(this);
-        connect(poll, &QTimer::timeout, this, [this, poll, answer] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box->objectName() != QStringLiteral("ButtonsDialog"))
-                return;
-            poll->deleteLater();
-            ++questionsAsked;
-            for (QAbstractButton *button : box->buttons())
-                if (button->text() == answer)
-                    button->click();
+        // The dialog seam hands the question over as it opens; it is answered once its loop runs.
+        dialogs::setNextShown([this, answer](QDialog *dialog) {
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog, answer] {
+                    auto *box = qobject_cast<QMessageBox *>(dialog);
+                    if (!box || box->objectName() != QStringLiteral("ButtonsDialog")) {
+                        dialog->reject();
+                        return;
+                    }
+                    ++questionsAsked;
+                    for (QAbstractButton *button : box->buttons())
+                        if (button->text() == answer)
+                            button->click();
+                },
+                Qt::QueuedConnection);
         });
-        poll->start(10);
     }
 
 private slots:
@@ -83,6 +89,7 @@ private slots:
         storedChoices.clear();
         questionsAsked = 0;
         platform::setNewInstanceCommand({});
+        dialogs::clearAnswers(); // a question armed for but never asked
     }
 
     void noLanguageFolder()

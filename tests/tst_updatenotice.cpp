@@ -1,5 +1,5 @@
 #include "testenv.h"
-#include "messageboxwatch.h"
+#include "dialoganswers.h"
 #include "onlineservice.h"
 #include "testhttpserver.h"
 
@@ -228,7 +228,7 @@ private slots:
 
     void blankImportantTextShowsNoBox()
     {
-        MessageBoxWatch watch;
+        DialogAnswers watch;
         m_fake->setAnswer(answer("1.6", "", "0", "<important>   </important>"));
         auto form = runCheck(m_fake->host());
         QVERIFY(form);
@@ -238,13 +238,15 @@ private slots:
 
     void importantTextWaitsForTheUser()
     {
-        MessageBoxWatch watch(false);
+        DialogAnswers watch({}, DialogAnswers::LeaveUnansweredOpen);
         m_fake->setAnswer(answer("1.7", "", "1", "<important>Security fix, please update</important>"));
         online::setServiceHost(m_fake->host());
         TAppForm form;
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(MessageBoxWatch::openBox(QStringLiteral("ImportantBox")), kCheckTimeoutMs);
-        QMessageBox *box = MessageBoxWatch::openBox(QStringLiteral("ImportantBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.last && watch.last->objectName() == QStringLiteral("ImportantBox"),
+                                 kCheckTimeoutMs);
+        auto *box = qobject_cast<QMessageBox *>(watch.last.data());
+        QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Security fix, please update"));
         QCOMPARE(box->windowTitle(), QStringLiteral("IMPORTANT"));
         QCOMPARE(box->icon(), QMessageBox::Warning);
@@ -262,15 +264,17 @@ private slots:
     {
         // The notice comes over the network: a link or markup in it is shown as text, never opened.
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
-        MessageBoxWatch watch(false);
+        DialogAnswers watch({}, DialogAnswers::LeaveUnansweredOpen);
         const QByteArray notice
             = "Read <a href=\"file:///etc/passwd\">this</a> <b>now</b> &amp; <img src=\"file:///x\">";
         m_fake->setAnswer(answer("1.7", "", "1", "<important>" + notice + "</important>"));
         online::setServiceHost(m_fake->host());
         TAppForm form;
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(MessageBoxWatch::openBox(QStringLiteral("ImportantBox")), kCheckTimeoutMs);
-        QMessageBox *box = MessageBoxWatch::openBox(QStringLiteral("ImportantBox"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.last && watch.last->objectName() == QStringLiteral("ImportantBox"),
+                                 kCheckTimeoutMs);
+        auto *box = qobject_cast<QMessageBox *>(watch.last.data());
+        QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->textFormat(), Qt::PlainText);
         QCOMPARE(box->text(), QString::fromUtf8(notice));
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -298,12 +302,12 @@ private slots:
     {
         QFETCH(int, length);
         QFETCH(int, shown);
-        MessageBoxWatch watch;
+        DialogAnswers watch;
         m_fake->setAnswer(answer("1.7", "", "1", "<important>" + QByteArray(length, 'w') + "</important>"));
         auto form = runCheck(m_fake->host());
         QVERIFY(form);
-        QList<SeenBox> important;
-        for (const SeenBox &box : watch.seen) {
+        QList<SeenDialog> important;
+        for (const SeenDialog &box : watch.seen) {
             if (box.name == QStringLiteral("ImportantBox"))
                 important.append(box);
         }

@@ -3,7 +3,7 @@
 // where the language chooser and the About box open, the About box's animation grid and link
 // strip, and how the update notice grows and shrinks.
 #include "testenv.h"
-#include "modalwatch.h"
+#include "dialoganswers.h"
 #include "about/aboutbox.h"
 #include "localization/catalogue.h"
 #include "localization/translateform.h"
@@ -97,7 +97,7 @@ private slots:
         QFETCH(int, icon);
         QString title, text;
         int shownIcon = -1;
-        const ModalWatch watch([&](QWidget *modal) {
+        DialogAnswers watch([&](QWidget *modal) {
             auto *shown = qobject_cast<QMessageBox *>(modal);
             QVERIFY(shown);
             title = shown->windowTitle();

@@ -6,6 +6,7 @@
 #include "platform/shellopen.h"
 #include "platform/userfolders.h"
 #include "common/appglobals.h"
+#include "common/dialogs.h"
 #include "common/errorbox.h"
 #include "common/screencentre.h"
 
@@ -16,7 +17,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -438,7 +438,6 @@ void TAboutBox::LicensePrivacyPolicy1Click()
         platform::openLocalPath(path);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, tr_("License"), tr_("File not found!"), QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("LicenseNotFound"));
-    box.exec();
+    dialogs::okBox(this, QStringLiteral("LicenseNotFound"), QMessageBox::Critical, tr_("License"),
+                   tr_("File not found!"));
 }

@@ -3,6 +3,7 @@
 #include "localization/catalogue.h"
 #include "platform/fileops.h"
 #include "search/resultmodel.h"
+#include "common/dialogs.h"
 #include "common/errorbox.h"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
@@ -121,9 +121,20 @@ void TFormRenameFile::FormShow()
 
 void TFormRenameFile::Button1Click()
 {
+    // The name left as it was shown: there is nothing to rename and nothing to report. Compared as
+    // text, because a name that is not valid UTF-8 shows replacement characters, whose encoding
+    // names another file.
+    if (m_shownOnce && Edit1->text() == OldFileName) {
+        close();
+        return;
+    }
     // Exactly as typed: not trimmed; a "/" in the text names a path below the folder. The folder
     // keeps its bytes, whatever its text shows; only the typed name is encoded.
     const QByteArray newPath = m_directory + QFile::encodeName(Edit1->text());
+    if (newPath == m_oldPath) {
+        close();
+        return;
+    }
     // Only while a row still names the old file: a row removed or replaced by a new search since
     // the dialog opened means nothing is renamed. A row the name filter hid meanwhile still counts.
     // A second row with the same file could only fail the same way: the old file is gone after a
@@ -142,12 +153,9 @@ void TFormRenameFile::Button1Click()
 
 void TFormRenameFile::showRenameFailure(const QString &newPath, int error)
 {
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    TranslateString(QStringLiteral("The file could not be renamed:")) + QLatin1Char('\n') + newPath
-                        + QLatin1Char('\n') + platform::systemErrorText(error),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.exec();
+    dialogs::okBox(this, QStringLiteral("MessageBox"), QMessageBox::Warning, windowTitle(),
+                   TranslateString(QStringLiteral("The file could not be renamed:")) + QLatin1Char('\n') + newPath
+                       + QLatin1Char('\n') + platform::systemErrorText(error));
     Edit1->setFocus();
 }
 

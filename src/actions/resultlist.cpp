@@ -1,14 +1,16 @@
 #include "actions/resultlist.h"
 #include "actions/appendingtableview.h"
+#include "actions/columnfill.h"
 #include "actions/filedrop.h"
 #include "actions/listexport.h"
 #include "actions/nametexts.h"
 #include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
 #include "actions/renamepath.h"
-#include "common/buttonsdialog.h"
 #include "common/appglobals.h"
+#include "common/buttonsdialog.h"
 #include "common/dialogs.h"
+#include "common/dpi.h"
 #include "common/errorbox.h"
 #include "common/logging.h"
 #include "common/pictures.h"
@@ -18,6 +20,7 @@
 #include "platform/reveal.h"
 #include "platform/shellopen.h"
 #include "platform/trash.h"
+#include "search/categories.h"
 #include "search/filterdescription.h"
 #include "search/resultmodel.h"
 
@@ -42,6 +45,13 @@
 #include <vector>
 
 namespace {
+
+// Design widths of the columns at 96 pixels per inch; the Filename column gets no narrower than its
+// floor while it fills the list, which then scrolls.
+constexpr int kFilenameWidth = 330;
+constexpr int kSizeWidth = 100;
+constexpr int kDateWidth = 200;
+constexpr int kFilenameFloor = 150;
 
 // The list's keys and double clicks, passed on as the component's signals or the list's actions.
 class ListViewEvents : public QObject {
@@ -225,10 +235,13 @@ void replaceSelection(QItemSelectionModel *selection, const QItemSelection &rows
 ResultList::ResultList(QWidget *window, QWidget *parent)
     : QObject(window)
     , m_window(window)
+    , m_model(new ResultModel(this))
 {
     setObjectName(QStringLiteral("ResultList"));
+    m_model->setObjectName(QStringLiteral("ListModel"));
     initPictures(); // the icons below come from the program's resources
     buildList(parent);
+    setupColumns();
     buildFilter(window, parent);
     buildListPopup(window);
     auto *events = new ListViewEvents(
@@ -258,11 +271,54 @@ void ResultList::buildList(QWidget *parent)
     ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setStretchLastSection(true);
+    ListView1->horizontalHeader()->setSectionsClickable(true);
+    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListView1->setIconSize(QSize(16, 16));
+    // Long captions lose their middle, so that both the start of the path and the file name show.
+    ListView1->setTextElideMode(Qt::ElideMiddle);
 
     ButtonExport = named(new QPushButton(parent), "ButtonExport");
     ButtonExport->setText(QStringLiteral("Export to File..."));
     ButtonExport->setIcon(QIcon(QStringLiteral(":/images/arrow.svg")));
     ButtonExport->setLayoutDirection(Qt::RightToLeft); // image at the right of the caption
+}
+
+void ResultList::setupColumns()
+{
+    ListView1->setModel(m_model);
+    ListView1->setColumnWidth(ColumnFilename, ScaleDimension(kFilenameWidth));
+    ListView1->setColumnWidth(ColumnSize, ScaleDimension(kSizeWidth));
+    ListView1->setColumnWidth(ColumnDate, ScaleDimension(kDateWidth));
+    new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
+}
+
+void ResultList::captionControls()
+{
+    auto tr_ = [](const char *text) { return TranslateString(QString::fromUtf8(text)); };
+    ButtonExport->setText(tr_("Export to File..."));
+    FilterEdit->setPlaceholderText(tr_("Filter by name"));
+    FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
+    const std::pair<ResultColumn, const char *> headers[] = {
+        {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
+    for (const auto &[column, text] : headers)
+        m_model->setHeaderData(column, Qt::Horizontal, tr_(text), Qt::DisplayRole);
+    SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
+    SaveDialog2Filter = tr_("CSV File (*.csv)") + QStringLiteral("|*.csv");
+    ExporttoTXT2->setText(tr_("Export to TXT..."));
+    ExporttoCSV2->setText(tr_("Export to CSV..."));
+    Open1->setText(tr_("Open File"));
+    Rename1->setText(tr_("Rename"));
+    ShowInExplorer1->setText(tr_("Show in Explorer"));
+    CopyFilesToClipboard1->setText(tr_("Copy Files to Clipboard"));
+    FileNames1->setTitle(tr_("File Names"));
+    CopytoClipboard2->setText(tr_("Copy to Clipboard"));
+    CopytoClipboardIncludePaths1->setText(tr_("Copy to Clipboard (Include Paths)"));
+    SelectAll2->setText(tr_("Select All"));
+    SelectNone2->setText(tr_("Select None"));
+    InvertSelection2->setText(tr_("Invert Selection"));
+    DeletefromList1->setText(tr_("Remove from List"));
+    SendtoRecycleBin1->setText(tr_("Send to Recycle Bin"));
+    DeleteFile1->setText(tr_("Permanently Delete"));
 }
 
 void ResultList::buildFilter(QWidget *window, QWidget *parent)
@@ -326,11 +382,6 @@ void ResultList::buildListPopup(QWidget *window)
 }
 
 // ---- the rows the actions take ----
-
-ResultModel *ResultList::model() const
-{
-    return qobject_cast<ResultModel *>(ListView1->model());
-}
 
 QList<int> ResultList::selectedRowsInOrder() const
 {

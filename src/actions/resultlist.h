@@ -21,8 +21,10 @@ class ResultModel;
 // keeps, never on its caption, so a caption shortened by "Hide Initial Path" or "Hide File
 // Extension" can never lead an action to another file.
 //
-// The window keeps the designed names as pointers to these controls and forwards its designed
-// handlers here; the component tells the window through signals what the window shows itself.
+// The component creates and owns the rows behind the list (its ResultModel), sets the view up, keeps
+// the Filename column filling the width the others leave and captions its own controls. Its controls
+// keep their designed names as member and object names; the window reaches them through its one
+// accessor, forwards its designed handlers here and learns through signals what it shows itself.
 class ResultList : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +58,12 @@ public:
     QString SaveDialog1Filter, SaveDialog2Filter;
     QString SaveDialog1FileName, SaveDialog2FileName;
 
-    // The rows behind the list: the model the window gave ListView1; nullptr before it did.
-    ResultModel *model() const;
+    // The rows behind ListView1, owned by the list.
+    ResultModel *model() const { return m_model; }
+
+    // Captions of the list's controls, its column headers and its save dialogs' filters, in the
+    // language in force.
+    void captionControls();
     // Selected rows from index 0 upward: the present display order, not the order of the clicks.
     QList<int> selectedRowsInOrder() const;
 
@@ -99,6 +105,7 @@ signals:
 
 private:
     void buildList(QWidget *parent);
+    void setupColumns();
     void buildFilter(QWidget *window, QWidget *parent);
     void applyFilter(const QString &text);
     void buildListPopup(QWidget *window);
@@ -107,4 +114,5 @@ private:
     QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     QWidget *m_window;
+    ResultModel *m_model;
 };

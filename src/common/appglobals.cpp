@@ -9,6 +9,4 @@ QString CsvSeparator = QStringLiteral(",");
 QString ThousandsSeparator = QStringLiteral(",");
 QString SettingsFolder;
 IniFile *SettingsIni = nullptr;
-QString SearchFolder;
-QString CustomFileTypes;
 bool PlacementLoaded = false;

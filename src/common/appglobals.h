@@ -3,8 +3,7 @@
 
 class IniFile;
 
-// Module variables set once by the main window's creation handler and only read elsewhere,
-// except SearchFolder (changed by the folder choice) and CustomFileTypes (changed by the editor).
+// Module variables set once by the main window's creation handler and only read elsewhere.
 extern QString AppCompanyName;
 extern QString AppProductName;
 extern QString AppTitle;
@@ -16,8 +15,6 @@ extern QString CsvSeparator;
 extern QString ThousandsSeparator;
 extern QString SettingsFolder;
 extern IniFile *SettingsIni;
-extern QString SearchFolder;
-extern QString CustomFileTypes;
 extern bool PlacementLoaded;
 
 // The settings file's one section.

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 // Every message, confirmation, save-file and folder dialog of the program goes through here. A test
 // answers the next dialog in advance (setNextAnswer, setNextFileName); the dialog is then recorded
-// instead of shown, so no test has to look for modal windows while a handler waits.
+// instead of shown, so no test has to look for modal windows while a handler waits. A test about a
+// dialog itself is handed the real one as it opens (setNextShown).
 namespace dialogs {
 
 enum class Kind { Message, SaveFile, Folder };
@@ -27,6 +31,8 @@ struct Request {
     QString defaultSuffix;
     QString fileName; // suggested file name or start folder
     QString acceptText;
+    // Message: how the text is shown; text from outside the program is shown as plain text.
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 // ---- the tests' side ----
@@ -37,7 +43,10 @@ void setNextAnswer(QMessageBox::StandardButton button);
 void setNextFileName(const QString &fileName);
 // The dialogs answered in advance since the last call, oldest first.
 QList<Request> takeAnswered();
-// Forgets answers nobody asked for and the record.
+// The next dialog that is really shown is handed to `shown` as it opens, before it waits for the
+// user; `shown` typically queues the clicks that answer it.
+void setNextShown(std::function<void(QDialog *)> shown);
+// Forgets answers nobody asked for, a pending setNextShown and the record.
 void clearAnswers();
 
 // ---- the program's side ----
@@ -49,6 +58,12 @@ void clearAnswers();
 // to the active window.
 QMessageBox::StandardButton message(const Request &request, const QList<QMessageBox::StandardButton> &buttons,
                                     QWidget *parent = nullptr);
+// A message box with one OK button, named `name`: the common case of message().
+void okBox(QWidget *parent, const QString &name, QMessageBox::Icon icon, const QString &title, const QString &text);
+// A message box with one OK button that does not wait: the program goes on while it is shown, and the
+// box alone never keeps the program running. `closed` runs once it is closed (at once when answered
+// in advance).
+void notice(const Request &request, std::function<void()> closed = {});
 // A save-file dialog; the chosen file, or an empty string when cancelled. It asks before replacing
 // an existing file.
 QString saveFileName(QWidget *parent, const Request &request);

@@ -6,12 +6,7 @@ namespace {
 
 void showOkBox(const char *name, QMessageBox::Icon icon, const QString &text)
 {
-    dialogs::Request request;
-    request.name = QLatin1String(name);
-    request.title = ApplicationTitle;
-    request.text = text;
-    request.icon = icon;
-    dialogs::message(request, {QMessageBox::Ok});
+    dialogs::okBox(nullptr, QLatin1String(name), icon, ApplicationTitle, text);
 }
 
 } // namespace

@@ -21,6 +21,6 @@ SavedPlacement readPlacement(const IniFile &ini, QSize screen)
     placement.size.setWidth(width != 0 && width <= screen.width() ? width : screen.height());
     placement.size.setHeight(height != 0 && height <= screen.height() ? height
                                                                       : int(std::nearbyint(screen.width() / 2.3)));
-    placement.maximized = ini.readString(s, settings::keys::WindowState, QString()) == QLatin1String("Maximized");
+    placement.maximized = settings::readValue(ini, settings::keys::WindowState) == settings::StateMaximized;
     return placement;
 }

@@ -37,10 +37,21 @@ QString chooseSettingsFolder(const QString &executableFolder, const QString &app
     return base + company + QLatin1Char('/') + product + QLatin1Char('/');
 }
 
-bool readOption(const IniFile &ini, const QString &key, bool designedState)
+QString keys::desktopFolder()
 {
-    const QString value = ini.readString(SettingsSection, key, QString());
-    if (designedState)
+    return platform::desktopFolder();
+}
+
+QString readValue(const IniFile &ini, const Key &key)
+{
+    return ini.valueExists(SettingsSection, key.name) ? ini.readString(SettingsSection, key.name, QString())
+                                                      : key.fallback();
+}
+
+bool readOption(const IniFile &ini, const Key &key)
+{
+    const QString value = ini.readString(SettingsSection, key.name, QString());
+    if (key.defaultValue == OptionOn)
         return value != OptionOff;
     return value == OptionOn;
 }

@@ -7,26 +7,43 @@ class IniFile;
 // Where the settings file lives and how its values are read.
 namespace settings {
 
-// The keys of the settings file's one section, named once.
-namespace keys {
-inline const QString LastFolder = QStringLiteral("LastFolder");
-inline const QString Custom = QStringLiteral("Custom");
-inline const QString LanguageFile = QStringLiteral("LanguageFile");
-inline const QString Left = QStringLiteral("Left");
-inline const QString Top = QStringLiteral("Top");
-inline const QString Width = QStringLiteral("Width");
-inline const QString Height = QStringLiteral("Height");
-inline const QString WindowState = QStringLiteral("WindowState");
-inline const QString IncludeSubfolders = QStringLiteral("IncludeSubfolders");
-inline const QString CalculateFilesize = QStringLiteral("CalculateFilesize");
-inline const QString ShowIcons = QStringLiteral("ShowIcons");
-inline const QString HideInitialPath = QStringLiteral("HideInitialPath");
-inline const QString HideFileExtension = QStringLiteral("HideFileExtension");
-} // namespace keys
-
 // The texts an option box is stored as.
 inline const QString OptionOn = QStringLiteral("ON");
 inline const QString OptionOff = QStringLiteral("OFF");
+// The texts the window's state is stored as.
+inline const QString StateNormal = QStringLiteral("Normal");
+inline const QString StateMaximized = QStringLiteral("Maximized");
+
+// A key of the settings file's one section and what it means while the file says nothing. Where
+// that depends on the machine (the desktop folder), `defaultOf` finds it.
+struct Key {
+    QString name;
+    QString defaultValue;
+    QString (*defaultOf)() = nullptr;
+
+    operator const QString &() const { return name; } // NOLINT: a key is used where its name is
+    QString fallback() const { return defaultOf ? defaultOf() : defaultValue; }
+};
+
+// Every key of the settings file's one section, named once, with its default.
+namespace keys {
+QString desktopFolder();
+inline const Key LastFolder{QStringLiteral("LastFolder"), QString(), &desktopFolder};
+inline const Key Custom{QStringLiteral("Custom"), QStringLiteral("txt;csv;rtf")};
+inline const Key LanguageFile{QStringLiteral("LanguageFile"), QString()}; // none: the texts as written
+// The window's outer position and size; none stored: centred, with a size taken from the screen.
+inline const Key Left{QStringLiteral("Left"), QString()};
+inline const Key Top{QStringLiteral("Top"), QString()};
+inline const Key Width{QStringLiteral("Width"), QString()};
+inline const Key Height{QStringLiteral("Height"), QString()};
+inline const Key WindowState{QStringLiteral("WindowState"), StateNormal};
+// The option boxes.
+inline const Key IncludeSubfolders{QStringLiteral("IncludeSubfolders"), OptionOn};
+inline const Key CalculateFilesize{QStringLiteral("CalculateFilesize"), OptionOn};
+inline const Key ShowIcons{QStringLiteral("ShowIcons"), OptionOff};
+inline const Key HideInitialPath{QStringLiteral("HideInitialPath"), OptionOff};
+inline const Key HideFileExtension{QStringLiteral("HideFileExtension"), OptionOff};
+} // namespace keys
 
 // True when a file can be created in Folder: "chk.tmp" is created exclusively and removed at once.
 bool IsFolderWritable(const QString &Folder);
@@ -35,9 +52,11 @@ bool IsFolderWritable(const QString &Folder);
 QString chooseSettingsFolder(const QString &executableFolder, const QString &appDataFolder, const QString &company,
                              const QString &product);
 
+// The key's value, or its default when the file does not have the key.
+QString readValue(const IniFile &ini, const Key &key);
 // Options on by default are turned off only by the exact text "OFF"; those off by default are
 // turned on only by the exact text "ON".
-bool readOption(const IniFile &ini, const QString &key, bool designedState);
+bool readOption(const IniFile &ini, const Key &key);
 // The regional separators captured at start.
 QString listSeparator(const QLocale &locale);
 QString thousandsSeparator(const QLocale &locale);

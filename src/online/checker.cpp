@@ -1,4 +1,5 @@
 #include "online/checker.h"
+#include "common/dialogs.h"
 #include "localization/catalogue.h"
 #include "online/identity.h"
 #include "online/onlineconfig.h"
@@ -7,7 +8,6 @@
 #include "online/updatestore.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSemaphore>
 #include <atomic>
 #include <memory>
@@ -35,19 +35,16 @@ online::UpdateCheckHooks checkerHooks()
 // A notice is a sentence or two; a longer text is cut so that no answer can make the box huge.
 constexpr qsizetype MaxNoticeCharacters = 2000;
 
-QMessageBox *newImportantBox(const QString &text)
+dialogs::Request importantRequest(const QString &text)
 {
-    const QString shown = text.size() > MaxNoticeCharacters ? text.left(MaxNoticeCharacters) + QChar(0x2026) : text;
-    auto *box = new QMessageBox(QMessageBox::Warning, TranslateString(QStringLiteral("IMPORTANT")), QString(),
-                                QMessageBox::Ok);
-    box->setObjectName(QStringLiteral("ImportantBox"));
+    dialogs::Request request;
+    request.name = QStringLiteral("ImportantBox");
+    request.icon = QMessageBox::Warning;
+    request.title = TranslateString(QStringLiteral("IMPORTANT"));
+    request.text = text.size() > MaxNoticeCharacters ? text.left(MaxNoticeCharacters) + QChar(0x2026) : text;
     // The text comes from the network: shown as it is, never as markup with links to open.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(shown);
-    // Not modal: the main window stays usable, and the box alone never keeps the program running.
-    box->setWindowModality(Qt::NonModal);
-    box->setAttribute(Qt::WA_QuitOnClose, false);
-    return box;
+    request.textFormat = Qt::PlainText;
+    return request;
 }
 
 } // namespace
@@ -75,21 +72,14 @@ bool TChecker::anyRunning()
 void showImportantNotice(const QString &text)
 {
     if (QThread::currentThread() == qApp->thread()) {
-        std::unique_ptr<QMessageBox> box(newImportantBox(text));
-        box->exec();
+        dialogs::message(importantRequest(text), {QMessageBox::Ok});
         return;
     }
-    // The worker waits on the semaphore; the box lives on the user-interface thread and releases it
-    // when it is closed (or destroyed with the application).
+    // The worker waits on the semaphore; the box lives on the user-interface thread, does not block
+    // the main window, and releases it when it is closed.
     auto closed = std::make_shared<QSemaphore>(0);
     QMetaObject::invokeMethod(
-        qApp,
-        [text, closed] {
-            QMessageBox *box = newImportantBox(text);
-            QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
-            QObject::connect(box, &QObject::destroyed, [closed] { closed->release(); });
-            box->show();
-        },
+        qApp, [text, closed] { dialogs::notice(importantRequest(text), [closed] { closed->release(); }); },
         Qt::QueuedConnection);
     closed->acquire();
 }

@@ -8,6 +8,7 @@
 #include "online/onlineconfig.h"
 #include "online/postform.h"
 #include "common/appglobals.h"
+#include "common/dialogs.h"
 #include "common/dpi.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -268,10 +268,9 @@ void TFeedbackForm::BitBtn1Click()
     const QString email = feedback::trimmedText(Edit1->text());
     if (!email.isEmpty() && !IsValidEmail(email)) {
         Edit1->setFocus();
-        QMessageBox box(QMessageBox::Critical, TranslateString(QStringLiteral("Failure")),
-                        TranslateString(QStringLiteral("Invalid e-mail address!")), QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("InvalidEmailBox"));
-        box.exec();
+        dialogs::okBox(this, QStringLiteral("InvalidEmailBox"), QMessageBox::Critical,
+                       TranslateString(QStringLiteral("Failure")),
+                       TranslateString(QStringLiteral("Invalid e-mail address!")));
         return;
     }
 
@@ -315,22 +314,18 @@ QString TFeedbackForm::sendAndWait(const QStringList &fields)
 
 void TFeedbackForm::showSuccess()
 {
-    QMessageBox box(QMessageBox::Information, TranslateString(QStringLiteral("Success")),
-                    TranslateString(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n")
-                        + TranslateString(QStringLiteral("Thank you!")),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("SuccessBox"));
-    box.exec();
+    dialogs::okBox(this, QStringLiteral("SuccessBox"), QMessageBox::Information,
+                   TranslateString(QStringLiteral("Success")),
+                   TranslateString(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n")
+                       + TranslateString(QStringLiteral("Thank you!")));
 }
 
 void TFeedbackForm::showFailure()
 {
-    QMessageBox box(QMessageBox::Critical, TranslateString(QStringLiteral("Failure")),
-                    TranslateString(QStringLiteral("Something went wrong. Your feedback could not be delivered."))
-                        + QStringLiteral("\n\n") + TranslateString(QStringLiteral("Please try again later.")),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("FailureBox"));
-    box.exec();
+    dialogs::okBox(this, QStringLiteral("FailureBox"), QMessageBox::Critical,
+                   TranslateString(QStringLiteral("Failure")),
+                   TranslateString(QStringLiteral("Something went wrong. Your feedback could not be delivered."))
+                       + QStringLiteral("\n\n") + TranslateString(QStringLiteral("Please try again later.")));
 }
 
 bool TFeedbackForm::eventFilter(QObject *watched, QEvent *event)

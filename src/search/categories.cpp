@@ -1,31 +1,32 @@
 #include "search/categories.h"
-#include "common/appglobals.h"
 #include "localization/catalogue.h"
 
 namespace categories {
 
-QString extensions(int category)
+QString extensions(Category category, const QString &custom)
 {
     switch (category) {
-    case 1: return QStringLiteral("doc;docx");
-    case 2: return QStringLiteral("xls;xlsx");
-    case 3: return QStringLiteral("ppt;pptx");
-    case 4: return QStringLiteral("pdf");
-    case 5: return CustomFileTypes;
-    default: return QString();
+    case Category::Word: return QStringLiteral("doc;docx");
+    case Category::Excel: return QStringLiteral("xls;xlsx");
+    case Category::PowerPoint: return QStringLiteral("ppt;pptx");
+    case Category::Pdf: return QStringLiteral("pdf");
+    case Category::Custom: return custom;
+    case Category::All: break;
     }
+    return QString();
 }
 
-QString caption(int category)
+QString caption(Category category)
 {
     switch (category) {
-    case 1: return QStringLiteral("WORD");
-    case 2: return QStringLiteral("EXCEL");
-    case 3: return QStringLiteral("POWERPOINT");
-    case 4: return QStringLiteral("PDF");
-    case 5: return TranslateString(QStringLiteral("CUSTOMIZED"));
-    default: return TranslateString(QStringLiteral("ALL FILES"));
+    case Category::Word: return QStringLiteral("WORD");
+    case Category::Excel: return QStringLiteral("EXCEL");
+    case Category::PowerPoint: return QStringLiteral("POWERPOINT");
+    case Category::Pdf: return QStringLiteral("PDF");
+    case Category::Custom: return TranslateString(QStringLiteral("CUSTOMIZED"));
+    case Category::All: break;
     }
+    return TranslateString(QStringLiteral("ALL FILES"));
 }
 
 } // namespace categories

@@ -1,9 +1,6 @@
 #include "search/customfiletypesform.h"
-#include "common/appglobals.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
-#include "common/inifile.h"
-#include "common/asciicase.h"
 #include "localization/catalogue.h"
 
 #include <QGuiApplication>
@@ -20,9 +17,10 @@ constexpr int kMemoWidth = 300;
 constexpr int kMemoLines = 6;
 } // namespace
 
-TFormCustomFileTypes::TFormCustomFileTypes(QWidget *parent)
+TFormCustomFileTypes::TFormCustomFileTypes(const QString &customFileTypes, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint)
+    , m_customFileTypes(customFileTypes)
 {
     setObjectName(QStringLiteral("FormCustomFileTypes"));
     // Every "Edit..." creates a fresh window; a closed one is gone.
@@ -75,7 +73,7 @@ void TFormCustomFileTypes::centreOnScreen()
 
 void TFormCustomFileTypes::FormCreate()
 {
-    Memo1->setPlainText(CustomFileTypes);
+    Memo1->setPlainText(m_customFileTypes);
     // Ready for typing another extension at the end.
     Memo1->moveCursor(QTextCursor::End);
     Memo1->setFocus();
@@ -87,12 +85,7 @@ void TFormCustomFileTypes::FormCreate()
 
 void TFormCustomFileTypes::Button1Click()
 {
-    // Stored as typed; the settings file keeps one key per line, so a line break typed here is
-    // stored as a blank (see IniFile::sanitizeValue) and the next start reads what the file holds.
-    const QString text = Memo1->toPlainText();
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, QStringLiteral("Custom"), text);
-    CustomFileTypes = asciiLower(text);
+    emit accepted(Memo1->toPlainText());
     close();
 }
 

@@ -3,14 +3,14 @@
 #include "search/filetypeicons.h"
 #include "search/folderlisting.h"
 #include "search/rowtexts.h"
-#include "search/searchstate.h"
 
+#include "common/logging.h"
 #include "platform/fileops.h"
 
 #include <QFile>
-#include <QMutex>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -33,8 +33,26 @@ constexpr qint64 kProgressMillis = 100;
 constexpr qint64 kIdleLookMillis = 100;
 constexpr double kIdleProcessorsForHelpers = 1.0;
 
-QMutex observerMutex;
-std::function<void(const QString &)> folderObserver;
+// Tells, at debug level, which folder the walk passes over and why; the path is made only when
+// the line is wanted.
+void logPassedOver(const QString &folder, const char *name, const char *why, int error = 0)
+{
+    qCDebug(lcSearch).noquote().nospace()
+        << "walk passes over " << folder << decodedName(name, qsizetype(std::strlen(name))) << ": " << why
+        << (error ? QStringLiteral(" (") + platform::systemErrorText(error) + QLatin1Char(')') : QString());
+}
+
+// Why a folder that cannot be opened is passed over: gone since it was listed, replaced by a link
+// meanwhile, or not readable.
+const char *openFailureReason(int error)
+{
+    switch (error) {
+    case ENOENT: return "vanished";
+    case ELOOP:
+    case ENOTDIR: return "link or no longer a folder";
+    default: return "unreadable";
+    }
+}
 
 bool isDotOrDotDot(const char *name)
 {
@@ -111,20 +129,14 @@ void readAllEntries(FolderListing &listing, int fd, std::string &names,
 } // namespace
 
 TFileSearcher::TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
-                             const SearchOptions &options, QObject *parent)
+                             const SearchOptions &options, FolderObserver folderObserver, QObject *parent)
     : QThread(parent)
-    , NeGetireyim(extensions)
     , m_run(std::move(run))
     , m_root(folder)
     , m_options(options)
+    , m_folderObserver(std::move(folderObserver))
     , m_matcher(extensions)
 {
-}
-
-void TFileSearcher::setFolderObserver(std::function<void(const QString &)> observer)
-{
-    QMutexLocker lock(&observerMutex);
-    folderObserver = std::move(observer);
 }
 
 void TFileSearcher::run()
@@ -144,6 +156,10 @@ void TFileSearcher::run()
     // The chosen folder itself may be a link; it is always searched, whatever its file system.
     const QByteArray rootBytes = QFile::encodeName(m_root);
     const int fd = m_root.isEmpty() ? -1 : platform::openFolder(rootBytes);
+    if (fd < 0 && !m_root.isEmpty()) {
+        const int error = errno;
+        logPassedOver(m_root, "", openFailureReason(error), error);
+    }
     struct stat st { };
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray()});
@@ -178,11 +194,8 @@ void TFileSearcher::noteDeviceFileSystem()
 // the disk is the limit, it is read whole first and the caller closes its handle.
 void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
 {
-    {
-        QMutexLocker lock(&observerMutex);
-        if (folderObserver)
-            folderObserver(Folder->text);
-    }
+    if (m_folderObserver)
+        m_folderObserver(Folder->text);
     m_currentFolder = Folder->text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
     if (index < kStreamedLevels && !m_builder->diskBound()) {
@@ -250,13 +263,8 @@ bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char ty
         if (::fstatat(folderFd, name, &own, AT_SYMLINK_NOFOLLOW) == 0)
             type = IFTODT(own.st_mode);
     }
-    if (type == DT_LNK) {
-        // A link to a folder is neither entered nor listed: every file is listed once, under its
-        // own folder, and link loops cannot arise. A link to a file is listed as a file.
-        struct stat target { };
-        if (::fstatat(folderFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-            return true;
-    }
+    if (type == DT_LNK && isLinkToFolder(folderFd, name, type, Folder))
+        return true;
     if (type == DT_DIR) {
         if (!m_options.includeSubfolders)
             return true;
@@ -274,6 +282,18 @@ bool TFileSearcher::handleEntry(int folderFd, const char *name, unsigned char ty
     return true;
 }
 
+// A link to a folder is neither entered nor listed: every file is listed once, under its own folder,
+// and link loops cannot arise. A link to a file is listed as a file.
+bool TFileSearcher::isLinkToFolder(int folderFd, const char *name, unsigned char type,
+                                   const WalkFolderPath &Folder) const
+{
+    struct stat target { };
+    if (type != DT_LNK || ::fstatat(folderFd, name, &target, 0) != 0 || !S_ISDIR(target.st_mode))
+        return false;
+    logPassedOver(Folder->text, name, "link to a folder");
+    return true;
+}
+
 // Walks a subfolder of the folder on top of m_levels, unless it cannot be opened (skipped), it is
 // already on the current path (a bind mount can bring a folder back), or it holds a virtual file
 // system.
@@ -285,26 +305,36 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
     const bool sample = ++m_sinceWaitSample >= 4;
     const long switchesBefore = sample ? OrderedRowBuilder::voluntarySwitches() : 0;
     const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        logPassedOver(Folder->text, name, openFailureReason(error), error);
         return;
+    }
     struct stat st { };
-    bool enter = ::fstat(fd, &st) == 0;
+    const char *passOver = ::fstat(fd, &st) == 0 ? nullptr : "unreadable";
+    const int statError = passOver ? errno : 0;
     if (sample) {
         m_sinceWaitSample = 0;
         m_builder->noteWalkWaited(OrderedRowBuilder::voluntarySwitches() - switchesBefore >= 1);
     }
-    for (std::size_t i = 0; enter && i < m_levels.size(); ++i)
-        enter = !(m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino);
-    if (enter && st.st_dev != m_levels[parent].dev)
-        enter = !isVirtualFileSystem(fd, st);
-    if (!enter) {
+    for (std::size_t i = 0; !passOver && i < m_levels.size(); ++i) {
+        if (m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino)
+            passOver = "already on the walk's path (mounted again below itself)";
+    }
+    if (!passOver && st.st_dev != m_levels[parent].dev && isVirtualFileSystem(fd, st))
+        passOver = "virtual file system";
+    if (passOver) {
+        logPassedOver(Folder->text, name, passOver, statError);
         ::close(fd);
         return;
     }
     m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray(name)});
     WalkFolder(subfolderPath(Folder, name));
-    if (m_levels[parent].fd < 0)
+    if (m_levels[parent].fd < 0) {
         reopenLevel(parent);
+        if (m_levels[parent].fd < 0)
+            logPassedOver(Folder->text, "", "vanished or moved while the walk was below it; the rest is passed over");
+    }
     if (m_levels.back().fd >= 0)
         ::close(m_levels.back().fd);
     m_levels.pop_back();
@@ -399,10 +429,8 @@ ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, co
 void TFileSearcher::noticeStop()
 {
     const qint64 ns = m_run->stopwatch.nsecsElapsed();
-    Elapsed = ns / 100;
-    ElapsedStr = elapsedSecondsText(ns);
     flushRows(true);
-    emit stopNoticed(ElapsedStr);
+    emit stopNoticed(elapsedSecondsText(ns));
 }
 
 // More helpers join a waiting walk only while processors sit idle.

@@ -3,22 +3,18 @@
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
 #include "search/extensionlist.h"
 #include "search/folderlisting.h"
-#include "search/orderedrowbuilder.h"
-#include "search/resultmodel.h"
-#include "search/searchrun.h"
-
 #include "search/idleprocessors.h"
+#include "search/orderedrowbuilder.h"
+#include "search/searchrun.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QThread>
-#include <dirent.h>
-#include <string>
-#include <sys/stat.h>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -37,21 +33,17 @@ struct SearchOptions {
     qsizetype maxBatchRows = 16384;
 };
 
+// Called on the worker each time the walk enters a folder, with its path: for diagnostics and for
+// tests that need the walk held at a known place.
+using FolderObserver = std::function<void(const QString &)>;
+
 class TFileSearcher : public QThread {
     Q_OBJECT
 public:
     // The search's state is shared with the controller that made it: the stop request, the walking
     // flag, the stopwatch and the hand-off of the rows.
     TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
-                  const SearchOptions &options, QObject *parent = nullptr);
-
-    const QString NeGetireyim; // the extension list of this search
-    qint64 Elapsed = 0;        // 100-nanosecond ticks, taken when the walk notices a stop request
-    QString ElapsedStr;        // Elapsed as seconds with three decimals
-
-    // Called on the worker each time the walk enters a folder, with its path. For diagnostics and
-    // tests that need the walk held at a known place.
-    static void setFolderObserver(std::function<void(const QString &)> observer);
+                  const SearchOptions &options, FolderObserver folderObserver = {}, QObject *parent = nullptr);
 
 signals:
     // A batch of rows (in walk order, with the folder being read and the number found so far) was
@@ -79,6 +71,7 @@ private:
     void readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
                              const std::vector<std::pair<std::size_t, unsigned char>> &entries);
     bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
+    bool isLinkToFolder(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder) const;
     void enterSubfolder(const char *name, const WalkFolderPath &Folder);
     void noteDeviceFileSystem();
     bool isVirtualFileSystem(int fd, const struct stat &st) const;
@@ -92,6 +85,7 @@ private:
     const std::shared_ptr<SearchRun> m_run;
     const QString m_root;
     const SearchOptions m_options;
+    const FolderObserver m_folderObserver;
     const ExtensionMatcher m_matcher;
     std::vector<Level> m_levels; // folders on the current path, the chosen one first
     // Folders this near the top keep their handle while the walk is below them; deeper ones are read

@@ -1,4 +1,5 @@
 #include "search/ordering.h"
+#include "search/categories.h"
 #include "search/resultmodel.h"
 
 #include <algorithm>
@@ -75,8 +76,8 @@ int ListView1Compare(const ResultRow &Item1, const ResultRow &Item2, int SortedC
 {
     int result = 0;
     switch (SortedColumn) {
-    case 1: result = compareOptional(Item1.sizeShown, Item1.size, Item2.sizeShown, Item2.size); break;
-    case 2:
+    case ColumnSize: result = compareOptional(Item1.sizeShown, Item1.size, Item2.sizeShown, Item2.size); break;
+    case ColumnDate:
         result = compareOptional(Item1.hasDate, shownSeconds(Item1.mtime), Item2.hasDate, shownSeconds(Item2.mtime));
         break;
     default: result = compareCaptions(Item1.captionParts(), Item2.captionParts()); break;

@@ -1,4 +1,5 @@
 #include "search/resultmodel.h"
+#include "search/categories.h"
 #include "search/filetypeicons.h"
 #include "search/ordering.h"
 #include "search/rowsort.h"
@@ -24,9 +25,9 @@ struct ResultModel::PendingSort {
 ResultModel::ResultModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
-    m_headers[0] = QStringLiteral("Filename");
-    m_headers[1] = QStringLiteral("Size (bytes)");
-    m_headers[2] = QStringLiteral("Date modified");
+    m_headers[ColumnFilename] = QStringLiteral("Filename");
+    m_headers[ColumnSize] = QStringLiteral("Size (bytes)");
+    m_headers[ColumnDate] = QStringLiteral("Date modified");
 }
 
 ResultModel::~ResultModel()
@@ -42,7 +43,7 @@ int ResultModel::rowCount(const QModelIndex &parent) const
 
 int ResultModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : ResultColumnCount;
 }
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
@@ -53,18 +54,18 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return r.caption();
-        case 1: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
-        case 2: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
+        case ColumnFilename: return r.caption();
+        case ColumnSize: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
+        case ColumnDate: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == 0)
+        if (index.column() == ColumnFilename)
             return filetypeicons::icon(r.icon);
         break;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
-            Qt::Alignment((index.column() == 1 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+            Qt::Alignment((index.column() == ColumnSize ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
     case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided
     case PathRole: return r.path();
     }
@@ -453,7 +454,7 @@ void ResultModel::movePersistentRows(const std::vector<int> &newRowOfOld)
 void ResultModel::resetSortedColumn()
 {
     finishPendingSort();
-    m_sortedColumn = 0;
+    m_sortedColumn = ColumnFilename;
 }
 
 int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const

@@ -4,6 +4,7 @@
 // The model shows the rows that the name filter keeps (all rows without a filter text): every row
 // number below counts the shown rows only, so selection, the file actions, export and sorting act on
 // exactly what the user sees.
+#include "search/categories.h"
 #include "search/resultrow.h"
 #include "search/rowfilter.h"
 #include "search/rowsort.h"
@@ -132,8 +133,8 @@ private:
     uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;
     std::unique_ptr<PendingSort> m_pendingSort;
-    QString m_headers[3];
-    int m_sortedColumn = 0;
+    QString m_headers[ResultColumnCount];
+    int m_sortedColumn = ColumnFilename;
     bool m_descending = false;
     bool m_sortingMode = false;
 };

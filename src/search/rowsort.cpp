@@ -1,5 +1,6 @@
 #include "search/rowsort.h"
 #include "search/captionsort.h"
+#include "search/categories.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,7 +19,7 @@ qint64 shownSecondsOf(qint64 msecs)
 
 qint64 numericKey(const ResultRow &row, int column)
 {
-    if (column == 1)
+    if (column == ColumnSize)
         return row.sizeShown ? row.size : kNoValue;
     return row.hasDate ? shownSecondsOf(row.mtime) : kNoValue;
 }
@@ -60,7 +61,7 @@ std::vector<uint32_t> numericOrder(const ListedRows &rows, int column, bool desc
 
 std::vector<uint32_t> rowOrder(const ListedRows &rows, int column, bool descending)
 {
-    if (column == 1 || column == 2)
+    if (column == ColumnSize || column == ColumnDate)
         return numericOrder(rows, column, descending);
     return captionOrder(rows, descending);
 }

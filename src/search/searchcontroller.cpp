@@ -1,7 +1,6 @@
 #include "search/searchcontroller.h"
 #include "search/resultmodel.h"
 #include "search/rowtexts.h"
-#include "search/searchstate.h"
 #include "common/dpi.h"
 
 #include <QFontMetrics>
@@ -21,9 +20,11 @@ constexpr qsizetype kSortedModeBatchRows = 4096;
 constexpr qsizetype kRowsPerStep = 4096;
 } // namespace
 
-SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, QObject *parent)
+SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, FolderObserver folderObserver,
+                                   QObject *parent)
     : QObject(parent)
     , m_model(model)
+    , m_folderObserver(std::move(folderObserver))
 {
     setupBusyIndicator(statusBar);
     m_frame.setSingleShot(true);
@@ -61,12 +62,14 @@ void SearchController::setupBusyIndicator(QStatusBar *statusBar)
     m_busyLabel->hide();
 }
 
-void SearchController::start(const QString &folder, const QString &extensions, SearchOptions options)
+void SearchController::start(Category category, const QString &folder, const QString &extensions, SearchOptions options)
 {
     if (m_searching)
         return;
     m_searching = true;
     m_walking = true;
+    m_stopRequested = false;
+    m_category = category;
     m_interrupted = false;
     m_stopElapsedText.clear();
     m_taken.clear();
@@ -84,7 +87,7 @@ void SearchController::start(const QString &folder, const QString &extensions, S
     if (m_model->sortingMode())
         options.maxBatchRows = kSortedModeBatchRows;
     m_run = std::make_shared<SearchRun>();
-    auto *worker = new TFileSearcher(m_run, folder, extensions, options);
+    auto *worker = new TFileSearcher(m_run, folder, extensions, options, m_folderObserver);
     connect(worker, &TFileSearcher::batchReady, this, &SearchController::takeBatches, Qt::QueuedConnection);
     connect(worker, &TFileSearcher::stopNoticed, this, &SearchController::noteStop, Qt::QueuedConnection);
     connect(worker, &TFileSearcher::walkFinished, this, &SearchController::finish, Qt::QueuedConnection);
@@ -96,8 +99,10 @@ void SearchController::start(const QString &folder, const QString &extensions, S
 
 void SearchController::stop()
 {
-    if (m_searching && m_run)
-        m_run->requestStop();
+    if (!m_searching || !m_run)
+        return;
+    m_stopRequested = true;
+    m_run->requestStop();
 }
 
 // The worker is given its slots back at once; the rows wait here for the next frame.

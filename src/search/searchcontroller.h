@@ -6,6 +6,7 @@
 // The window thread stays quiet while a million rows arrive: the rows handed over by the worker are
 // moved into the list at most once per frame (rows added below the visible ones cost no painting),
 // and the busy label changes at most every 100 ms.
+#include "search/categories.h"
 #include "search/filesearcher.h"
 #include "search/searchrun.h"
 
@@ -24,20 +25,27 @@ class ResultModel;
 class SearchController : public QObject {
     Q_OBJECT
 public:
-    // Puts the busy indicator into the status bar, hidden until a search runs.
-    SearchController(ResultModel *model, QStatusBar *statusBar, QObject *parent = nullptr);
+    // Puts the busy indicator into the status bar, hidden until a search runs. Every walk it starts
+    // calls `folderObserver` (when given) for each folder it enters.
+    SearchController(ResultModel *model, QStatusBar *statusBar, FolderObserver folderObserver = {},
+                     QObject *parent = nullptr);
     // A walk still running is asked to stop and waited for: no worker outlives its window.
     ~SearchController() override;
 
     QProgressBar *busyBar() const { return m_busyBar; }
     QLabel *busyLabel() const { return m_busyLabel; }
     // From the start until the search is finished and its rows are all in the list.
-    bool isSearching() const { return m_searching; }
+    bool Searching() const { return m_searching; }
     // From the start until the window learns that the walk has ended.
-    bool isWalking() const { return m_walking; }
+    bool Walking() const { return m_walking; }
+    // Set by stop() during a search; cleared by the next start.
+    bool StopRequested() const { return m_stopRequested; }
+    // The category of the current or last search.
+    Category CurrentCategory() const { return m_category; }
 
-    // Starts a search of `folder` for the extension list (see ExtensionMatcher), unless one runs.
-    void start(const QString &folder, const QString &extensions, SearchOptions options);
+    // Starts a search of `folder` for the category's extension list (see ExtensionMatcher), unless
+    // one runs.
+    void start(Category category, const QString &folder, const QString &extensions, SearchOptions options);
     // Asks the running search to stop; the rows found so far stay in the list.
     void stop();
     // A click on a column header: sorts by it (the second click on the same column turns the
@@ -63,12 +71,15 @@ private:
     void finish();
 
     ResultModel *const m_model;
+    const FolderObserver m_folderObserver;
     QProgressBar *m_busyBar = nullptr;
     QLabel *m_busyLabel = nullptr;
     std::shared_ptr<SearchRun> m_run;
     QPointer<TFileSearcher> m_worker;
     bool m_searching = false;
     bool m_walking = false;
+    bool m_stopRequested = false;
+    Category m_category = Category::Word;
     QString m_stopElapsedText; // set when the walk noticed a stop request
     bool m_interrupted = false;
 

@@ -17,6 +17,9 @@
 #include <atomic>
 #include <deque>
 
+// The stopwatch's seconds with three decimals, in the user's decimal notation ("0.000").
+QString elapsedSecondsText(qint64 nanoseconds);
+
 struct RowBatch {
     QList<ResultRow> rows; // in walk order
     QString folder;        // the folder being read when the batch was sent

@@ -3,7 +3,6 @@
 #include "common/widgetnames.h"
 #include "common/appglobals.h"
 #include "common/asciicase.h"
-#include "common/categories.h"
 #include "common/connectguarded.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
@@ -14,14 +13,12 @@
 #include "common/versioninfo.h"
 #include "localization/catalogue.h"
 #include "platform/userfolders.h"
-#include "search/filterdescription.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,13 +55,9 @@ QToolButton *categoryButton(QWidget *parent, const char *name, const QString &te
 
 } // namespace
 
-TAppForm::TAppForm(QWidget *parent)
+TAppForm::TAppForm(QWidget *parent, std::function<void(const QString &)> folderObserver)
     : QMainWindow(parent)
     , m_resultList(new ResultList(this, nullptr)) // its widgets join the layout in buildUi
-    , SaveDialog1Filter(m_resultList->SaveDialog1Filter)
-    , SaveDialog2Filter(m_resultList->SaveDialog2Filter)
-    , SaveDialog1FileName(m_resultList->SaveDialog1FileName)
-    , SaveDialog2FileName(m_resultList->SaveDialog2FileName)
 {
     setObjectName(QStringLiteral("AppForm"));
     initPictures();
@@ -72,7 +65,7 @@ TAppForm::TAppForm(QWidget *parent)
     connectOptions();
     connectMenus();
     connectFolderChoice();
-    connectSearch();
+    connectSearch(std::move(folderObserver));
     connectActions();
     connectUpdateCheck();
     // A failure in the start-up routine leaves the window open without its settings and captions.
@@ -108,17 +101,17 @@ void TAppForm::buildUi()
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
-    takeResultListNames();
-    listColumn->addWidget(FilterEdit);
-    listColumn->addWidget(ListView1, 1);
+    listColumn->addWidget(m_resultList->FilterEdit);
+    listColumn->addWidget(m_resultList->ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
     exportRow->addStretch(1);
-    exportRow->addWidget(ButtonExport);
+    exportRow->addWidget(m_resultList->ButtonExport);
     listColumn->addLayout(exportRow);
     body->addLayout(listColumn, 1);
     layout->addLayout(body, 1);
-    setTabOrder(FilterEdit, ListView1); // Tab from the filter goes on to the rows it left
+    // Tab from the filter goes on to the rows it left.
+    setTabOrder(m_resultList->FilterEdit, m_resultList->ListView1);
 
     StatusBar1 = named(new QStatusBar(this), "StatusBar1");
     StatusPanel0 = named(new QLabel(StatusBar1), "StatusPanel0");
@@ -134,30 +127,6 @@ void TAppForm::buildUi()
     TimerChecker->setInterval(1000);
 
     buildMenus();
-}
-
-void TAppForm::takeResultListNames()
-{
-    FilterEdit = m_resultList->FilterEdit;
-    ListView1 = m_resultList->ListView1;
-    ButtonExport = m_resultList->ButtonExport;
-    PopupMenu1 = m_resultList->PopupMenu1;
-    Open1 = m_resultList->Open1;
-    Rename1 = m_resultList->Rename1;
-    ShowInExplorer1 = m_resultList->ShowInExplorer1;
-    CopyFilesToClipboard1 = m_resultList->CopyFilesToClipboard1;
-    FileNames1 = m_resultList->FileNames1;
-    CopytoClipboard2 = m_resultList->CopytoClipboard2;
-    CopytoClipboardIncludePaths1 = m_resultList->CopytoClipboardIncludePaths1;
-    SelectAll2 = m_resultList->SelectAll2;
-    SelectNone2 = m_resultList->SelectNone2;
-    InvertSelection2 = m_resultList->InvertSelection2;
-    DeletefromList1 = m_resultList->DeletefromList1;
-    SendtoRecycleBin1 = m_resultList->SendtoRecycleBin1;
-    DeleteFile1 = m_resultList->DeleteFile1;
-    PopupMenu2 = m_resultList->PopupMenu2;
-    ExporttoTXT2 = m_resultList->ExporttoTXT2;
-    ExporttoCSV2 = m_resultList->ExporttoCSV2;
 }
 
 void TAppForm::buildFolderBar()
@@ -292,18 +261,12 @@ void TAppForm::FormCreate()
     applySavedPlacement();
     PlacementLoaded = true;
 
-    const QString s = SettingsSection;
-    SearchFolder = SettingsIni->valueExists(s, settings::keys::LastFolder)
-                       ? SettingsIni->readString(s, settings::keys::LastFolder, QString())
-                       : platform::desktopFolder();
+    SearchFolder = settings::readValue(*SettingsIni, settings::keys::LastFolder);
     Label3->setText(SearchFolder);
-
-    CustomFileTypes = SettingsIni->valueExists(s, settings::keys::Custom)
-                          ? asciiLower(SettingsIni->readString(s, settings::keys::Custom, QString()))
-                          : QStringLiteral("txt;csv;rtf");
+    CustomFileTypes = asciiLower(settings::readValue(*SettingsIni, settings::keys::Custom));
 
     readOptions();
-    LoadLanguage(SettingsIni->readString(s, settings::keys::LanguageFile, QString()));
+    LoadLanguage(settings::readValue(*SettingsIni, settings::keys::LanguageFile));
     captionControls();
     showFolderState(SearchFolder); // the stored folder may be gone since
 }
@@ -343,9 +306,6 @@ void TAppForm::captionControls()
     Label4->setText(tr_("Directory:"));
     ButtonBrowse->setText(tr_("Browse..."));
     ResizeMyButton(ButtonBrowse);
-    ButtonExport->setText(tr_("Export to File..."));
-    FilterEdit->setPlaceholderText(tr_("Filter by name"));
-    FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
     Button6->setText(tr_("ALL FILES"));
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));
@@ -357,22 +317,10 @@ void TAppForm::captionControls()
         box->setText(tr_(text));
         ResizeMyCheckBox(box);
     }
-    if (ListView1->model()) {
-        const std::pair<ResultColumn, const char *> headers[] = {
-            {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
-        for (const auto &[column, text] : headers) {
-            if (column < ListView1->model()->columnCount())
-                ListView1->model()->setHeaderData(column, Qt::Horizontal, tr_(text));
-        }
-    }
-    SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
-    SaveDialog2Filter = tr_("CSV File (*.csv)") + QStringLiteral("|*.csv");
     File1->setTitle(tr_("File"));
     ChangeDirectory1->setText(tr_("Change Directory..."));
     ExporttoTXT1->setText(tr_("Export to TXT..."));
     ExporttoCSV1->setText(tr_("Export to CSV..."));
-    ExporttoTXT2->setText(tr_("Export to TXT..."));
-    ExporttoCSV2->setText(tr_("Export to CSV..."));
     Select1->setTitle(tr_("Select"));
     SelectAll1->setText(tr_("Select All"));
     Selectnone1->setText(tr_("Select None"));
@@ -380,17 +328,5 @@ void TAppForm::captionControls()
     RemovefromList1->setText(tr_("Remove from List"));
     Settings1->setTitle(tr_("Settings"));
     ResettoDefaults1->setText(tr_("Reset to Defaults"));
-    Open1->setText(tr_("Open File"));
-    Rename1->setText(tr_("Rename"));
-    ShowInExplorer1->setText(tr_("Show in Explorer"));
-    CopyFilesToClipboard1->setText(tr_("Copy Files to Clipboard"));
-    FileNames1->setTitle(tr_("File Names"));
-    CopytoClipboard2->setText(tr_("Copy to Clipboard"));
-    CopytoClipboardIncludePaths1->setText(tr_("Copy to Clipboard (Include Paths)"));
-    SelectAll2->setText(tr_("Select All"));
-    SelectNone2->setText(tr_("Select None"));
-    InvertSelection2->setText(tr_("Invert Selection"));
-    DeletefromList1->setText(tr_("Remove from List"));
-    SendtoRecycleBin1->setText(tr_("Send to Recycle Bin"));
-    DeleteFile1->setText(tr_("Permanently Delete"));
+    m_resultList->captionControls();
 }

@@ -3,37 +3,42 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTableView;
 class QTimer;
 class QToolButton;
 class ResultList;
-class ResultModel;
 class SearchController;
 class SortArrow;
 struct SearchOptions;
+enum class Category : int;
 
 // The main window. Controls keep their designed names as member and object names, so other parts
 // of the program and the tests find them by name. The window builds its controls and wires each
-// designed handler; the handlers' work lives in the parts it owns and in the areas' own units.
+// designed handler; the handlers' work lives in the parts it owns and in the areas' own units. The
+// result list's controls are the list's own (see resultList()).
 class TAppForm : public QMainWindow {
     Q_OBJECT
-    // The parts the window owns; created first, so that the designed names below can refer to them.
-    ResultList *const m_resultList; // the result list, its menus, the export button and its actions
+    // The parts the window owns; created first, so that the controls below can be placed beside them.
+    ResultList *const m_resultList; // the result list, its model, its menus, the export button and its actions
 
 public:
-    explicit TAppForm(QWidget *parent = nullptr);
+    // `folderObserver`, when given, is called on the walk's thread for each folder a search enters.
+    explicit TAppForm(QWidget *parent = nullptr, std::function<void(const QString &)> folderObserver = {});
     ~TAppForm() override;
+
+    // The result list: ListView1, FilterEdit, ButtonExport, their menus and the rows behind them.
+    ResultList *resultList() const { return m_resultList; }
 
     // Start-up routine: settings, language, captions. Runs once, from the constructor.
     void FormCreate();
@@ -51,23 +56,19 @@ public:
     QCheckBox *CheckBox2 = nullptr; // Hide Initial Path
     QCheckBox *CheckBox6 = nullptr; // Hide File Extension
     // Category buttons
-    QFrame *Panel7 = nullptr;       // the column of category buttons
-    QToolButton *Button1 = nullptr; // WORD
-    QToolButton *Button2 = nullptr; // EXCEL
-    QToolButton *Button3 = nullptr; // POWERPOINT
-    QToolButton *Button4 = nullptr; // PDF
-    QToolButton *Button5 = nullptr; // CUSTOMIZED, with PopupMenu3 beside it
-    QToolButton *Button6 = nullptr; // ALL FILES
-    QMenu *PopupMenu3 = nullptr;    // the CUSTOMIZED button's menu
-    QAction *Edit1 = nullptr;       // "Edit..." the custom file types
-    // Result list
-    QLineEdit *FilterEdit = nullptr;     // the name filter above the list (Ctrl+F)
-    QTableView *ListView1 = nullptr;     // the result list
-    QPushButton *ButtonExport = nullptr; // "Export to File...", opens PopupMenu2
-    QStatusBar *StatusBar1 = nullptr;    // the status bar
-    QLabel *StatusPanel0 = nullptr;      // status panel 0: the search's outcome
-    QLabel *StatusPanel1 = nullptr;      // status panel 1: the search's elapsed time
-    QTimer *TimerChecker = nullptr;      // starts the update check and waits for its end
+    QFrame *Panel7 = nullptr;         // the column of category buttons
+    QToolButton *Button1 = nullptr;   // WORD
+    QToolButton *Button2 = nullptr;   // EXCEL
+    QToolButton *Button3 = nullptr;   // POWERPOINT
+    QToolButton *Button4 = nullptr;   // PDF
+    QToolButton *Button5 = nullptr;   // CUSTOMIZED, with PopupMenu3 beside it
+    QToolButton *Button6 = nullptr;   // ALL FILES
+    QMenu *PopupMenu3 = nullptr;      // the CUSTOMIZED button's menu
+    QAction *Edit1 = nullptr;         // "Edit..." the custom file types
+    QStatusBar *StatusBar1 = nullptr; // the status bar
+    QLabel *StatusPanel0 = nullptr;   // status panel 0: the search's outcome
+    QLabel *StatusPanel1 = nullptr;   // status panel 1: the search's elapsed time
+    QTimer *TimerChecker = nullptr;   // starts the update check and waits for its end
 
     // Main menu
     QMenu *File1 = nullptr;                    // "File"
@@ -89,29 +90,6 @@ public:
     QAction *Language1 = nullptr;              // "Language..."
     QAction *SendFeedback1 = nullptr;          // "Send Feedback..."
     QAction *About1 = nullptr;                 // "About..."
-    // The result list's pop-up menu
-    QMenu *PopupMenu1 = nullptr;                     // the result list's pop-up menu
-    QAction *Open1 = nullptr;                        // "Open File"
-    QAction *Rename1 = nullptr;                      // "Rename" (F2)
-    QAction *ShowInExplorer1 = nullptr;              // "Show in Explorer"
-    QAction *CopyFilesToClipboard1 = nullptr;        // "Copy Files to Clipboard"
-    QMenu *FileNames1 = nullptr;                     // "File Names"
-    QAction *CopytoClipboard2 = nullptr;             // "Copy to Clipboard"
-    QAction *CopytoClipboardIncludePaths1 = nullptr; // "Copy to Clipboard (Include Paths)"
-    QAction *SelectAll2 = nullptr;                   // "Select All"
-    QAction *SelectNone2 = nullptr;                  // "Select None"
-    QAction *InvertSelection2 = nullptr;             // "Invert Selection"
-    QAction *DeletefromList1 = nullptr;              // "Remove from List"
-    QAction *SendtoRecycleBin1 = nullptr;            // "Send to Recycle Bin"
-    QAction *DeleteFile1 = nullptr;                  // "Permanently Delete"
-    // The export button's menu
-    QMenu *PopupMenu2 = nullptr;     // the export button's menu
-    QAction *ExporttoTXT2 = nullptr; // "Export to TXT..."
-    QAction *ExporttoCSV2 = nullptr; // "Export to CSV..."
-    // Filters of the two save dialogs ("description|pattern"), kept by the result list.
-    QString &SaveDialog1Filter; // the TXT export's save dialog
-    QString &SaveDialog2Filter; // the CSV export's save dialog
-
     // Status bar panels 0 and 1.
     void setStatusText(int panel, const QString &text);
     QString statusText(int panel) const;
@@ -124,6 +102,8 @@ public:
     void CheckBox6Click();
     void SetLanguageFile(const QString &Filename);
     void ResettoDefaults1Click();
+    // The user's own extension list of the CUSTOMIZED button, as last stored or edited.
+    QString CustomFileTypes;
     // Menus
     void Help2Click();
     void Exit1Click();
@@ -145,19 +125,19 @@ private:
     void buildOptionBar();
     void buildCategoryButtons();
     void buildMenus();
-    void takeResultListNames();
     void applySavedPlacement();
     void applyOuterSize();
     void readOptions();
     void captionControls();
     void FormResize();
     void writeOption(QCheckBox *box);
+    void storeCustomFileTypes(const QString &typed);
 
     // Each part wires its own handlers to the controls.
     void connectOptions();
     void connectMenus();
     void connectFolderChoice();
-    void connectSearch();
+    void connectSearch(std::function<void(const QString &)> folderObserver);
     void connectActions();
     void connectUpdateCheck();
 
@@ -168,6 +148,8 @@ private:
 public:
     void ButtonBrowseClick();
     void ChangeDirectory1Click();
+    // The folder the next search walks: the one shown in Label3.
+    QString SearchFolder;
     // Shows and stores a chosen folder; the caller has already set SearchFolder.
     void AddMyFolder(const QString &Str);
     // The dropped URLs, in order: the last existing file or folder becomes the search folder.
@@ -189,8 +171,7 @@ private:
 
     // ---- search ----
 public:
-    ResultModel *ListModel = nullptr;      // the rows behind ListView1, owned by the window
-    SearchController *Search = nullptr;    // starts, stops and finishes the searches
+    SearchController *Search = nullptr;    // starts, stops and finishes the searches; the search's state
     SortArrow *ListSortArrow = nullptr;    // the header's arrow of the order in force
     QProgressBar *SearchBusyBar = nullptr; // the search's busy indicator in the status bar
     QLabel *SearchBusyLabel = nullptr;     // rows found so far and the folder being read
@@ -200,16 +181,15 @@ public:
     void Button4Click();
     void Button5Click();
     void Button6Click();
-    // Starts a search with the extension list `what`, or asks the running one to stop.
-    void DosyalariGetir(const QString &what);
+    // Starts a search of the category with the extension list `what`, or asks the running one to stop.
+    void DosyalariGetir(Category category, const QString &what);
     void ListView1ColumnClick(int column);
     // The caption a category button has when no search of it runs.
-    static QString categoryCaption(int category);
+    static QString categoryCaption(Category category);
 
 private:
-    void searchCategory(int category);
-    QToolButton *buttonOfCategory(int category) const;
-    void setupResultList();
+    void searchCategory(Category category);
+    QToolButton *buttonOfCategory(Category category) const;
     SearchOptions searchOptions() const;
     void searchStarted();
     void searchFinished(bool interrupted, const QString &elapsedText);
@@ -245,9 +225,6 @@ public:
     void ExporttoCSV2Click();
     void ExporttoTXT1Click();
     void ExporttoCSV1Click();
-    // The file name each save dialog starts with: the one chosen at its previous use.
-    QString &SaveDialog1FileName;
-    QString &SaveDialog2FileName;
 
 private:
     void showFileCount();

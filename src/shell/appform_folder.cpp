@@ -1,5 +1,6 @@
 // The main window's folder choice: Browse, "Change Directory..." and dropped files and folders.
 #include "shell/appform.h"
+#include "actions/resultlist.h"
 #include "common/appglobals.h"
 #include "common/connectguarded.h"
 #include "common/dialogs.h"
@@ -121,7 +122,7 @@ bool TAppForm::showFolderState(const QString &folder)
 // A drag that started in our own list is never a drop: its rows would become the search folder.
 bool TAppForm::isDropFromOutside(const QDropEvent *event) const
 {
-    return !isDragFromList(event->source(), ListView1);
+    return !isDragFromList(event->source(), m_resultList->ListView1);
 }
 
 bool TAppForm::isDragFromList(const QObject *source, const QWidget *list)

@@ -3,9 +3,9 @@
 #include "shell/appform.h"
 #include "actions/resultlist.h"
 #include "common/connectguarded.h"
+#include "search/searchcontroller.h"
 #include "search/resultmodel.h"
 #include "search/rowtexts.h"
-#include "search/searchstate.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -17,26 +17,26 @@ void TAppForm::connectActions()
         {Selectnone1, &TAppForm::Selectnone1Click},
         {InvertSelection1, &TAppForm::InvertSelection1Click},
         {RemovefromList1, &TAppForm::RemovefromList1Click},
-        {SelectAll2, &TAppForm::SelectAll2Click},
-        {SelectNone2, &TAppForm::SelectNone2Click},
-        {InvertSelection2, &TAppForm::InvertSelection2Click},
-        {DeletefromList1, &TAppForm::DeletefromList1Click},
-        {Open1, &TAppForm::Open1Click},
-        {ShowInExplorer1, &TAppForm::ShowInExplorer1Click},
-        {Rename1, &TAppForm::Rename1Click},
-        {SendtoRecycleBin1, &TAppForm::SendtoRecycleBin1Click},
-        {DeleteFile1, &TAppForm::DeleteFile1Click},
-        {CopyFilesToClipboard1, &TAppForm::CopyFilesToClipboard1Click},
-        {CopytoClipboard2, &TAppForm::CopytoClipboard2Click},
-        {CopytoClipboardIncludePaths1, &TAppForm::CopytoClipboardIncludePaths1Click},
-        {ExporttoTXT2, &TAppForm::ExporttoTXT2Click},
-        {ExporttoCSV2, &TAppForm::ExporttoCSV2Click},
+        {m_resultList->SelectAll2, &TAppForm::SelectAll2Click},
+        {m_resultList->SelectNone2, &TAppForm::SelectNone2Click},
+        {m_resultList->InvertSelection2, &TAppForm::InvertSelection2Click},
+        {m_resultList->DeletefromList1, &TAppForm::DeletefromList1Click},
+        {m_resultList->Open1, &TAppForm::Open1Click},
+        {m_resultList->ShowInExplorer1, &TAppForm::ShowInExplorer1Click},
+        {m_resultList->Rename1, &TAppForm::Rename1Click},
+        {m_resultList->SendtoRecycleBin1, &TAppForm::SendtoRecycleBin1Click},
+        {m_resultList->DeleteFile1, &TAppForm::DeleteFile1Click},
+        {m_resultList->CopyFilesToClipboard1, &TAppForm::CopyFilesToClipboard1Click},
+        {m_resultList->CopytoClipboard2, &TAppForm::CopytoClipboard2Click},
+        {m_resultList->CopytoClipboardIncludePaths1, &TAppForm::CopytoClipboardIncludePaths1Click},
+        {m_resultList->ExporttoTXT2, &TAppForm::ExporttoTXT2Click},
+        {m_resultList->ExporttoCSV2, &TAppForm::ExporttoCSV2Click},
         {ExporttoTXT1, &TAppForm::ExporttoTXT1Click},
         {ExporttoCSV1, &TAppForm::ExporttoCSV1Click},
     };
     for (const auto &[action, handler] : items)
         connectGuarded(action, &QAction::triggered, this, handler);
-    connectGuarded(ButtonExport, &QPushButton::clicked, this, &TAppForm::ButtonExportClick);
+    connectGuarded(m_resultList->ButtonExport, &QPushButton::clicked, this, &TAppForm::ButtonExportClick);
     connect(m_resultList, &ResultList::keyPressed, this,
             [this](int key) { runGuarded([this, key] { ListView1KeyDown(key); }); });
     connectGuarded(m_resultList, &ResultList::doubleClicked, this, &TAppForm::ListView1DblClick);
@@ -48,7 +48,7 @@ void TAppForm::connectActions()
 // during a search it shows "Searching..." instead.
 void TAppForm::showFileCount()
 {
-    if (const ResultModel *rows = m_resultList->model(); !Searching && rows)
+    if (const ResultModel *rows = m_resultList->model(); !Search->Searching())
         setStatusText(0, ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
 }
 
@@ -86,7 +86,7 @@ void TAppForm::DeletefromList1Click()
 }
 void TAppForm::ListView1DblClick()
 {
-    Open1->trigger();
+    m_resultList->Open1->trigger();
 }
 
 void TAppForm::ListView1KeyDown(int key)
@@ -141,9 +141,9 @@ void TAppForm::ExporttoCSV2Click()
 }
 void TAppForm::ExporttoTXT1Click()
 {
-    ExporttoTXT2->trigger();
+    m_resultList->ExporttoTXT2->trigger();
 }
 void TAppForm::ExporttoCSV1Click()
 {
-    ExporttoCSV2->trigger();
+    m_resultList->ExporttoCSV2->trigger();
 }

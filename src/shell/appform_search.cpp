@@ -1,7 +1,8 @@
 // The main window's side of the search: the category buttons start and stop it through the search
-// controller, and the window enables and disables its own inputs when a search starts and ends.
-// The mirrors in search/searchstate.h are written here, on this thread only.
+// controller, which keeps the search's state, and the window enables and disables its own inputs
+// when a search starts and ends.
 #include "shell/appform.h"
+#include "actions/resultlist.h"
 #include "localization/catalogue.h"
 #include "search/categories.h"
 #include "search/customfiletypesform.h"
@@ -9,12 +10,7 @@
 #include "search/resultmodel.h"
 #include "search/rowtexts.h"
 #include "search/searchcontroller.h"
-#include "search/searchstate.h"
 #include "search/sortarrow.h"
-#include "actions/columnfill.h"
-#include "common/appglobals.h"
-#include "common/categories.h"
-#include "common/dpi.h"
 #include "common/errorbox.h"
 
 #include <QCheckBox>
@@ -25,9 +21,6 @@
 
 namespace {
 
-// The Filename column gets no narrower than this while it fills the list; the list then scrolls.
-constexpr int kFilenameFloor = 150;
-
 void setBold(QWidget *widget, bool bold)
 {
     QFont font = widget->font();
@@ -37,89 +30,67 @@ void setBold(QWidget *widget, bool bold)
 
 } // namespace
 
-void TAppForm::connectSearch()
+void TAppForm::connectSearch(std::function<void(const QString &)> folderObserver)
 {
-    setupResultList();
-    Search = new SearchController(ListModel, StatusBar1, this);
+    QTableView *list = m_resultList->ListView1;
+    Search = new SearchController(m_resultList->model(), StatusBar1, std::move(folderObserver), this);
     SearchBusyBar = Search->busyBar();
     SearchBusyLabel = Search->busyLabel();
-    ListSortArrow = new SortArrow(ListView1->horizontalHeader(), ListModel);
+    ListSortArrow = new SortArrow(list->horizontalHeader(), m_resultList->model());
     connect(Search, &SearchController::started, this, &TAppForm::searchStarted);
-    connect(Search, &SearchController::walkEnded, this, [] { Walking = false; });
     connect(Search, &SearchController::finished, this, &TAppForm::searchFinished);
     void (TAppForm::*handlers[])() = {&TAppForm::Button1Click, &TAppForm::Button2Click, &TAppForm::Button3Click,
                                       &TAppForm::Button4Click, &TAppForm::Button5Click, &TAppForm::Button6Click};
-    for (int category = categories::kFirst; category <= categories::kLast; ++category) {
-        auto handler = handlers[category - 1];
+    for (Category category : categories::kAll) {
+        auto handler = handlers[categories::indexOf(category)];
         connect(buttonOfCategory(category), &QToolButton::clicked, this,
                 [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     }
-    connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(list->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { runGuarded([this, column] { ListView1ColumnClick(column); }); });
 }
 
-void TAppForm::setupResultList()
-{
-    ListModel = new ResultModel(this);
-    ListModel->setObjectName(QStringLiteral("ListModel"));
-    ListView1->setModel(ListModel);
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setIconSize(QSize(16, 16));
-    ListView1->horizontalHeader()->setSectionsClickable(true);
-    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ListView1->setColumnWidth(0, ScaleDimension(330));
-    ListView1->setColumnWidth(1, ScaleDimension(100));
-    ListView1->setColumnWidth(2, ScaleDimension(200));
-    // Long captions lose their middle, so that both the start of the path and the file name show.
-    ListView1->setTextElideMode(Qt::ElideMiddle);
-    new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
-}
-
-QToolButton *TAppForm::buttonOfCategory(int category) const
+QToolButton *TAppForm::buttonOfCategory(Category category) const
 {
     QToolButton *const buttons[] = {Button1, Button2, Button3, Button4, Button5, Button6};
-    return buttons[qBound(categories::kFirst, category, categories::kLast) - 1];
+    return buttons[categories::indexOf(category)];
 }
 
-QString TAppForm::categoryCaption(int category)
+QString TAppForm::categoryCaption(Category category)
 {
     return categories::caption(category);
 }
 
 // ---- the designed handlers ----
 
-// The six category buttons: the pressed category is remembered, then its extension list searched.
-void TAppForm::searchCategory(int category)
+// The six category buttons: each searches for its category's extension list.
+void TAppForm::searchCategory(Category category)
 {
-    CurrentCategory = category;
-    DosyalariGetir(categories::extensions(category));
+    DosyalariGetir(category, categories::extensions(category, CustomFileTypes));
 }
 void TAppForm::Button1Click()
 {
-    searchCategory(1);
+    searchCategory(Category::Word);
 }
 void TAppForm::Button2Click()
 {
-    searchCategory(2);
+    searchCategory(Category::Excel);
 }
 void TAppForm::Button3Click()
 {
-    searchCategory(3);
+    searchCategory(Category::PowerPoint);
 }
 void TAppForm::Button4Click()
 {
-    searchCategory(4);
+    searchCategory(Category::Pdf);
 }
 void TAppForm::Button5Click()
 {
-    searchCategory(5);
+    searchCategory(Category::Custom);
 }
 void TAppForm::Button6Click()
 {
-    searchCategory(6);
+    searchCategory(Category::All);
 }
 void TAppForm::ListView1ColumnClick(int column)
 {
@@ -128,18 +99,19 @@ void TAppForm::ListView1ColumnClick(int column)
 }
 void TAppForm::Edit1Click()
 {
-    (new TFormCustomFileTypes(this))->show();
+    auto *editor = new TFormCustomFileTypes(CustomFileTypes, this);
+    connect(editor, &TFormCustomFileTypes::accepted, this, &TAppForm::storeCustomFileTypes);
+    editor->show();
 }
 
 // While a search runs only its own button is enabled: this click is STOP.
-void TAppForm::DosyalariGetir(const QString &what)
+void TAppForm::DosyalariGetir(Category category, const QString &what)
 {
-    if (Search->isSearching()) {
-        StopRequested = true;
+    if (Search->Searching()) {
         Search->stop();
     } else {
         SearchFolderMissing = !showFolderState(SearchFolder);
-        Search->start(SearchFolder, what, searchOptions());
+        Search->start(category, SearchFolder, what, searchOptions());
     }
 }
 
@@ -166,38 +138,33 @@ void TAppForm::setSearchInputsEnabled(bool enabled)
 
 void TAppForm::searchStarted()
 {
-    Searching = true;
-    Walking = true;
-    StopRequested = false;
-    for (int category = categories::kFirst; category <= categories::kLast; ++category)
+    for (Category category : categories::kAll)
         buttonOfCategory(category)->setEnabled(false);
-    QToolButton *pressed = buttonOfCategory(CurrentCategory);
+    QToolButton *pressed = buttonOfCategory(Search->CurrentCategory());
     pressed->setEnabled(true);
     pressed->setText(TranslateString(QStringLiteral("STOP")));
     setBold(pressed, true);
     setSearchInputsEnabled(false);
-    ButtonExport->setEnabled(false);
+    m_resultList->ButtonExport->setEnabled(false);
     setStatusText(0, TranslateString(QStringLiteral("Searching...")));
     setStatusText(1, QString());
     ListSortArrow->refresh(); // a new search orders by caption again
 }
 
-// Everything is restored before Searching is cleared, so nothing sees a search that is over while
-// the controls are still being restored.
 void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
 {
-    for (int category = categories::kFirst; category <= categories::kLast; ++category) {
+    for (Category category : categories::kAll) {
         buttonOfCategory(category)->setEnabled(true);
         setBold(buttonOfCategory(category), false);
     }
-    buttonOfCategory(CurrentCategory)->setText(categoryCaption(CurrentCategory));
+    buttonOfCategory(Search->CurrentCategory())->setText(categoryCaption(Search->CurrentCategory()));
     setSearchInputsEnabled(true);
-    ButtonExport->setEnabled(true);
+    m_resultList->ButtonExport->setEnabled(true);
     // A folder that was not there gives no rows: the status says why instead of a bare count.
+    const ResultModel *rows = m_resultList->model();
     setStatusText(0, SearchFolderMissing ? TranslateString(QStringLiteral("This folder does not exist"))
-                                         : ShownFileCountText(ListModel->rowCount(), ListModel->totalRowCount()));
+                                         : ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
     setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
-    Searching = false;
 }

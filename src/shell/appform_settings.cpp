@@ -2,6 +2,7 @@
 // "Reset to Defaults". Every value is written when it changes; nothing is saved on the way out.
 #include "shell/appform.h"
 #include "common/appglobals.h"
+#include "common/asciicase.h"
 #include "common/buttonsdialog.h"
 #include "common/connectguarded.h"
 #include "common/errorbox.h"
@@ -19,20 +20,19 @@
 
 namespace {
 
-// One row per option box: its settings key, its state when the key says nothing, its handler.
+// One row per option box: its settings key (which knows the box's designed state), its handler.
 struct OptionBox {
     QCheckBox *TAppForm::*box;
-    const QString &key;
-    bool designedState;
+    const settings::Key &key;
     void (TAppForm::*handler)();
 };
 
 const OptionBox kOptionBoxes[] = {
-    {&TAppForm::CheckBox3, settings::keys::IncludeSubfolders, true, &TAppForm::CheckBox3Click},
-    {&TAppForm::CheckBox1, settings::keys::CalculateFilesize, true, &TAppForm::CheckBox1Click},
-    {&TAppForm::CheckBox4, settings::keys::ShowIcons, false, &TAppForm::CheckBox4Click},
-    {&TAppForm::CheckBox2, settings::keys::HideInitialPath, false, &TAppForm::CheckBox2Click},
-    {&TAppForm::CheckBox6, settings::keys::HideFileExtension, false, &TAppForm::CheckBox6Click},
+    {&TAppForm::CheckBox3, settings::keys::IncludeSubfolders, &TAppForm::CheckBox3Click},
+    {&TAppForm::CheckBox1, settings::keys::CalculateFilesize, &TAppForm::CheckBox1Click},
+    {&TAppForm::CheckBox4, settings::keys::ShowIcons, &TAppForm::CheckBox4Click},
+    {&TAppForm::CheckBox2, settings::keys::HideInitialPath, &TAppForm::CheckBox2Click},
+    {&TAppForm::CheckBox6, settings::keys::HideFileExtension, &TAppForm::CheckBox6Click},
 };
 
 } // namespace
@@ -50,7 +50,7 @@ void TAppForm::readOptions()
 {
     const IniFile &ini = *SettingsIni;
     for (const OptionBox &option : kOptionBoxes)
-        (this->*option.box)->setChecked(settings::readOption(ini, option.key, option.designedState));
+        (this->*option.box)->setChecked(settings::readOption(ini, option.key));
 }
 
 void TAppForm::writeOption(QCheckBox *box)
@@ -86,6 +86,17 @@ void TAppForm::CheckBox4Click()
 void TAppForm::CheckBox6Click()
 {
     writeOption(CheckBox6);
+}
+
+// ---- the custom file types ----
+
+// Stored as typed; the settings file keeps one key per line, so a line break typed in the editor is
+// stored as a blank (see IniFile::sanitizeValue) and the next start reads what the file holds.
+void TAppForm::storeCustomFileTypes(const QString &typed)
+{
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, settings::keys::Custom, typed);
+    CustomFileTypes = asciiLower(typed);
 }
 
 // ---- language and reset ----
@@ -131,7 +142,7 @@ void TAppForm::FormResize()
     if (!PlacementLoaded || !SettingsIni || (windowState() & Qt::WindowMinimized))
         return;
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        SettingsIni->writeString(SettingsSection, settings::keys::WindowState, QStringLiteral("Maximized"));
+        SettingsIni->writeString(SettingsSection, settings::keys::WindowState, settings::StateMaximized);
         return;
     }
     const QRect outer = frameGeometry();
@@ -140,7 +151,7 @@ void TAppForm::FormResize()
                                                   {settings::keys::Top, QString::number(outer.top())},
                                                   {settings::keys::Height, QString::number(outer.height())},
                                                   {settings::keys::Width, QString::number(outer.width())},
-                                                  {settings::keys::WindowState, QStringLiteral("Normal")},
+                                                  {settings::keys::WindowState, settings::StateNormal},
                                               });
 }
 
