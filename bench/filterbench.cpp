@@ -128,8 +128,12 @@ QByteArray loadAverage()
 
 } // namespace
 
-const QStringList kPhrases{"quarterly report", "strasse 2021",         "invoice final 2023",
-                           "*.pdf",            "sum*(1?).txt",         "size:>10M date:2023",
+const QStringList kPhrases{"quarterly report",
+                           "strasse 2021",
+                           "invoice final 2023",
+                           "*.pdf",
+                           "sum*(1?).txt",
+                           "size:>10M date:2023",
                            "report date:2022-03..2023 size:<100k"};
 
 int main(int argc, char **argv)
@@ -139,8 +143,7 @@ int main(int argc, char **argv)
     if (hasFlag(argc, argv, "--window")) {
         const QStringList names = makeNames(rows);
         return bench::runFilterWindow(argc, argv, names, makeFacts(rows), kPhrases,
-                                      int(argValue(argc, argv, "--runs", 3)),
-                                      [&names](const QString &text) {
+                                      int(argValue(argc, argv, "--runs", 3)), [&names](const QString &text) {
                                           QElapsedTimer timer;
                                           timer.start();
                                           plainScan(names, text);

@@ -178,8 +178,7 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
 } // namespace
 
 int runFilterWindow(int &argc, char **argv, const QStringList &names, const std::vector<RowFacts> &facts,
-                    const QStringList &phrases, int runs,
-                    const std::function<double(const QString &)> &reference)
+                    const QStringList &phrases, int runs, const std::function<double(const QString &)> &reference)
 {
     testenv::isolateHome();
     QApplication app(argc, argv);

@@ -16,7 +16,6 @@ namespace bench {
 
 // `reference` returns the milliseconds a plain one-thread scan of the names takes for a text.
 int runFilterWindow(int &argc, char **argv, const QStringList &names, const std::vector<RowFacts> &facts,
-                    const QStringList &phrases, int runs,
-                    const std::function<double(const QString &)> &reference);
+                    const QStringList &phrases, int runs, const std::function<double(const QString &)> &reference);
 
 } // namespace bench

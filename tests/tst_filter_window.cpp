@@ -255,7 +255,8 @@ void TestFilterWindow::sizeAndDateTermsNarrowTheList()
     type(text);
     QCOMPARE(shownNames(), sorted(shown));
     QCOMPARE(status(), QStringLiteral("Number of Files: %1 of 5").arg(shown.size()));
-    QVERIFY2(m_form->resultList()->FilterEdit->toolTip().startsWith(QStringLiteral("The list shows the files that match all of:")),
+    QVERIFY2(m_form->resultList()->FilterEdit->toolTip().startsWith(
+                 QStringLiteral("The list shows the files that match all of:")),
              qPrintable(m_form->resultList()->FilterEdit->toolTip()));
     type(QString());
     QCOMPARE(m_form->resultList()->model()->rowCount(), 5);

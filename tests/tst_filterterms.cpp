@@ -141,23 +141,17 @@ void TestFilterTerms::keptRows_data()
     withSize.removeOne("unknown.txt");
     QTest::newRow("size:>=0 leaves out the unknown size") << "size:>=0" << withSize;
     // Dates: local Berlin days, their bounds at local midnight.
-    QTest::newRow("date:2024") << "date:2024"
-                               << QStringList{"small.txt",
-                                              "hundredk.txt",
-                                              "onemeg.pdf",
-                                              "late on the short day.pdf",
-                                              "april.pdf",
-                                              "big.iso",
-                                              "huge.iso",
-                                              "late on the long day.doc",
-                                              "next morning.doc"};
+    QTest::newRow("date:2024") << "date:2024" << QStringList{"small.txt",       "hundredk.txt",
+                                                             "onemeg.pdf",      "late on the short day.pdf",
+                                                             "april.pdf",       "big.iso",
+                                                             "huge.iso",        "late on the long day.doc",
+                                                             "next morning.doc"};
     QTest::newRow("date:2024-03") << "date:2024-03"
                                   << QStringList{"hundredk.txt", "onemeg.pdf", "late on the short day.pdf"};
     QTest::newRow("date:2024-03-31, a day of 23 hours")
         << "date:2024-03-31" << QStringList{"late on the short day.pdf"};
     QTest::newRow("date:2024-04-01, after the short day") << "date:2024-04-01" << QStringList{"april.pdf"};
-    QTest::newRow("date:2024-10-27, a day of 25 hours")
-        << "date:2024-10-27" << QStringList{"late on the long day.doc"};
+    QTest::newRow("date:2024-10-27, a day of 25 hours") << "date:2024-10-27" << QStringList{"late on the long day.doc"};
     QTest::newRow("date:2024-3-30 without leading zeros") << "date:2024-3-30" << QStringList{"onemeg.pdf"};
     QTest::newRow("date:yesterday") << "date:yesterday" << QStringList{"late on the long day.doc"};
     QTest::newRow("date:today") << "date:today" << QStringList{"next morning.doc"};
@@ -171,16 +165,15 @@ void TestFilterTerms::keptRows_data()
         << QStringList{"hundredk.txt", "onemeg.pdf", "late on the short day.pdf", "april.pdf",
                        "big.iso",      "huge.iso",   "late on the long day.doc",  "next morning.doc"};
     QTest::newRow("date:<2023") << "date:<2023" << QStringList{"size:x notes.txt", "report 2024.docx"};
-    QTest::newRow("date:<=2023") << "date:<=2023"
-                                 << QStringList{"empty.txt", "size:x notes.txt", "report 2024.docx"};
+    QTest::newRow("date:<=2023") << "date:<=2023" << QStringList{"empty.txt", "size:x notes.txt", "report 2024.docx"};
     QTest::newRow("date:2023..2024-06")
         << "date:2023..2024-06"
         << QStringList{"empty.txt", "small.txt", "hundredk.txt", "onemeg.pdf", "late on the short day.pdf",
                        "april.pdf", "big.iso"};
     QTest::newRow("date:2024-07..") << "date:2024-07.."
                                     << QStringList{"huge.iso", "late on the long day.doc", "next morning.doc"};
-    QTest::newRow("date:..2023-12-31")
-        << "date:..2023-12-31" << QStringList{"empty.txt", "size:x notes.txt", "report 2024.docx"};
+    QTest::newRow("date:..2023-12-31") << "date:..2023-12-31"
+                                       << QStringList{"empty.txt", "size:x notes.txt", "report 2024.docx"};
     QTest::newRow("DATE:2024-03-31 in capitals") << "DATE:2024-03-31" << QStringList{"late on the short day.pdf"};
     // Words and terms together: all must hold.
     QTest::newRow("word and size") << "pdf size:>1m" << QStringList{"late on the short day.pdf", "april.pdf"};
@@ -232,19 +225,32 @@ void TestFilterTerms::narrowing_data()
     QTest::addColumn<QString>("newText");
     QTest::addColumn<QString>("oldText");
     QTest::addColumn<bool>("narrows");
-    QTest::newRow("a higher lower bound") << "size:>10m" << "size:>1m" << true;
-    QTest::newRow("a lower lower bound") << "size:>1m" << "size:>10m" << false;
-    QTest::newRow("range inside an open end") << "size:1m..2m" << "size:>=1m" << true;
-    QTest::newRow("exact size inside a range") << "size:1500k" << "size:1m..2m" << true;
-    QTest::newRow("a month of the year") << "date:2024-03" << "date:2024" << true;
-    QTest::newRow("the year of a month") << "date:2024" << "date:2024-03" << false;
-    QTest::newRow("today within seven days") << "date:today" << "date:7d" << true;
-    QTest::newRow("a term added") << "report size:>1m" << "report" << true;
-    QTest::newRow("a term taken away") << "report" << "report size:>1m" << false;
-    QTest::newRow("size against date") << "date:2024" << "size:>0" << false;
-    QTest::newRow("a term is no word") << "size:>1m" << "size" << false;
-    QTest::newRow("a word is no term") << "size:x" << "size:>0" << false;
-    QTest::newRow("a word becomes a term") << "date:2024" << "date:202" << false;
+    QTest::newRow("a higher lower bound") << "size:>10m"
+                                          << "size:>1m" << true;
+    QTest::newRow("a lower lower bound") << "size:>1m"
+                                         << "size:>10m" << false;
+    QTest::newRow("range inside an open end") << "size:1m..2m"
+                                              << "size:>=1m" << true;
+    QTest::newRow("exact size inside a range") << "size:1500k"
+                                               << "size:1m..2m" << true;
+    QTest::newRow("a month of the year") << "date:2024-03"
+                                         << "date:2024" << true;
+    QTest::newRow("the year of a month") << "date:2024"
+                                         << "date:2024-03" << false;
+    QTest::newRow("today within seven days") << "date:today"
+                                             << "date:7d" << true;
+    QTest::newRow("a term added") << "report size:>1m"
+                                  << "report" << true;
+    QTest::newRow("a term taken away") << "report"
+                                       << "report size:>1m" << false;
+    QTest::newRow("size against date") << "date:2024"
+                                       << "size:>0" << false;
+    QTest::newRow("a term is no word") << "size:>1m"
+                                       << "size" << false;
+    QTest::newRow("a word is no term") << "size:x"
+                                       << "size:>0" << false;
+    QTest::newRow("a word becomes a term") << "date:2024"
+                                           << "date:202" << false;
 }
 
 void TestFilterTerms::narrowing()
@@ -346,23 +352,20 @@ void TestFilterTerms::toolTipSaysHowTheTextWasRead_data()
     QTest::newRow("a pattern") << "*.PDF" << QStringList{head, "Filename: *.pdf"};
     QTest::newRow("more than") << "size:>10M" << QStringList{head, "Size (bytes): \u2265 10,485,761"};
     QTest::newRow("less than") << "size:<100k" << QStringList{head, "Size (bytes): \u2264 102,399"};
-    QTest::newRow("a size range") << "size:1M..5M"
-                                  << QStringList{head, "Size (bytes): 1,048,576 \u2013 5,242,880"};
+    QTest::newRow("a size range") << "size:1M..5M" << QStringList{head, "Size (bytes): 1,048,576 \u2013 5,242,880"};
     QTest::newRow("no size") << "size:0" << QStringList{head, "Size (bytes): 0"};
     QTest::newRow("a month") << "date:2024-03"
                              << QStringList{head, "Date modified: " + day(2024, 3, 1) + " \u2013 " + day(2024, 3, 31)};
     QTest::newRow("a day") << "date:2024-03-31" << QStringList{head, "Date modified: " + day(2024, 3, 31)};
-    QTest::newRow("after a month") << "date:>2024-03"
-                                   << QStringList{head, "Date modified: \u2265 " + day(2024, 4, 1)};
+    QTest::newRow("after a month") << "date:>2024-03" << QStringList{head, "Date modified: \u2265 " + day(2024, 4, 1)};
     QTest::newRow("before a year") << "date:<2023" << QStringList{head, "Date modified: \u2264 " + day(2022, 12, 31)};
     QTest::newRow("seven days") << "date:7d"
-                                << QStringList{head, "Date modified: " + day(2024, 10, 22) + " \u2013 "
-                                                         + day(2024, 10, 28)};
-    QTest::newRow("a word that is no term") << "size:x pdf"
-                                            << QStringList{head, "Filename: *size:x*", "Filename: *pdf*"};
+                                << QStringList{head,
+                                               "Date modified: " + day(2024, 10, 22) + " \u2013 " + day(2024, 10, 28)};
+    QTest::newRow("a word that is no term")
+        << "size:x pdf" << QStringList{head, "Filename: *size:x*", "Filename: *pdf*"};
     QTest::newRow("words and terms in the order typed")
-        << "pdf date:yesterday"
-        << QStringList{head, "Filename: *pdf*", "Date modified: " + day(2024, 10, 27)};
+        << "pdf date:yesterday" << QStringList{head, "Filename: *pdf*", "Date modified: " + day(2024, 10, 27)};
 }
 
 void TestFilterTerms::toolTipSaysHowTheTextWasRead()

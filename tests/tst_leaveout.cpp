@@ -84,13 +84,13 @@ void TestLeaveOut::rule_data()
     QTest::newRow("a name anywhere") << ".git;node_modules" << QByteArray("/home/u/p/") << QByteArray("node_modules")
                                      << byName;
     QTest::newRow("letter case counts") << ".git" << QByteArray("/home/u/") << QByteArray(".GIT") << none;
-    QTest::newRow("blanks around entries") << "  .git ; node_modules ;" << QByteArray("/x/") << QByteArray(".git")
-                                           << byName;
+    QTest::newRow("blanks around entries")
+        << "  .git ; node_modules ;" << QByteArray("/x/") << QByteArray(".git") << byName;
     QTest::newRow("a path") << "/home/u/old" << QByteArray("/home/u/") << QByteArray("old") << byPath;
-    QTest::newRow("a path with a slash at the end") << "/home/u/old/" << QByteArray("/home/u/") << QByteArray("old")
-                                                    << byPath;
-    QTest::newRow("a longer name beside the path") << "/home/u/old" << QByteArray("/home/u/") << QByteArray("older")
-                                                   << none;
+    QTest::newRow("a path with a slash at the end")
+        << "/home/u/old/" << QByteArray("/home/u/") << QByteArray("old") << byPath;
+    QTest::newRow("a longer name beside the path")
+        << "/home/u/old" << QByteArray("/home/u/") << QByteArray("older") << none;
     QTest::newRow("the same name elsewhere") << "/home/u/old" << QByteArray("/home/v/") << QByteArray("old") << none;
     QTest::newRow("a relative path is passed over") << "u/old" << QByteArray("/home/u/") << QByteArray("old") << none;
     QTest::newRow("a name that is not UTF-8 is no entry's")
@@ -111,19 +111,18 @@ void TestLeaveOut::walkLeavesOut_data()
 {
     QTest::addColumn<QString>("list"); // "@" stands for the temporary root
     QTest::addColumn<QStringList>("files");
-    const QStringList all{"a/.git/x.pdf", "a/keep/y.pdf", "b/old/w.pdf", "b/older/v.pdf",
+    const QStringList all{"a/.git/x.pdf", "a/keep/y.pdf",   "b/old/w.pdf",  "b/older/v.pdf",
                           "c/.git",       "c/node_modules", "c/target.pdf", "node_modules/z.pdf"};
     QTest::newRow("nothing left out") << "" << all;
     QTest::newRow("by name; a file and a link of that name stay")
         << ".git;node_modules"
         << QStringList{"a/keep/y.pdf", "b/old/w.pdf", "b/older/v.pdf", "c/.git", "c/node_modules", "c/target.pdf"};
     QTest::newRow("by path, not the folder whose name only begins alike")
-        << "@/b/old"
-        << QStringList{"a/.git/x.pdf", "a/keep/y.pdf", "b/older/v.pdf", "c/.git", "c/node_modules", "c/target.pdf",
-                       "node_modules/z.pdf"};
+        << "@/b/old" << QStringList{"a/.git/x.pdf",   "a/keep/y.pdf", "b/older/v.pdf",     "c/.git",
+                                    "c/node_modules", "c/target.pdf", "node_modules/z.pdf"};
     QTest::newRow("a path's folder and all below it")
-        << "@/a/" << QStringList{"b/old/w.pdf", "b/older/v.pdf", "c/.git", "c/node_modules", "c/target.pdf",
-                                 "node_modules/z.pdf"};
+        << "@/a/" << QStringList{"b/old/w.pdf",    "b/older/v.pdf", "c/.git",
+                                 "c/node_modules", "c/target.pdf",  "node_modules/z.pdf"};
 }
 
 void TestLeaveOut::walkLeavesOut()

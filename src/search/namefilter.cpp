@@ -135,8 +135,8 @@ void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt, const Fac
 
 // The rows of folded (names with their '\0', of the given lengths) join; factsAt(firstIndex + i) is
 // the size and time of the i-th.
-void NameFilter::appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths,
-                              const FactsAt &factsAt, qsizetype firstIndex)
+void NameFilter::appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths, const FactsAt &factsAt,
+                              qsizetype firstIndex)
 {
     size_t position = 0;
     for (size_t i = 0; i < lengths.size(); ++i) {
@@ -319,7 +319,8 @@ void NameFilter::keepRows(const std::vector<uint32_t> &rows)
         kept.push_back(facts(row));
     }
     clear();
-    appendFolded(folded, lengths, [&kept](qsizetype i) { return kept[size_t(i)]; }, 0);
+    appendFolded(
+        folded, lengths, [&kept](qsizetype i) { return kept[size_t(i)]; }, 0);
     squeeze();
 }
 
