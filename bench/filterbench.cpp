@@ -8,7 +8,8 @@
 // its filter box (see filterwindow.h), `--runs` times (3 by default).
 //
 // Names are made up deterministically: words of documents, numbers, dates, extensions, a few with
-// non-ASCII letters, 10 to 60 characters long.
+// non-ASCII letters, 10 to 60 characters long; sizes from 0 to 64 MiB and modification times over
+// ten years, for the phrases with size and date terms.
 #include "filterwindow.h"
 #include "search/namefilter.h"
 
@@ -68,6 +69,34 @@ QStringList makeNames(long count)
     return names;
 }
 
+// Sizes spread over 0 to 64 MiB (most small, as in real folders) and times over 2015 to 2024.
+std::vector<RowFacts> makeFacts(long count)
+{
+    QRandomGenerator random(15);
+    constexpr qint64 kFrom = 1420070400000; // 2015-01-01 UTC
+    constexpr qint64 kYears = qint64(10) * 365 * 86400000;
+    std::vector<RowFacts> facts;
+    facts.reserve(size_t(count));
+    for (long i = 0; i < count; ++i) {
+        const qint64 size = qint64(random.bounded(1 << 16)) << random.bounded(11);
+        facts.push_back({size, kFrom + qint64(random.generateDouble() * double(kYears))});
+    }
+    return facts;
+}
+
+// Whether a phrase has a size or date term, which the reference scan cannot read.
+bool hasTerm(const QString &text)
+{
+    return text.contains(QStringLiteral("size:")) || text.contains(QStringLiteral("date:"));
+}
+
+// Whether the filter reads a size or date term in text.
+bool readsTerm(const QString &text)
+{
+    const std::vector<FilterWord> words = parseFilterWords(text);
+    return std::any_of(words.begin(), words.end(), [](const FilterWord &word) { return word.isTerm(); });
+}
+
 // The reference: every word looked for in every name, one thread, no narrowing, no wildcards.
 size_t plainScan(const QStringList &names, const QString &text)
 {
@@ -99,7 +128,13 @@ QByteArray loadAverage()
 
 } // namespace
 
-const QStringList kPhrases{"quarterly report", "strasse 2021", "invoice final 2023", "*.pdf", "sum*(1?).txt"};
+const QStringList kPhrases{"quarterly report",
+                           "strasse 2021",
+                           "invoice final 2023",
+                           "*.pdf",
+                           "sum*(1?).txt",
+                           "size:>10M date:2023",
+                           "report date:2022-03..2023 size:<100k"};
 
 int main(int argc, char **argv)
 {
@@ -107,8 +142,8 @@ int main(int argc, char **argv)
     const long batch = argValue(argc, argv, "--batch", 5000);
     if (hasFlag(argc, argv, "--window")) {
         const QStringList names = makeNames(rows);
-        return bench::runFilterWindow(argc, argv, names, kPhrases, int(argValue(argc, argv, "--runs", 3)),
-                                      [&names](const QString &text) {
+        return bench::runFilterWindow(argc, argv, names, makeFacts(rows), kPhrases,
+                                      int(argValue(argc, argv, "--runs", 3)), [&names](const QString &text) {
                                           QElapsedTimer timer;
                                           timer.start();
                                           plainScan(names, text);
@@ -127,11 +162,12 @@ int main(int argc, char **argv)
     NameFilter filter;
     QElapsedTimer timer;
     timer.start();
-    filter.prepare(names);
+    const std::vector<RowFacts> facts = makeFacts(rows);
+    filter.prepare(names, facts);
     std::printf("prepare: %.1f ms\n", timer.nsecsElapsed() / 1e6);
 
     const QStringList &phrases = kPhrases;
-    std::vector<double> ours, reference, plainOurs;
+    std::vector<double> ours, reference, plainOurs, withTerm;
     double worst = 0;
     size_t bytesPerRowAtWidest = 0;
     for (const QString &phrase : phrases) {
@@ -145,8 +181,10 @@ int main(int argc, char **argv)
             phraseTimes.push_back(ms);
             ours.push_back(ms);
             worst = std::max(worst, ms);
+            if (readsTerm(text))
+                withTerm.push_back(ms);
             bytesPerRowAtWidest = std::max(bytesPerRowAtWidest, filter.memoryBytes() / size_t(rows));
-            if (!phrase.contains(QLatin1Char('*')) && !phrase.contains(QLatin1Char('?'))) {
+            if (!phrase.contains(QLatin1Char('*')) && !phrase.contains(QLatin1Char('?')) && !hasTerm(phrase)) {
                 plainOurs.push_back(ms);
                 timer.restart();
                 const size_t plainShown = plainScan(names, text);
@@ -162,6 +200,9 @@ int main(int argc, char **argv)
                     filter.apply(phrase).size());
     }
     std::printf("all keystrokes: median %.2f ms, max %.2f ms\n", median(ours), worst);
+    if (!withTerm.empty())
+        std::printf("keystrokes whose text reads as a size or date term: median %.2f ms, max %.2f ms\n",
+                    median(withTerm), *std::max_element(withTerm.begin(), withTerm.end()));
     std::printf("reference (one thread, QString::contains): median %.2f ms; ours/reference %.3f\n", median(reference),
                 median(plainOurs) / std::max(1e-9, median(reference)));
     std::printf("filter memory: %zu bytes per row (folded names, offsets, widest result)\n", bytesPerRowAtWidest);

@@ -69,7 +69,7 @@ QByteArray loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
 }
 
-void fillList(ResultModel &model, const QStringList &names)
+void fillList(ResultModel &model, const QStringList &names, const std::vector<RowFacts> &facts)
 {
     constexpr qsizetype kBatch = 10000; // as a search hands rows over, a batch at a time
     for (qsizetype first = 0; first < names.size(); first += kBatch) {
@@ -79,8 +79,8 @@ void fillList(ResultModel &model, const QStringList &names)
         for (qsizetype i = first; i < end; ++i) {
             ResultRow row;
             row.setPath(QStringLiteral("/home/user/Documents/folder%1/").arg(i % 997) + names.at(i));
-            row.size = i;
-            row.mtime = 1700000000000 + i;
+            row.size = facts.at(size_t(i)).size;
+            row.mtime = facts.at(size_t(i)).mtime;
             row.hasDate = true;
             rows.append(std::move(row));
         }
@@ -90,6 +90,7 @@ void fillList(ResultModel &model, const QStringList &names)
 
 struct Figures {
     std::vector<double> typing, erasing, clearing, reference;
+    std::vector<double> typingTerms; // the keystrokes after which the text reads as a size or date term
     double longestStallMs = 0;
     size_t widestFilterBytes = 0;
 };
@@ -152,7 +153,12 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
     for (qsizetype length = 1; length <= phrase.size(); ++length) {
         const QString text = phrase.left(length);
         typed.push_back(typist.press(letter(phrase.at(length - 1).toLatin1()), text));
-        if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?')))
+        const std::vector<FilterWord> words = parseFilterWords(text);
+        if (std::any_of(words.begin(), words.end(), [](const FilterWord &word) { return word.isTerm(); }))
+            figures.typingTerms.push_back(typed.back());
+        // The reference scan reads neither patterns nor terms.
+        if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char('?'))
+            && !text.contains(QStringLiteral("size:")) && !text.contains(QStringLiteral("date:")))
             referenceTexts.append(text);
     }
     const qsizetype shown = form.resultList()->model()->rowCount();
@@ -171,8 +177,8 @@ QStringList typePhrase(TAppForm &form, Typist &typist, const QString &phrase, Fi
 
 } // namespace
 
-int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStringList &phrases, int runs,
-                    const std::function<double(const QString &)> &reference)
+int runFilterWindow(int &argc, char **argv, const QStringList &names, const std::vector<RowFacts> &facts,
+                    const QStringList &phrases, int runs, const std::function<double(const QString &)> &reference)
 {
     testenv::isolateHome();
     QApplication app(argc, argv);
@@ -184,11 +190,12 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStr
         std::printf("the window was not shown\n");
         return 1;
     }
-    fillList(*form.resultList()->model(), names);
+    fillList(*form.resultList()->model(), names, facts);
     QTest::qWait(100);
     std::printf("%lld rows in the list\n", static_cast<long long>(form.resultList()->model()->rowCount()));
 
     std::vector<double> typingMedians, typingMaxima, erasingMedians, clearMedians, stalls, bytesPerRow, references;
+    std::vector<double> termMedians, termMaxima;
     for (int run = 1; run <= runs; ++run) {
         std::printf("run %d\n", run);
         Figures figures;
@@ -213,6 +220,12 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStr
         stalls.push_back(figures.longestStallMs);
         bytesPerRow.push_back(perRow);
         references.push_back(spreadOf(figures.reference).median);
+        if (!figures.typingTerms.empty()) {
+            std::printf("  run %d: keystrokes with a size or date term: median %.1f ms, max %.1f ms\n", run,
+                        spreadOf(figures.typingTerms).median, spreadOf(figures.typingTerms).high);
+            termMedians.push_back(spreadOf(figures.typingTerms).median);
+            termMaxima.push_back(spreadOf(figures.typingTerms).high);
+        }
     }
     const double ours = spreadOf(typingMedians).median;
     const double plain = spreadOf(references).median;
@@ -220,6 +233,9 @@ int runFilterWindow(int &argc, char **argv, const QStringList &names, const QStr
                 "erasing %.1f ms, Esc %.1f ms, longest stall %.1f ms, filter %.1f bytes per row\n",
                 runs, ours, spreadOf(typingMaxima).median, spreadOf(erasingMedians).median,
                 spreadOf(clearMedians).median, spreadOf(stalls).median, spreadOf(bytesPerRow).median);
+    if (!termMedians.empty())
+        std::printf("median of %d runs: keystroke with a size or date term to painted list %.1f ms (worst %.1f ms)\n",
+                    runs, spreadOf(termMedians).median, spreadOf(termMaxima).median);
     std::printf("reference (one-thread QString::contains scan, no window) median %.1f ms; ours/reference %.3f\n", plain,
                 ours / std::max(1e-9, plain));
     std::printf("load average at end: %s\n", loadAverage().constData());

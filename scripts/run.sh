@@ -9,5 +9,6 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
   exit 1
 fi
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only the program, its language files and pictures: the tests and benchmarks are test.sh's.
+bash scripts/build.sh orvendale_runtime
 exec "${BUILD_DIR:-build}/bin/orvendale"

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,10 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace searchtest;
 
@@ -39,6 +44,9 @@ private slots:
 
     void typingNarrowsTheList_data();
     void typingNarrowsTheList();
+    void sizeAndDateTermsNarrowTheList_data();
+    void sizeAndDateTermsNarrowTheList();
+    void deleteReachesTheFileATermShows();
     void theFilterStaysForLaterSearches();
     void ctrlFFocusesTheFilterAndEscClearsIt();
     void exportWritesShownRowsOnly_data();
@@ -51,6 +59,8 @@ private slots:
 
 private:
     void makeTree(const QList<QByteArray> &names);
+    void makeDatedTree();
+    void setSizeAndTime(const QByteArray &name, qint64 size, const QDateTime &time);
     void search(int category = 6);
     void type(const QString &text);
     QStringList shownNames() const;
@@ -67,6 +77,9 @@ namespace {
 // whose name the filter must not see, and a name that is not valid UTF-8.
 const QList<QByteArray> kTree{"Quarterly Report.pdf", "report-draft.docx", "report/notes.txt",    "Übersicht.xlsx",
                               "Straße.odt",           "summary (1).txt",   "plan \xff report.txt"};
+
+const QList<QByteArray> kDatedTree{"big report.pdf", "small report.pdf", "memo.txt", "old memo.txt",
+                                   "plan \xff big.txt"};
 
 QString nameOf(const QString &path)
 {
@@ -130,6 +143,28 @@ void TestFilterWindow::makeTree(const QList<QByteArray> &names)
     m_form->SearchFolder = m_dir->path();
 }
 
+void TestFilterWindow::setSizeAndTime(const QByteArray &name, qint64 size, const QDateTime &time)
+{
+    const QByteArray path = QFile::encodeName(m_dir->path()) + '/' + name;
+    QVERIFY(::truncate(path.constData(), size) == 0);
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+}
+
+// Files of known sizes and local modification times, one of them named by bytes that are not UTF-8.
+void TestFilterWindow::makeDatedTree()
+{
+    makeTree(kDatedTree);
+    const QDate today = QDate::currentDate();
+    const QDateTime june2021(QDate(2021, 6, 15), QTime(12, 0));
+    setSizeAndTime("big report.pdf", 3 << 20, june2021);
+    setSizeAndTime("small report.pdf", 10, QDateTime::currentDateTime());
+    setSizeAndTime("memo.txt", 200 << 10, QDateTime(today.addDays(-1), QTime(12, 0)));
+    setSizeAndTime("old memo.txt", 0, QDateTime(QDate(2019, 1, 1), QTime(12, 0)));
+    setSizeAndTime("plan \xff big.txt", 2 << 20, june2021);
+}
+
 bool TestFilterWindow::fileExists(const QByteArray &name) const
 {
     return ::access((QFile::encodeName(m_dir->path()) + '/' + name).constData(), F_OK) == 0;
@@ -190,6 +225,62 @@ void TestFilterWindow::typingNarrowsTheList()
     type(QString());
     QCOMPARE(m_form->resultList()->model()->rowCount(), 7);
     QCOMPARE(status(), QStringLiteral("Number of Files: 7"));
+}
+
+void TestFilterWindow::sizeAndDateTermsNarrowTheList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    const QString invalid = QString::fromUtf8("plan \xef\xbf\xbd big.txt");
+    QTest::newRow("larger than") << "size:>1M" << QStringList{"big report.pdf", invalid};
+    QTest::newRow("a size range") << "size:100k..2m" << QStringList{"memo.txt", invalid};
+    QTest::newRow("empty") << "size:0" << QStringList{"old memo.txt"};
+    QTest::newRow("today and a word") << "report date:today" << QStringList{"small report.pdf"};
+    QTest::newRow("yesterday") << "date:yesterday" << QStringList{"memo.txt"};
+    QTest::newRow("the last seven days") << "date:7d" << QStringList{"memo.txt", "small report.pdf"};
+    QTest::newRow("a year and a size") << "date:2021 size:2M" << QStringList{invalid};
+    QTest::newRow("before a month") << "date:<2021-06" << QStringList{"old memo.txt"};
+    QTest::newRow("a word that is no term") << "size:big" << QStringList{};
+}
+
+// Terms typed into the box narrow the rows of a real search by the sizes and dates the list shows,
+// the status counts the shown rows, and the tool tip says how the text was read.
+void TestFilterWindow::sizeAndDateTermsNarrowTheList()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    makeDatedTree();
+    search();
+    QCOMPARE(status(), QStringLiteral("Number of Files: 5"));
+    type(text);
+    QCOMPARE(shownNames(), sorted(shown));
+    QCOMPARE(status(), QStringLiteral("Number of Files: %1 of 5").arg(shown.size()));
+    QVERIFY2(m_form->resultList()->FilterEdit->toolTip().startsWith(
+                 QStringLiteral("The list shows the files that match all of:")),
+             qPrintable(m_form->resultList()->FilterEdit->toolTip()));
+    type(QString());
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 5);
+    QVERIFY(m_form->resultList()->FilterEdit->toolTip().contains(QStringLiteral("size:>10M")));
+}
+
+// The command of the list reaches the one file a term shows, named by bytes that are not UTF-8, and
+// no file the term hid.
+void TestFilterWindow::deleteReachesTheFileATermShows()
+{
+    makeDatedTree();
+    search();
+    type(QStringLiteral("size:>1M date:2021 big"));
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 2);
+    type(QStringLiteral("size:>1M date:2021 big *.txt"));
+    QCOMPARE(m_form->resultList()->model()->rowCount(), 1);
+    m_form->SelectAll1->trigger();
+    dialogs::setNextAnswer(QMessageBox::Yes);
+    m_form->resultList()->DeleteFile1->trigger();
+    QCOMPARE(dialogs::takeAnswered().size(), 1);
+    QVERIFY(!fileExists("plan \xff big.txt"));
+    for (const QByteArray &name : kDatedTree.mid(0, 4))
+        QVERIFY2(fileExists(name), name.constData());
+    QCOMPARE(status(), QStringLiteral("Number of Files: 0 of 4"));
 }
 
 // Typed before the search, the filter takes the rows as they arrive, and stays for the next search.

@@ -21,6 +21,7 @@
 #include "platform/shellopen.h"
 #include "platform/trash.h"
 #include "search/categories.h"
+#include "search/filterdescription.h"
 #include "search/resultmodel.h"
 
 #include <QAction>
@@ -301,6 +302,7 @@ void ResultList::captionControls()
     auto tr_ = [](const char *text) { return TranslateString(QString::fromUtf8(text)); };
     ButtonExport->setText(tr_("Export to File..."));
     FilterEdit->setPlaceholderText(tr_("Filter by name"));
+    FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
     const std::pair<ResultColumn, const char *> headers[] = {
         {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
     for (const auto &[column, text] : headers)
@@ -346,6 +348,7 @@ void ResultList::focusFilter()
 
 void ResultList::applyFilter(const QString &text)
 {
+    FilterEdit->setToolTip(filterToolTip(text));
     if (ResultModel *rows = model()) {
         rows->setNameFilter(text);
         emit filterChanged();

@@ -30,6 +30,8 @@ namespace keys {
 QString desktopFolder();
 inline const Key LastFolder{QStringLiteral("LastFolder"), QString(), &desktopFolder};
 inline const Key Custom{QStringLiteral("Custom"), QStringLiteral("txt;csv;rtf")};
+// The folders a search leaves out (see search/leaveout.h); none: every folder is searched.
+inline const Key LeaveOut{QStringLiteral("LeaveOut"), QString()};
 inline const Key LanguageFile{QStringLiteral("LanguageFile"), QString()}; // none: the texts as written
 // The window's outer position and size; none stored: centred, with a size taken from the screen.
 inline const Key Left{QStringLiteral("Left"), QString()};

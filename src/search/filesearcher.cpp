@@ -241,6 +241,9 @@ void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std:
         if (type != DT_DIR)
             continue;
         const char *name = names.data() + offset;
+        // A folder the walk will not enter is not read ahead either (the walk logs why).
+        if (m_options.leaveOut.reasonFor(Folder->bytes, QByteArrayView(name)) != LeaveOutRule::Reason::None)
+            continue;
         QByteArray path;
         path.reserve(Folder->bytes.size() + qsizetype(std::strlen(name)));
         path.append(Folder->bytes).append(name);
@@ -294,11 +297,13 @@ bool TFileSearcher::isLinkToFolder(int folderFd, const char *name, unsigned char
     return true;
 }
 
-// Walks a subfolder of the folder on top of m_levels, unless it cannot be opened (skipped), it is
-// already on the current path (a bind mount can bring a folder back), or it holds a virtual file
-// system.
+// Walks a subfolder of the folder on top of m_levels, unless the user leaves it out, it cannot be
+// opened (skipped), it is already on the current path (a bind mount can bring a folder back), or it
+// holds a virtual file system.
 void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folder)
 {
+    if (leftOut(name, Folder))
+        return;
     const std::size_t parent = m_levels.size() - 1;
     makeRoomForHandle();
     // One folder in four tells whether opening it waited for the disk (nothing cached).
@@ -340,6 +345,21 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
     m_levels.pop_back();
     m_closedBelow = std::max(kStreamedLevels, std::min(m_closedBelow, m_levels.size()));
 }
+// Whether the user's list leaves the subfolder out: by its name, or by its path, compared as bytes.
+// Checked before the folder is opened, so a left-out folder costs no open.
+bool TFileSearcher::leftOut(const char *name, const WalkFolderPath &Folder) const
+{
+    if (m_options.leaveOut.isEmpty())
+        return false;
+    const LeaveOutRule::Reason reason = m_options.leaveOut.reasonFor(Folder->bytes, QByteArrayView(name));
+    if (reason == LeaveOutRule::Reason::None)
+        return false;
+    logPassedOver(Folder->text, name,
+                  reason == LeaveOutRule::Reason::Name ? "left out, its name is on the list"
+                                                       : "left out, its path is on the list");
+    return true;
+}
+
 // Deeper folders keep at most kDeepHandles handles open: the one nearest the top goes first. The open
 // deep folders are always the run from m_closedBelow to the current one.
 void TFileSearcher::makeRoomForHandle()

@@ -3,6 +3,7 @@
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
 #include "search/extensionlist.h"
 #include "search/folderlisting.h"
+#include "search/leaveout.h"
 #include "search/idleprocessors.h"
 #include "search/orderedrowbuilder.h"
 #include "search/searchrun.h"
@@ -31,6 +32,8 @@ struct SearchOptions {
     // go as soon as they are ready). Taking in a batch blocks that thread for a time that grows with
     // the batch; a list in sorting mode merges each row into its place and takes smaller batches.
     qsizetype maxBatchRows = 16384;
+    // The folders the walk never enters (the chosen folder itself is always searched).
+    LeaveOutRule leaveOut;
 };
 
 // Called on the worker each time the walk enters a folder, with its path: for diagnostics and for
@@ -72,6 +75,7 @@ private:
                              const std::vector<std::pair<std::size_t, unsigned char>> &entries);
     bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
     bool isLinkToFolder(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder) const;
+    bool leftOut(const char *name, const WalkFolderPath &Folder) const;
     void enterSubfolder(const char *name, const WalkFolderPath &Folder);
     void noteDeviceFileSystem();
     bool isVirtualFileSystem(int fd, const struct stat &st) const;

@@ -4,6 +4,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -46,8 +47,29 @@ bool separatesWords(QChar c)
     return c.isSpace() || c.isNull();
 }
 
-FilterWord filterWord(std::string folded)
+// A size or date term, when the word reads as one.
+std::optional<FilterWord> filterTerm(const std::string &folded, const DateFrame &frame)
 {
+    FilterWord term;
+    std::optional<TermRange> range;
+    if (folded.starts_with("size:")) {
+        term.kind = FilterWord::Kind::Size;
+        range = parseSizeTerm(std::string_view(folded).substr(5));
+    } else if (folded.starts_with("date:")) {
+        term.kind = FilterWord::Kind::Date;
+        range = parseDateTerm(std::string_view(folded).substr(5), frame);
+    }
+    if (!range)
+        return std::nullopt;
+    term.folded = folded;
+    term.range = *range;
+    return term;
+}
+
+FilterWord filterWord(std::string folded, const DateFrame &frame)
+{
+    if (auto term = filterTerm(folded, frame))
+        return *term;
     FilterWord word;
     word.folded = std::move(folded);
     const std::string_view text = word.folded;
@@ -70,6 +92,11 @@ FilterWord filterWord(std::string folded)
 
 std::vector<FilterWord> parseFilterWords(QStringView text)
 {
+    return parseFilterWords(text, DateFrame::now());
+}
+
+std::vector<FilterWord> parseFilterWords(QStringView text, const DateFrame &frame)
+{
     std::vector<FilterWord> words;
     qsizetype i = 0;
     while (i < text.size()) {
@@ -80,7 +107,7 @@ std::vector<FilterWord> parseFilterWords(QStringView text)
             ++i;
         if (i == start)
             break;
-        words.push_back(filterWord(caseFoldedUtf8(text.mid(start, i - start))));
+        words.push_back(filterWord(caseFoldedUtf8(text.mid(start, i - start)), frame));
     }
     return words;
 }
@@ -125,6 +152,10 @@ bool wordMatches(const FilterWord &word, std::string_view foldedName)
 
 bool wordImplies(const FilterWord &narrower, const FilterWord &wider)
 {
+    // A term admits a range of one fact: a narrower range of the same fact admits no more rows. A
+    // term and a name word look at different things, so neither implies the other.
+    if (narrower.isTerm() || wider.isTerm())
+        return narrower.kind == wider.kind && narrower.range.within(wider.range);
     if (!wider.wildcard) {
         // A name matching narrower contains its literal runs (all of it when it has no wildcard).
         if (!narrower.wildcard)

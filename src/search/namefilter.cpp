@@ -90,17 +90,26 @@ void NameFilter::clear()
 
 void NameFilter::prepare(const QStringList &names)
 {
+    prepare(names, {});
+}
+
+void NameFilter::prepare(const QStringList &names, const std::vector<RowFacts> &facts)
+{
     clear();
-    append(names);
+    append(names, facts);
     squeeze();
 }
 
-void NameFilter::append(const QStringList &names)
+void NameFilter::append(const QStringList &names, const std::vector<RowFacts> &facts)
 {
-    append(names.size(), [&names](qsizetype i, std::string &out) { appendCaseFoldedUtf8(names.at(i), out); });
+    FactsAt factsAt;
+    if (!facts.empty())
+        factsAt = [&facts](qsizetype i) { return facts.at(size_t(i)); };
+    append(
+        names.size(), [&names](qsizetype i, std::string &out) { appendCaseFoldedUtf8(names.at(i), out); }, factsAt);
 }
 
-void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt)
+void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt, const FactsAt &factsAt)
 {
     if (count <= 0)
         return;
@@ -117,24 +126,49 @@ void NameFilter::append(qsizetype count, const FoldNameAt &foldNameAt)
                 uint32_t(std::min<size_t>(part.text.size() - before, std::numeric_limits<uint32_t>::max())));
         }
     });
-    for (const FoldedPart &part : parts)
-        appendFolded(part.text, part.lengths);
+    qsizetype first = 0;
+    for (const FoldedPart &part : parts) {
+        appendFolded(part.text, part.lengths, factsAt, first);
+        first += qsizetype(part.lengths.size());
+    }
 }
 
-void NameFilter::appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths)
+// The rows of folded (names with their '\0', of the given lengths) join; factsAt(firstIndex + i) is
+// the size and time of the i-th.
+void NameFilter::appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths, const FactsAt &factsAt,
+                              qsizetype firstIndex)
 {
     size_t position = 0;
-    for (const uint32_t length : lengths) {
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const uint32_t length = lengths[i];
         if (m_rows % BlockRows == 0)
             startBlock();
         Block &block = m_blocks.back();
         if (block.names.size() + length > std::numeric_limits<uint32_t>::max())
             throw std::length_error("names too long for the name filter");
+        if (factsAt)
+            appendFacts(block, factsAt(firstIndex + qsizetype(i)));
+        else if (!block.facts.empty())
+            block.facts.emplace_back();
         block.starts.push_back(uint32_t(block.names.size()));
         block.names.append(folded, position, length);
         ++m_rows;
         position += length;
     }
+}
+
+// Called before the row's start is added. A block whose rows have no sizes or times keeps no room
+// for them; the first row that has them gives every earlier row of its block unknown ones.
+void NameFilter::appendFacts(Block &block, const RowFacts &facts)
+{
+    const bool known = facts.size != RowFacts::kUnknown || facts.mtime != RowFacts::kUnknown;
+    if (block.facts.empty()) {
+        if (!known)
+            return;
+        block.facts.reserve(BlockRows);
+        block.facts.resize(block.starts.size());
+    }
+    block.facts.push_back(facts);
 }
 
 // A block is given the room the last full one took, and a little more: while a search adds rows it
@@ -159,6 +193,7 @@ void NameFilter::squeeze()
     if (!m_blocks.empty()) {
         m_blocks.back().names.shrink_to_fit();
         m_blocks.back().starts.shrink_to_fit();
+        m_blocks.back().facts.shrink_to_fit();
     }
     m_blocks.shrink_to_fit();
 }
@@ -171,9 +206,19 @@ std::string_view NameFilter::foldedName(qsizetype row) const
 
 bool NameFilter::rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const
 {
+    // The terms first: comparing two numbers is cheaper than looking through a name.
+    bool names = false;
+    for (const FilterWord &word : words) {
+        if (!word.isTerm())
+            names = true;
+        else if (!termMatches(word, facts(row)))
+            return false;
+    }
+    if (!names)
+        return true;
     const std::string_view name = foldedName(row);
     for (const FilterWord &word : words)
-        if (&word != skip && !(word.anything || wordMatches(word, name)))
+        if (!word.isTerm() && &word != skip && !(word.anything || wordMatches(word, name)))
             return false;
     return true;
 }
@@ -263,15 +308,19 @@ void NameFilter::keepRows(const std::vector<uint32_t> &rows)
 {
     std::string folded;
     std::vector<uint32_t> lengths;
+    std::vector<RowFacts> kept;
     lengths.reserve(rows.size());
+    kept.reserve(rows.size());
     for (const uint32_t row : rows) {
         const size_t start = rowStart(row);
         const size_t length = rowEnd(row) - start; // with its '\0'
         folded.append(m_blocks[row >> BlockShift].names.data() + start, length);
         lengths.push_back(uint32_t(length));
+        kept.push_back(facts(row));
     }
     clear();
-    appendFolded(folded, lengths);
+    appendFolded(
+        folded, lengths, [&kept](qsizetype i) { return kept[size_t(i)]; }, 0);
     squeeze();
 }
 
@@ -324,6 +373,7 @@ size_t NameFilter::memoryBytes() const
         words += sizeof word + word.folded.capacity();
     size_t names = m_blocks.capacity() * sizeof(Block);
     for (const Block &block : m_blocks)
-        names += block.names.capacity() + block.starts.capacity() * sizeof(uint32_t);
+        names += block.names.capacity() + block.starts.capacity() * sizeof(uint32_t)
+                 + block.facts.capacity() * sizeof(RowFacts);
     return sizeof *this + names + m_shown.capacity() * sizeof(uint32_t) + words;
 }

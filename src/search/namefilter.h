@@ -2,13 +2,15 @@
 // The name filter of the result list, without any widget: which rows a typed text keeps.
 //
 // The caller hands in the file names (the name part, not the folder) row by row, in row order:
-// prepare() for a whole list, append() for rows that arrive while a search runs. apply() returns the
-// indexes of the rows whose names match every typed word (see filterwords.h), ascending.
+// prepare() for a whole list, append() for rows that arrive while a search runs, each row with its
+// size and modification time for the size and date terms where they are known. apply() returns the
+// indexes of the rows that match every typed word and term (see filterwords.h), ascending.
 //
 // Cheap per keystroke on a million rows: each name is case folded once, into one UTF-8 buffer with a
 // 4-byte offset per row; a scan runs on every core; when the new text only narrows the old one (it
 // grew), only the rows shown before are looked at again; the same text again looks only at the rows
-// appended since.
+// appended since. Sizes and times take 16 bytes per row, kept only for the blocks of rows that have
+// any.
 #include "search/filterwords.h"
 
 #include <QString>
@@ -30,28 +32,40 @@ public:
     // casefold.h); called from several threads at once, so it must only read. The caller folds, so
     // that names it holds as bytes are folded where they lie, without a text made for each.
     using FoldNameAt = std::function<void(qsizetype i, std::string &out)>;
+    // The size and time of row i of the rows being appended; called on the caller's thread.
+    using FactsAt = std::function<RowFacts(qsizetype i)>;
 
     // Forgets every row and the last result.
     void clear();
     // The rows are exactly names (row i has names[i]).
     void prepare(const QStringList &names);
+    // The same with each row's size and time (facts[i] for row i).
+    void prepare(const QStringList &names, const std::vector<RowFacts> &facts);
     // Adds rows after the existing ones. The last result stays valid for the rows it covered.
-    void append(const QStringList &names);
-    void append(qsizetype count, const FoldNameAt &foldNameAt);
+    // Without factsAt the rows' sizes and times are unknown: no size or date term matches them.
+    void append(const QStringList &names, const std::vector<RowFacts> &facts = {});
+    void append(qsizetype count, const FoldNameAt &foldNameAt, const FactsAt &factsAt = {});
     // Gives back spare capacity, for when no more rows will come.
     void squeeze();
 
     qsizetype rowCount() const { return qsizetype(m_rows); }
     // The folded name of a row, as matched.
     std::string_view foldedName(qsizetype row) const;
+    // The size and time of a row, as matched.
+    RowFacts facts(qsizetype row) const
+    {
+        const Block &block = m_blocks[size_t(row) >> BlockShift];
+        return block.facts.empty() ? RowFacts() : block.facts[size_t(row) & (BlockRows - 1)];
+    }
 
-    // The rows whose names match every word of text, ascending; every row when text has no word.
+    // The rows that match every word of text, ascending; every row when text has no word. Date terms
+    // are read against today in the system's zone.
     // The reference stays valid until the next call of a non-const function.
     const Rows &apply(const QString &text);
     // Whether the last apply() had a word, that is whether it may have hidden rows.
     bool isActive() const { return !m_words.empty(); }
 
-    // Bytes held by the filter: folded names, offsets, the last result.
+    // Bytes held by the filter: folded names, offsets, sizes and times, the last result.
     size_t memoryBytes() const;
 
     // The steps of apply() for a caller that keeps the shown rows itself (in an order of its own)
@@ -81,7 +95,8 @@ private:
     }
     void scanBlock(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
     void startBlock();
-    void appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths);
+    void appendFolded(const std::string &folded, const std::vector<uint32_t> &lengths, const FactsAt &factsAt,
+                      qsizetype firstIndex);
     bool rowMatches(uint32_t row, const std::vector<FilterWord> &words, const FilterWord *skip) const;
     void scanRows(uint32_t first, uint32_t end, const std::vector<FilterWord> &words, Rows &out) const;
     void checkRows(const uint32_t *rows, size_t count, const std::vector<FilterWord> &words, Rows &out) const;
@@ -90,11 +105,14 @@ private:
 
     // The folded names of each BlockRows rows in one buffer, each followed by a '\0', and where each
     // starts: rows arriving during a search never move the names or starts before them (no list that
-    // doubles and copies itself as a million rows arrive), and 4 bytes per row locate a name.
+    // doubles and copies itself as a million rows arrive), and 4 bytes per row locate a name. The
+    // sizes and times of the block's rows, or nothing while none of them has any.
     struct Block {
         std::string names;
         std::vector<uint32_t> starts;
+        std::vector<RowFacts> facts;
     };
+    static void appendFacts(Block &block, const RowFacts &facts);
     std::vector<Block> m_blocks;
     uint32_t m_rows = 0;
     std::vector<FilterWord> m_words; // of the last apply()

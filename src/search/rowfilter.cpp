@@ -17,6 +17,18 @@ void appendFoldedFileName(const ResultRow &row, std::string &out)
         appendCaseFoldedUtf8(row.nameText(), out);
 }
 
+// What the size and date terms compare: the size and the date the list shows, unknown where it shows
+// "-" (no size calculated or readable, no readable date).
+RowFacts factsOf(const ResultRow &row)
+{
+    RowFacts facts;
+    if (row.sizeShown && row.size >= 0)
+        facts.size = row.size;
+    if (row.hasDate)
+        facts.mtime = row.mtime;
+    return facts;
+}
+
 } // namespace
 
 RowFilter::Change RowFilter::setText(const QString &text)
@@ -41,9 +53,10 @@ void RowFilter::clearRows()
 
 void RowFilter::addStored(const RowStore &store, uint32_t first, uint32_t count)
 {
-    m_names.append(qsizetype(count), [&store, first](qsizetype i, std::string &out) {
-        appendFoldedFileName(store[first + uint32_t(i)], out);
-    });
+    m_names.append(
+        qsizetype(count),
+        [&store, first](qsizetype i, std::string &out) { appendFoldedFileName(store[first + uint32_t(i)], out); },
+        [&store, first](qsizetype i) { return factsOf(store[first + uint32_t(i)]); });
 }
 
 void RowFilter::renumber(const std::vector<uint32_t> &oldIndexes)

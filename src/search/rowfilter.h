@@ -1,6 +1,7 @@
 #pragma once
-// The name filter as the result list applies it: the typed words, and the folded file names of the
-// stored rows (by store index), kept up to date as rows are stored, so that a keystroke only scans.
+// The name filter as the result list applies it: the typed words and terms, and the folded file
+// names, sizes and dates of the stored rows (by store index), kept up to date as rows are stored, so
+// that a keystroke only scans.
 //
 // The list keeps two orders of store indexes: every row, and the rows shown. This class answers which
 // of them a text keeps; the list decides where they go.
@@ -20,12 +21,12 @@ class RowFilter {
 public:
     // How a new text relates to the one before, which decides how little work it needs.
     enum class Change {
-        Same,     // the same words: nothing to do
+        Same,     // the same words and terms: nothing to do
         Narrower, // every row the new text keeps, the old one kept too: look at the shown rows only
         Other,    // look at every row again (or show them all)
     };
 
-    // Whether the text can hide a row (it has a word that is not only stars).
+    // Whether the text can hide a row (it has a term, or a word that is not only stars).
     bool active() const { return m_active; }
     const QString &text() const { return m_text; }
     Change setText(const QString &text);

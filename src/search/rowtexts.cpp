@@ -106,6 +106,11 @@ QString DateTextFormat::text(qint64 msecsSinceEpoch) const
     return date + QLatin1Char(' ') + m_locale.toString(local.time(), m_timeFormat);
 }
 
+QString DateTextFormat::dayText(QDate day) const
+{
+    return m_locale.toString(day, m_dateFormat);
+}
+
 QString timeFormatWithoutZone(const QString &format)
 {
     QString kept;

@@ -1,5 +1,6 @@
 #pragma once
 // The texts of a result row and of the file count: sizes, dates, captions.
+#include <QDate>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -37,6 +38,8 @@ class DateTextFormat {
 public:
     DateTextFormat();
     QString text(qint64 msecsSinceEpoch) const;
+    // A day alone, in the same date format.
+    QString dayText(QDate day) const;
 
 private:
     QTimeZone m_zone;

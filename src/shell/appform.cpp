@@ -219,6 +219,7 @@ void TAppForm::buildMenus()
     RemovefromList1->setIcon(QIcon(QStringLiteral(":/images/remove.svg")));
 
     Settings1 = named(bar->addMenu(QStringLiteral("Settings")), "Settings1");
+    LeaveOut1 = newItem(Settings1, "LeaveOut1", QStringLiteral("Folders to Leave Out..."));
     ResettoDefaults1 = newItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults"));
 
     Help1 = named(bar->addMenu(QStringLiteral("Help")), "Help1");
@@ -264,6 +265,7 @@ void TAppForm::FormCreate()
     SearchFolder = settings::readValue(*SettingsIni, settings::keys::LastFolder);
     Label3->setText(SearchFolder);
     CustomFileTypes = asciiLower(settings::readValue(*SettingsIni, settings::keys::Custom));
+    LeaveOutFolders = settings::readValue(*SettingsIni, settings::keys::LeaveOut);
 
     readOptions();
     LoadLanguage(settings::readValue(*SettingsIni, settings::keys::LanguageFile));
@@ -327,6 +329,7 @@ void TAppForm::captionControls()
     InvertSelection1->setText(tr_("Invert Selection"));
     RemovefromList1->setText(tr_("Remove from List"));
     Settings1->setTitle(tr_("Settings"));
+    LeaveOut1->setText(tr_("Folders to Leave Out") + dots);
     ResettoDefaults1->setText(tr_("Reset to Defaults"));
     m_resultList->captionControls();
 }

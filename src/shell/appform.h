@@ -82,6 +82,7 @@ public:
     QAction *InvertSelection1 = nullptr;       // "Invert Selection"
     QAction *RemovefromList1 = nullptr;        // "Remove from List"
     QMenu *Settings1 = nullptr;                // "Settings"
+    QAction *LeaveOut1 = nullptr;              // "Folders to Leave Out..."
     QAction *ResettoDefaults1 = nullptr;       // "Reset to Defaults"
     QMenu *Help1 = nullptr;                    // "Help"
     QAction *Help2 = nullptr;                  // "Online Help"
@@ -104,6 +105,7 @@ public:
     void ResettoDefaults1Click();
     // The user's own extension list of the CUSTOMIZED button, as last stored or edited.
     QString CustomFileTypes;
+    QString LeaveOutFolders; // the folders every search leaves out, as stored (see search/leaveout.h)
     // Menus
     void Help2Click();
     void Exit1Click();
@@ -111,6 +113,7 @@ public:
     void Language1Click();
     void SendFeedback1Click();
     void Edit1Click();
+    void LeaveOut1Click();
     // The online help address built from the product name.
     static QString onlineHelpUrl(const QString &productName);
 
@@ -132,6 +135,7 @@ private:
     void FormResize();
     void writeOption(QCheckBox *box);
     void storeCustomFileTypes(const QString &typed);
+    void storeLeaveOutFolders(const QString &list);
 
     // Each part wires its own handlers to the controls.
     void connectOptions();

@@ -18,6 +18,7 @@
 void TAppForm::connectMenus()
 {
     connectGuarded(Exit1, &QAction::triggered, this, &TAppForm::Exit1Click);
+    connectGuarded(LeaveOut1, &QAction::triggered, this, &TAppForm::LeaveOut1Click);
     connectGuarded(ResettoDefaults1, &QAction::triggered, this, &TAppForm::ResettoDefaults1Click);
     connectGuarded(Help2, &QAction::triggered, this, &TAppForm::Help2Click);
     connectGuarded(Language1, &QAction::triggered, this, &TAppForm::Language1Click);

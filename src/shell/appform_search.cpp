@@ -6,6 +6,7 @@
 #include "localization/catalogue.h"
 #include "search/categories.h"
 #include "search/customfiletypesform.h"
+#include "search/leaveoutform.h"
 #include "search/filesearcher.h"
 #include "search/resultmodel.h"
 #include "search/rowtexts.h"
@@ -104,6 +105,13 @@ void TAppForm::Edit1Click()
     editor->show();
 }
 
+void TAppForm::LeaveOut1Click()
+{
+    auto *editor = new TFormLeaveOut(LeaveOutFolders, this);
+    connect(editor, &TFormLeaveOut::accepted, this, &TAppForm::storeLeaveOutFolders);
+    editor->show();
+}
+
 // While a search runs only its own button is enabled: this click is STOP.
 void TAppForm::DosyalariGetir(Category category, const QString &what)
 {
@@ -125,6 +133,7 @@ SearchOptions TAppForm::searchOptions() const
     options.showIcons = CheckBox4->isChecked();
     options.hidePath = CheckBox2->isChecked();
     options.hideExtension = CheckBox6->isChecked();
+    options.leaveOut = LeaveOutRule(LeaveOutFolders);
     return options;
 }
 

@@ -99,6 +99,16 @@ void TAppForm::storeCustomFileTypes(const QString &typed)
     CustomFileTypes = asciiLower(typed);
 }
 
+// ---- the folders to leave out ----
+
+// Stored as the editor hands it over; the next search follows it.
+void TAppForm::storeLeaveOutFolders(const QString &list)
+{
+    if (SettingsIni)
+        SettingsIni->writeString(SettingsSection, settings::keys::LeaveOut, list);
+    LeaveOutFolders = list;
+}
+
 // ---- language and reset ----
 
 void TAppForm::SetLanguageFile(const QString &Filename)
