@@ -4,6 +4,7 @@
 // itself into its system call filter, and then answers each document handed over (see protocol.h)
 // until the window closes the socket.
 #include "extractlimits.h"
+#include "pdf/pdfreader.h"
 #include "protocol.h"
 #include "readdocument.h"
 #include "sandbox.h"
@@ -44,6 +45,32 @@ Options parseOptions(int argc, char **argv)
 
 // Touches what would otherwise be set up lazily inside the filter (expat's hash salt, Qt's
 // Unicode tables), so nothing of it meets a refused system call later.
+// Poppler sets itself up on its first document (its global parameters, font and encoding tables),
+// reading files the filter would refuse later: a tiny page with text is read before it goes on.
+void warmUpPdf()
+{
+    class Discard : public TextSink {
+    public:
+        void beginPlace(PlaceKind, int, std::string_view) override { }
+        void text(std::string_view) override { }
+        void endParagraph() override { }
+        bool done() const override { return false; }
+    } sink;
+    static const char page[] =
+        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<</Font<</F1 4 0 R>>>>"
+        "/Contents 5 0 R>>endobj\n"
+        "4 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+        "5 0 obj<</Length 34>>stream\nBT /F1 12 Tf 20 100 Td (warm) Tj ET\nendstream endobj\n"
+        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    try {
+        pdf::readPdf(std::string_view(page, sizeof page - 1), sink);
+    } catch (const std::exception &) {
+        // Only the set-up matters here.
+    }
+}
+
 void warmUp()
 {
     XML_Parser parser = XML_ParserCreate("UTF-8");
@@ -51,6 +78,7 @@ void warmUp()
     XML_ParserFree(parser);
     (void)QString::fromUtf8("Straße").toCaseFolded().toUtf8();
     (void)WordMatcher::foldForMatching("Straße");
+    warmUpPdf();
 }
 
 // For the tests of the window's side: a document starting with one of these lines makes the reader

@@ -137,6 +137,12 @@ inline QByteArray encryptedOfficeFile()
             put16(at + 2 * i, name[i].unicode());
         put16(at + 0x40, quint16(2 * (name.size() + 1)));
         file[at + 0x42] = char(e == 0 ? 5 : 2);
+        // A proper tree: the root's child is the first stream, the second its right sibling;
+        // nothing else links anywhere, and every stream is empty.
+        put32(at + 0x44, 0xFFFFFFFF);
+        put32(at + 0x48, e == 1 ? 2 : 0xFFFFFFFF);
+        put32(at + 0x4C, e == 0 ? 1 : 0xFFFFFFFF);
+        put32(at + 0x74, 0xFFFFFFFE);
     }
     return file;
 }

@@ -66,6 +66,7 @@ private slots:
     void queryParsing_data();
     void queryParsing();
     void fixturesThroughReaders();
+    void legacyAndPdfThroughTheReaderProgram();
     void hostile_data();
     void hostile();
     void crashCostsOneDocument();
@@ -86,13 +87,18 @@ private:
     std::map<quint64, ContentAnswer> search(const QString &text, const QList<QByteArray> &paths);
 
     QTemporaryDir m_dir;
+    // The readers start in this folder, which nothing else writes to, so a file they left behind
+    // would show (the test's own folder is shared with other tests running at the same time).
+    QTemporaryDir m_workingDir;
     std::unique_ptr<ContentSearch> m_search;
 };
 
 void TestContentPool::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_workingDir.isValid());
     QVERIFY(QFile::exists(ReaderProgram));
+    QVERIFY(QDir::setCurrent(m_workingDir.path()));
 }
 
 void TestContentPool::init()
@@ -150,6 +156,27 @@ void TestContentPool::queryParsing()
     for (const std::string &term : parseContentQuery(text).terms)
         parsed << QString::fromStdString(term);
     QCOMPARE(parsed, terms);
+}
+
+// PDF and the 97-2003 formats are read by libraries of their own (Poppler, libgsf): they must work
+// inside the reader's system call filter too, not only when called directly.
+void TestContentPool::legacyAndPdfThroughTheReaderProgram()
+{
+    const QString legacy = QStringLiteral(ORVENDALE_SOURCE_DIR "/tests/data/legacy/");
+    const QStringList files{"words.doc", "words.pdf", "slides.ppt"};
+    QList<QByteArray> paths;
+    for (const QString &file : files)
+        paths << QFile::encodeName(legacy + file);
+    auto answers = search(QStringLiteral("quetzalplume"), paths);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(outcomeText(answers[quint64(i)]) + ' ' + files[i], "hit " + files[i]);
+    answers = search(QStringLiteral("STRASSE"), {QFile::encodeName(legacy + "budget.xls")});
+    QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
+    QCOMPARE(answers[0].placeName, QStringLiteral("Summary"));
+    answers = search(QStringLiteral("quetzalplume"), {QFile::encodeName(legacy + "encrypted.pdf"),
+                                                      QFile::encodeName(legacy + "scanned.pdf")});
+    QCOMPARE(outcomeText(answers[0]), QStringLiteral("not readable: encrypted"));
+    QCOMPARE(outcomeText(answers[1]), QStringLiteral("not readable: no text (scanned?)"));
 }
 
 void TestContentPool::fixturesThroughReaders()
