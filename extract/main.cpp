@@ -56,14 +56,13 @@ void warmUpPdf()
         void endParagraph() override { }
         bool done() const override { return false; }
     } sink;
-    static const char page[] =
-        "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<</Font<</F1 4 0 R>>>>"
-        "/Contents 5 0 R>>endobj\n"
-        "4 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
-        "5 0 obj<</Length 34>>stream\nBT /F1 12 Tf 20 100 Td (warm) Tj ET\nendstream endobj\n"
-        "trailer<</Root 1 0 R>>\n%%EOF\n";
+    static const char page[] = "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                               "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                               "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Resources<</Font<</F1 4 0 R>>>>"
+                               "/Contents 5 0 R>>endobj\n"
+                               "4 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+                               "5 0 obj<</Length 34>>stream\nBT /F1 12 Tf 20 100 Td (warm) Tj ET\nendstream endobj\n"
+                               "trailer<</Root 1 0 R>>\n%%EOF\n";
     try {
         pdf::readPdf(std::string_view(page, sizeof page - 1), sink);
     } catch (const std::exception &) {

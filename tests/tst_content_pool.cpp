@@ -173,8 +173,8 @@ void TestContentPool::legacyAndPdfThroughTheReaderProgram()
     answers = search(QStringLiteral("STRASSE"), {QFile::encodeName(legacy + "budget.xls")});
     QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
     QCOMPARE(answers[0].placeName, QStringLiteral("Summary"));
-    answers = search(QStringLiteral("quetzalplume"), {QFile::encodeName(legacy + "encrypted.pdf"),
-                                                      QFile::encodeName(legacy + "scanned.pdf")});
+    answers = search(QStringLiteral("quetzalplume"),
+                     {QFile::encodeName(legacy + "encrypted.pdf"), QFile::encodeName(legacy + "scanned.pdf")});
     QCOMPARE(outcomeText(answers[0]), QStringLiteral("not readable: encrypted"));
     QCOMPARE(outcomeText(answers[1]), QStringLiteral("not readable: no text (scanned?)"));
 }
