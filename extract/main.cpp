@@ -16,7 +16,9 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -72,6 +74,11 @@ void warmUpPdf()
 
 void warmUp()
 {
+    // With TZ unset the C library looks at /etc/localtime again on every time conversion (libzip
+    // converts each entry's time), which the filter refuses; a fixed zone is read once, here. The
+    // reader shows no times, so the zone does not matter.
+    setenv("TZ", "UTC", 1);
+    tzset();
     XML_Parser parser = XML_ParserCreate("UTF-8");
     XML_Parse(parser, "<a>b</a>", 8, XML_TRUE);
     XML_ParserFree(parser);
