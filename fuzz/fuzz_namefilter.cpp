@@ -13,7 +13,10 @@ namespace {
 
 bool matchesAll(const std::vector<FilterWord> &words, std::string_view name)
 {
-    return std::all_of(words.begin(), words.end(), [&](const FilterWord &word) { return wordMatches(word, name); });
+    // The rows here have no sizes or dates, so a size or date term matches none of them.
+    return std::all_of(words.begin(), words.end(), [&](const FilterWord &word) {
+        return word.isTerm() ? termMatches(word, RowFacts()) : wordMatches(word, name);
+    });
 }
 
 void checkWords(const std::vector<FilterWord> &words)
