@@ -414,11 +414,13 @@ void TestContentPool::rowsGoOnWhenConfirmed()
     ContentRows contentRows(m_search.get());
     QList<QByteArray> confirmed;
     QStringList found;
-    connect(&contentRows, &ContentRows::rowsConfirmed, [&](const QList<ResultRow> &batch, const QStringList &texts) {
-        for (const ResultRow &row : batch)
-            confirmed << row.pathBytes();
-        found << texts;
-    });
+    connect(&contentRows, &ContentRows::rowsConfirmed,
+            [&](const QList<ResultRow> &batch, const QList<RowFinding> &findings) {
+                for (const ResultRow &row : batch)
+                    confirmed << row.pathBytes();
+                for (const RowFinding &finding : findings)
+                    found << finding.text;
+            });
     QSignalSpy finished(&contentRows, &ContentRows::finished);
     contentRows.start(parseContentQuery(QStringLiteral("marmalade")), everyFile);
     contentRows.add(rows.mid(0, 2));

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "exportlines.h"
 #include "bytefixtures.h"
 #include "searchtesttools.h"
 
@@ -91,18 +92,6 @@ QStringList sorted(QStringList list)
     std::sort(list.begin(), list.end());
     return list;
 }
-
-QStringList linesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 void TestFilterWindow::init()
@@ -354,7 +343,7 @@ void TestFilterWindow::exportWritesShownRowsOnly()
     const QString target = m_dir->filePath(QStringLiteral("export.out"));
     dialogs::setNextFileName(target);
     m_form->findChild<QAction *>(action)->trigger();
-    const QStringList lines = linesOf(target);
+    const QStringList lines = exportedLines(target);
     QCOMPARE(lines.size(), 3);
     for (int i = 0; i < lines.size(); ++i) {
         if (captionOnly)

@@ -32,6 +32,8 @@ private slots:
     void sortKeepsSelection();
     void removingMostRowsKeepsTheRest();
     void renameInSortingMode();
+    void findingsFollowTheirRows_data();
+    void findingsFollowTheirRows();
 };
 
 namespace {
@@ -344,6 +346,87 @@ void TestSearchSort::renameInSortingMode()
     QCOMPARE(model.renameRow(0, QByteArrayLiteral("/d/b")), 3);
     QCOMPARE(captionsOf(model), (QStringList{"/d/f", "/d/e", "/d/c", "/d/b"}));
     QCOMPARE(model.fullPath(3), QStringLiteral("/d/b"));
+}
+
+void TestSearchSort::findingsFollowTheirRows_data()
+{
+    QTest::addColumn<bool>("sortFirst"); // rows arrive into a list already sorted by "Found"
+    QTest::addColumn<bool>("filtered");
+    QTest::newRow("appended, then sorted") << false << false;
+    QTest::newRow("merged into the sorted list") << true << false;
+    QTest::newRow("merged under a name filter") << true << true;
+}
+
+// A content search's rows keep their own "Found" texts through every change of the list: sorting
+// by that column (large enough for the background sort's path), merging in sorted mode, the name
+// filter, renaming, and the store's compaction after most rows are removed.
+void TestSearchSort::findingsFollowTheirRows()
+{
+    QFETCH(bool, sortFirst);
+    QFETCH(bool, filtered);
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.clear(true);
+    QCOMPARE(model.columnCount(), 4);
+    if (sortFirst)
+        model.sortBy(ColumnFound, false);
+    if (filtered)
+        model.setNameFilter(QStringLiteral("7"));
+    const int count = 12000;
+    QRandomGenerator random(7);
+    for (int first = 0; first < count; first += 1000) {
+        QList<ResultRow> rows;
+        QList<RowFinding> findings;
+        for (int i = first; i < first + 1000; ++i) {
+            rows << searchtest::textRow(QStringLiteral("/docs/file%1.txt").arg(i));
+            findings << RowFinding{QStringLiteral("text %1 of file%2").arg(random.bounded(100000)).arg(i)};
+        }
+        model.appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())),
+                         std::span<RowFinding>(findings.data(), std::size_t(findings.size())));
+    }
+    const auto verifyPairs = [&model] {
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const QString name = model.caption(i).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
+            QVERIFY2(model.foundText(i).endsWith(QStringLiteral(" of ") + name), qPrintable(model.foundText(i)));
+            QCOMPARE(model.data(model.index(i, ColumnFound), Qt::DisplayRole).toString(), model.foundText(i));
+        }
+    };
+    const auto verifySorted = [&model] {
+        for (int i = 1; i < model.rowCount(); ++i)
+            QVERIFY(model.foundText(i - 1).compare(model.foundText(i), Qt::CaseInsensitive) <= 0);
+    };
+    if (!sortFirst)
+        model.sortBy(ColumnFound, false);
+    verifyPairs();
+    verifySorted();
+    QVERIFY(model.rowCount() > 100);
+
+    const QString renamedFinding = model.foundText(5);
+    model.renameRow(5, QByteArrayLiteral("/docs/renamed7.txt"));
+    bool renamedKept = false;
+    for (int i = 0; i < model.rowCount(); ++i)
+        renamedKept |= model.caption(i) == QStringLiteral("/docs/renamed7.txt") && model.foundText(i) == renamedFinding;
+    QVERIFY(renamedKept);
+
+    model.setNameFilter(QString());
+    QList<int> most;
+    for (int i = 0; i < model.rowCount() - 50; ++i)
+        if (!model.caption(i).contains(QStringLiteral("renamed")))
+            most << i;
+    const int kept = model.rowCount() - int(most.size());
+    model.removeRowsAt(most); // frees most of the store: the rest are copied into a fresh one
+    QCOMPARE(model.rowCount(), kept);
+    verifySorted();
+    for (int i = 0; i < model.rowCount(); ++i)
+        QVERIFY(model.caption(i).contains(QStringLiteral("renamed"))
+                || model.foundText(i).endsWith(
+                    QStringLiteral(" of ")
+                    + model.caption(i).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0)));
+
+    model.clear();
+    QCOMPARE(model.columnCount(), 3);
+    model.appendRows(QList<ResultRow>{searchtest::textRow(QStringLiteral("/d/a"))});
+    QCOMPARE(model.foundText(0), QString());
 }
 
 ORVENDALE_TEST_MAIN(TestSearchSort)

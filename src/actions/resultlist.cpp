@@ -52,6 +52,7 @@ constexpr int kFilenameWidth = 330;
 constexpr int kSizeWidth = 100;
 constexpr int kDateWidth = 200;
 constexpr int kFilenameFloor = 150;
+constexpr int kFoundWidth = 360; // about 80 characters of found text, most of them visible
 
 // The list's keys and double clicks, passed on as the component's signals or the list's actions.
 class ListViewEvents : public QObject {
@@ -295,6 +296,12 @@ void ResultList::setupColumns()
     ListView1->setColumnWidth(ColumnSize, ScaleDimension(kSizeWidth));
     ListView1->setColumnWidth(ColumnDate, ScaleDimension(kDateWidth));
     new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
+    // The "Found" column comes and goes with content searches; each time it comes it starts at its
+    // own width, and the file names give up what it takes.
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this](int oldCount, int newCount) {
+        if (oldCount <= ColumnFound && newCount > ColumnFound)
+            ListView1->horizontalHeader()->resizeSection(ColumnFound, ScaleDimension(kFoundWidth));
+    });
 }
 
 void ResultList::captionControls()
@@ -303,8 +310,10 @@ void ResultList::captionControls()
     ButtonExport->setText(tr_("Export to File..."));
     FilterEdit->setPlaceholderText(tr_("Filter by name"));
     FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
-    const std::pair<ResultColumn, const char *> headers[] = {
-        {ColumnFilename, "Filename"}, {ColumnSize, "Size (bytes)"}, {ColumnDate, "Date modified"}};
+    const std::pair<ResultColumn, const char *> headers[] = {{ColumnFilename, "Filename"},
+                                                             {ColumnSize, "Size (bytes)"},
+                                                             {ColumnDate, "Date modified"},
+                                                             {ColumnFound, "Found"}};
     for (const auto &[column, text] : headers)
         m_model->setHeaderData(column, Qt::Horizontal, tr_(text), Qt::DisplayRole);
     SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");
@@ -655,7 +664,12 @@ void ResultList::exportCsv()
         return;
     const ResultModel *rows = model();
     const QString separator = CsvSeparator;
-    exportLines(fileName, rows ? rows->rowCount() : 0, [rows, &separator](qsizetype row) {
-        return csvLine(rows->caption(int(row)), rows->sizeText(int(row)), separator);
+    // A content search's list adds what was found in each document as a third field.
+    const bool withFindings = rows && rows->hasFindings();
+    exportLines(fileName, rows ? rows->rowCount() : 0, [rows, &separator, withFindings](qsizetype row) {
+        QString line = csvLine(rows->caption(int(row)), rows->sizeText(int(row)), separator);
+        if (withFindings)
+            line += separator + CsvQuote(rows->foundText(int(row)), separator);
+        return line;
     });
 }

@@ -1,7 +1,7 @@
 #include "content/contentrows.h"
 
 ContentRows::ContentRows(ContentSearch *search, QObject *parent)
-    : QObject(parent)
+    : RowSieve(parent)
     , m_search(search)
     , m_tally(std::make_unique<ContentTally>(true))
 {
@@ -45,10 +45,15 @@ void ContentRows::stop()
     m_search->stop();
 }
 
+QString ContentRows::progressText() const
+{
+    return readingProgressText(m_read, m_added);
+}
+
 void ContentRows::takeAnswers(const QList<ContentAnswer> &answers)
 {
     QList<ResultRow> rows;
-    QStringList found;
+    QList<RowFinding> found;
     for (const ContentAnswer &answer : answers) {
         const auto it = m_waiting.find(answer.id);
         if (it == m_waiting.end())
@@ -56,7 +61,7 @@ void ContentRows::takeAnswers(const QList<ContentAnswer> &answers)
         ++m_read;
         if (m_tally->settle(answer, it->second.path()) == ContentOutcome::Hit) {
             rows.append(std::move(it->second));
-            found.append(answer.text);
+            found.append(RowFinding{answer.text});
         }
         m_waiting.erase(it);
     }

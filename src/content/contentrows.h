@@ -6,14 +6,12 @@
 #include "content/contentsearch.h"
 #include "content/contentstatus.h"
 #include "search/resultrow.h"
-
-#include <QObject>
-#include <QStringList>
+#include "search/rowsieve.h"
 
 #include <memory>
 #include <unordered_map>
 
-class ContentRows : public QObject {
+class ContentRows : public RowSieve {
     Q_OBJECT
 public:
     // search: the pool the rows' documents are read by.
@@ -22,22 +20,16 @@ public:
     // A new search for query (not empty); everyFile: the category tries every file (ALL FILES,
     // CUSTOMIZED), so files of unknown formats are passed over instead of "not readable".
     void start(const ContentQuery &query, bool everyFile);
-    // Rows the walk found, in walk order.
-    void add(const QList<ResultRow> &rows);
-    // The walk has ended: the search finishes once every row is answered.
-    void walkEnded();
-    // Ends the search now; rows not yet answered are dropped.
-    void stop();
+    void add(const QList<ResultRow> &rows) override;
+    void walkEnded() override;
+    void stop() override;
+    // "Reading N of M documents": answered of handed to the readers so far.
+    QString progressText() const override;
 
     bool isRunning() const { return m_search->isRunning(); }
     qint64 documentsRead() const { return m_read; }
     qint64 documentsFound() const { return m_added; }
     const ContentTally &tally() const { return *m_tally; }
-
-signals:
-    // Rows whose documents hold every word, each with its "Found" text.
-    void rowsConfirmed(const QList<ResultRow> &rows, const QStringList &found);
-    void finished(bool interrupted);
 
 private:
     void takeAnswers(const QList<ContentAnswer> &answers);

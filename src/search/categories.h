@@ -18,7 +18,9 @@ enum ResultColumn : int {
     ColumnFilename = 0,
     ColumnSize = 1,
     ColumnDate = 2,
-    ResultColumnCount = 3,
+    ResultColumnCount = 3, // the columns of every list
+    ColumnFound = 3,       // only while the list holds a content search's results
+    AllColumnCount = 4,
 };
 
 namespace categories {

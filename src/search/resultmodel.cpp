@@ -28,6 +28,7 @@ ResultModel::ResultModel(QObject *parent)
     m_headers[ColumnFilename] = QStringLiteral("Filename");
     m_headers[ColumnSize] = QStringLiteral("Size (bytes)");
     m_headers[ColumnDate] = QStringLiteral("Date modified");
+    m_headers[ColumnFound] = QStringLiteral("Found");
 }
 
 ResultModel::~ResultModel()
@@ -43,7 +44,7 @@ int ResultModel::rowCount(const QModelIndex &parent) const
 
 int ResultModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ResultColumnCount;
+    return parent.isValid() ? 0 : m_withFindings ? AllColumnCount : ResultColumnCount;
 }
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
@@ -57,6 +58,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         case ColumnFilename: return r.caption();
         case ColumnSize: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
         case ColumnDate: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
+        case ColumnFound: return foundText(index.row());
         }
         break;
     case Qt::DecorationRole:
@@ -66,7 +68,10 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::Alignment((index.column() == ColumnSize ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
-    case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided
+    case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided; the whole finding
+        if (index.column() == ColumnFound)
+            return foundText(index.row());
+        return r.path();
     case PathRole: return r.path();
     }
     return {};
@@ -82,7 +87,7 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 3)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_headers[section];
@@ -93,11 +98,12 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 
 bool ResultModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 3
+    if (orientation != Qt::Horizontal || section < 0 || section >= AllColumnCount
         || (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;
     m_headers[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
+    if (section < columnCount())
+        emit headerDataChanged(orientation, section, section);
     return true;
 }
 
@@ -135,10 +141,20 @@ QByteArray ResultModel::pathBytes(int index) const
     return row(index).pathBytes();
 }
 
-void ResultModel::clear()
+QString ResultModel::foundText(int index) const
+{
+    if (!m_withFindings)
+        return {};
+    row(index); // checks the index
+    return m_findings[shownOrder()[index]].text;
+}
+
+void ResultModel::clear(bool withFindings)
 {
     finishPendingSort();
     beginResetModel();
+    m_withFindings = withFindings;
+    m_findings = std::vector<RowFinding>();
     m_store.clear();
     m_order = QList<uint32_t>();
     m_shown = QList<uint32_t>();
@@ -163,48 +179,68 @@ void ResultModel::appendRows(QList<ResultRow> &&rows)
 // The rows are moved out of `rows` into the list.
 void ResultModel::appendRows(std::span<ResultRow> rows)
 {
+    appendStored(rows, {});
+}
+
+void ResultModel::appendRows(std::span<ResultRow> rows, std::span<RowFinding> findings)
+{
+    appendStored(rows, findings);
+}
+
+void ResultModel::appendStored(std::span<ResultRow> rows, std::span<RowFinding> findings)
+{
     if (rows.empty())
         return;
     finishPendingSort();
+    const uint32_t firstStored = storeRows(rows, findings);
     if (m_sortingMode)
-        mergeSorted(rows);
+        mergeSorted(firstStored);
     else
-        appendInWalkOrder(rows);
+        appendInWalkOrder(firstStored);
 }
 
-// Every row goes into the store through here, so that the filter knows the name of each stored row.
-uint32_t ResultModel::storeRows(std::span<ResultRow> rows)
+// Every row goes into the store through here, so that the filter knows the name of each stored row
+// and, with findings, each stored row has its finding at the same index.
+uint32_t ResultModel::storeRows(std::span<ResultRow> rows, std::span<RowFinding> findings)
 {
     const uint32_t first = m_store.size();
     for (ResultRow &row : rows)
         m_store.append(std::move(row));
     m_filter.addStored(m_store, first, m_store.size() - first);
+    if (m_withFindings) {
+        m_findings.resize(m_store.size());
+        for (std::size_t i = 0; i < rows.size() && i < findings.size(); ++i)
+            m_findings[first + i] = std::move(findings[i]);
+    }
     return first;
 }
 
-uint32_t ResultModel::storeRow(ResultRow &&row)
+uint32_t ResultModel::storeRow(ResultRow &&row, RowFinding finding)
 {
     const uint32_t stored = m_store.append(std::move(row));
     m_filter.addStored(m_store, stored, 1);
+    if (m_withFindings) {
+        m_findings.resize(m_store.size());
+        m_findings[stored] = std::move(finding);
+    }
     return stored;
 }
 
-void ResultModel::appendInWalkOrder(std::span<ResultRow> rows)
+void ResultModel::appendInWalkOrder(uint32_t firstStored)
 {
-    const uint32_t firstStored = storeRows(rows);
     const uint32_t end = m_store.size();
-    const auto appendStored = [this, firstStored, end] {
+    const auto appendToOrder = [this, firstStored, end] {
         for (uint32_t stored = firstStored; stored < end; ++stored)
             m_order.push_back(stored);
     };
     if (!m_filter.active()) {
         const int first = rowCount();
         beginInsertRows(QModelIndex(), first, first + int(end - firstStored) - 1);
-        appendStored();
+        appendToOrder();
         endInsertRows();
         return;
     }
-    appendStored();
+    appendToOrder();
     const QList<uint32_t> kept = m_filter.keepStored(firstStored, end);
     if (kept.isEmpty())
         return;
@@ -219,9 +255,44 @@ int ResultModel::compare(const ResultRow &a, const ResultRow &b) const
     return ListView1Compare(a, b, m_sortedColumn, m_descending);
 }
 
+// The findings compare by their texts, ignoring letter case; equal ones by caption.
+int ResultModel::compareStored(uint32_t a, uint32_t b, int column, bool descending) const
+{
+    if (column != ColumnFound || !m_withFindings)
+        return ListView1Compare(m_store[a], m_store[b], column, descending);
+    int result = m_findings[a].text.compare(m_findings[b].text, Qt::CaseInsensitive);
+    if (result == 0)
+        return ListView1Compare(m_store[a], m_store[b], ColumnFilename, descending);
+    return descending ? -result : result;
+}
+
+// The positions 0 .. count-1 of the stored rows `stored` in sorted order (equal rows keep theirs).
+std::vector<uint32_t> ResultModel::storedOrder(const uint32_t *stored, std::size_t count, int column,
+                                               bool descending) const
+{
+    if (column != ColumnFound || !m_withFindings)
+        return rowOrder(ListedRows(m_store, stored, count), column, descending);
+    std::vector<uint32_t> positions(count);
+    for (std::size_t i = 0; i < count; ++i)
+        positions[i] = uint32_t(i);
+    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+        return compareStored(stored[a], stored[b], column, descending) < 0;
+    });
+    return positions;
+}
+
 // The store indexes firstStored .. firstStored+count-1 in sorted order (equal rows in store order).
 std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t count) const
 {
+    if (m_sortedColumn == ColumnFound && m_withFindings) {
+        std::vector<uint32_t> stored(count);
+        for (uint32_t i = 0; i < count; ++i)
+            stored[i] = firstStored + i;
+        std::vector<uint32_t> batch = storedOrder(stored.data(), count, m_sortedColumn, m_descending);
+        for (uint32_t &s : batch)
+            s += firstStored;
+        return batch;
+    }
     std::vector<const ResultRow *> rows(count);
     for (uint32_t i = 0; i < count; ++i)
         rows[i] = &m_store[firstStored + i];
@@ -237,9 +308,8 @@ std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t co
 // that each batch costs one insertion and one layout change, not one insertion per place.
 // With the filter active the whole list takes every new row in silence, and the views see the
 // shown ones arrive.
-void ResultModel::mergeSorted(std::span<ResultRow> rows)
+void ResultModel::mergeSorted(uint32_t firstStored)
 {
-    const uint32_t firstStored = storeRows(rows);
     const std::vector<uint32_t> batch = sortedBatch(firstStored, m_store.size() - firstStored);
     if (!m_filter.active()) {
         mergeInto(m_order, batch.data(), batch.size(), true);
@@ -259,10 +329,10 @@ void ResultModel::mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::
     // bisects the last step: a few comparisons when the new rows are spread over the list.
     const std::size_t oldCount = std::size_t(order.size());
     std::vector<std::size_t> place(count);
-    const auto before = [this](const ResultRow &row, uint32_t stored) { return compare(row, m_store[stored]) < 0; };
+    const auto before = [this](uint32_t row, uint32_t stored) { return compareStored(row, stored) < 0; };
     std::size_t from = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        const ResultRow &row = m_store[batch[j]];
+        const uint32_t row = batch[j];
         std::size_t low = from, high = from, step = 1;
         while (high < oldCount && !before(row, order[high])) {
             low = high + 1;
@@ -327,7 +397,8 @@ void ResultModel::sortBy(int column, bool descending)
     m_descending = descending;
     if (m_order.size() < 2)
         return;
-    const std::vector<uint32_t> positions = rowOrder(listedRows(), column, descending);
+    const std::vector<uint32_t> positions = storedOrder(m_order.constData(), std::size_t(m_order.size()), column,
+                                                        descending);
     applyOrder(positions, reordered(positions));
 }
 
@@ -341,7 +412,7 @@ void ResultModel::sortInBackground(int column, bool descending)
     // The list does not change until the sort is swapped in, so the thread reads it as it stands.
     job->thread = std::thread([this, job] {
         lowerThreadPriority();
-        job->positions = rowOrder(listedRows(), job->column, job->descending);
+        job->positions = storedOrder(m_order.constData(), std::size_t(m_order.size()), job->column, job->descending);
         job->order = reordered(job->positions);
         // Delivered only while the model exists: its destructor joins this thread first.
         QMetaObject::invokeMethod(
@@ -352,12 +423,6 @@ void ResultModel::sortInBackground(int column, bool descending)
             },
             Qt::QueuedConnection);
     });
-}
-
-// The rows of the whole list in list order, looked up in the store as the sort reads them.
-ListedRows ResultModel::listedRows() const
-{
-    return ListedRows(m_store, m_order.constData(), std::size_t(m_order.size()));
 }
 
 // Waits for a sort still being worked out, if any, and swaps its order in.
@@ -457,12 +522,11 @@ void ResultModel::resetSortedColumn()
     m_sortedColumn = ColumnFilename;
 }
 
-int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const
+int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, uint32_t row) const
 {
     // After the last row that does not come after it: a renamed row lands behind its equals.
-    const auto place = std::upper_bound(order.cbegin(), order.cend(), row, [this](const ResultRow &r, uint32_t stored) {
-        return compare(r, m_store[stored]) < 0;
-    });
+    const auto place = std::upper_bound(order.cbegin(), order.cend(), row,
+                                        [this](uint32_t r, uint32_t stored) { return compareStored(r, stored) < 0; });
     return int(place - order.cbegin());
 }
 
@@ -471,6 +535,8 @@ int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &ro
 void ResultModel::dropStoredRow(uint32_t stored)
 {
     m_store[stored] = ResultRow(); // frees its texts now; the slot goes with the next compaction
+    if (m_withFindings)
+        m_findings[stored] = RowFinding();
     ++m_droppedRows;
 }
 
@@ -493,6 +559,12 @@ void ResultModel::compactStore()
             stored = newIndex[stored];
     }
     m_store = std::move(fresh);
+    if (m_withFindings) {
+        std::vector<RowFinding> findings(oldIndexes.size());
+        for (std::size_t i = 0; i < oldIndexes.size(); ++i)
+            findings[i] = std::move(m_findings[oldIndexes[i]]);
+        m_findings = std::move(findings);
+    }
     m_filter.renumber(oldIndexes);
     m_droppedRows = 0;
 }
@@ -577,18 +649,18 @@ int ResultModel::renameRow(int index, const QByteArray &newPath)
     renamed.setPathBytes(newPath);
     QList<uint32_t> &order = shownOrder();
     const uint32_t oldStored = order[index];
-    const uint32_t stored = storeRow(std::move(renamed));
+    const uint32_t stored = storeRow(std::move(renamed), m_withFindings ? m_findings[oldStored] : RowFinding());
     if (m_filter.active())
         replaceInWholeList(oldStored, stored);
     dropStoredRow(oldStored);
     order[index] = stored;
     if (!m_sortingMode) {
-        emit dataChanged(this->index(index, 0), this->index(index, 2));
+        emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
         return index;
     }
     // Its place among the other rows, counted without it.
     order.remove(index);
-    const int place = sortedPlaceIn(order, m_store[stored]);
+    const int place = sortedPlaceIn(order, stored);
     order.insert(index, stored);
     if (place != index) {
         // beginMoveRows counts the destination in the list before the move.
@@ -612,7 +684,7 @@ void ResultModel::replaceInWholeList(uint32_t oldStored, uint32_t newStored)
         return;
     }
     m_order.remove(at);
-    m_order.insert(sortedPlaceIn(m_order, m_store[newStored]), newStored);
+    m_order.insert(sortedPlaceIn(m_order, newStored), newStored);
 }
 
 qsizetype ResultModel::wholeListIndexOf(const QByteArray &path) const
@@ -645,7 +717,7 @@ void ResultModel::renamePath(const QByteArray &oldPath, const QByteArray &newPat
     const uint32_t oldStored = m_order[at];
     ResultRow renamed = m_store[oldStored];
     renamed.setPathBytes(newPath);
-    replaceInWholeList(oldStored, storeRow(std::move(renamed)));
+    replaceInWholeList(oldStored, storeRow(std::move(renamed), m_withFindings ? m_findings[oldStored] : RowFinding()));
     dropStoredRow(oldStored);
 }
 

@@ -6,6 +6,7 @@
 // exactly what the user sees.
 #include "search/categories.h"
 #include "search/resultrow.h"
+#include "search/rowfinding.h"
 #include "search/rowfilter.h"
 #include "search/rowsort.h"
 #include "search/rowstore.h"
@@ -37,14 +38,21 @@ public:
     QString dateText(int index) const;     // short date + long time, "-" when unreadable
     QString fullPath(int index) const;     // the path as text, for showing
     QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
+    // The "Found" text of a content search's row; empty in a list without findings.
+    QString foundText(int index) const;
 
     // Empties the list; the time zone and formats of the date texts are looked up again.
-    void clear();
+    // withFindings: the rows to come are a content search's, each with its finding, shown in a
+    // fourth column "Found"; otherwise the list has the three columns of a name search.
+    void clear(bool withFindings = false);
+    bool hasFindings() const { return m_withFindings; }
     // Appends rows in the given order (or inserts each at its sorted place in sorting mode).
     void appendRows(const QList<ResultRow> &rows);
     // The same, moving the rows into the list instead of copying them.
     void appendRows(QList<ResultRow> &&rows);
     void appendRows(std::span<ResultRow> rows);
+    // Rows of a content search with their findings (findings[i] belongs to rows[i]), moved in.
+    void appendRows(std::span<ResultRow> rows, std::span<RowFinding> findings);
     // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
     void removeRowsAt(QList<int> rows);
     // The file of row `index` now has the full path `newPath` (the file system's bytes): the caption
@@ -88,6 +96,8 @@ public:
     void resetSortedColumn();
     // The ordering function under the current sort state (negative, 0 or positive).
     int compare(const ResultRow &a, const ResultRow &b) const;
+    // The same for two stored rows, findings included.
+    int compareStored(uint32_t a, uint32_t b) const { return compareStored(a, b, m_sortedColumn, m_descending); }
 
 signals:
     void sortFinished();
@@ -99,20 +109,22 @@ private:
     void sortAgainLater(const std::unique_ptr<PendingSort> &job);
     void applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order);
     QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
-    ListedRows listedRows() const;
+    int compareStored(uint32_t a, uint32_t b, int column, bool descending) const;
+    std::vector<uint32_t> storedOrder(const uint32_t *stored, std::size_t count, int column, bool descending) const;
     void reorderShown();
     void movePersistentRows(const std::vector<int> &newRowOfOld);
     // The order the views see: the rows the filter keeps, or the whole list without a filter.
     const QList<uint32_t> &shownOrder() const { return m_filter.active() ? m_shown : m_order; }
     QList<uint32_t> &shownOrder() { return m_filter.active() ? m_shown : m_order; }
     const ResultRow &shown(int index) const { return m_store[shownOrder()[index]]; }
-    uint32_t storeRows(std::span<ResultRow> rows);
-    uint32_t storeRow(ResultRow &&row);
-    void appendInWalkOrder(std::span<ResultRow> rows);
-    void mergeSorted(std::span<ResultRow> rows);
+    uint32_t storeRows(std::span<ResultRow> rows, std::span<RowFinding> findings = {});
+    uint32_t storeRow(ResultRow &&row, RowFinding finding = {});
+    void appendStored(std::span<ResultRow> rows, std::span<RowFinding> findings);
+    void appendInWalkOrder(uint32_t firstStored);
+    void mergeSorted(uint32_t firstStored);
     void mergeInto(QList<uint32_t> &order, const uint32_t *batch, std::size_t count, bool notify);
     std::vector<uint32_t> sortedBatch(uint32_t firstStored, uint32_t count) const;
-    int sortedPlaceIn(const QList<uint32_t> &order, const ResultRow &row) const;
+    int sortedPlaceIn(const QList<uint32_t> &order, uint32_t stored) const;
     void removeShownRuns(const QList<int> &rows, std::vector<uint32_t> &dropped);
     void removeStoredFrom(QList<uint32_t> &order, const std::vector<uint32_t> &stored) const;
     void replaceInWholeList(uint32_t oldStored, uint32_t newStored);
@@ -130,10 +142,13 @@ private:
     // m_order). Empty otherwise, so an unfiltered list holds no second order.
     QList<uint32_t> m_shown;
     RowFilter m_filter;
+    // With findings: the finding of every stored row, by store index (an empty one for a dropped row).
+    std::vector<RowFinding> m_findings;
+    bool m_withFindings = false;
     uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;
     std::unique_ptr<PendingSort> m_pendingSort;
-    QString m_headers[ResultColumnCount];
+    QString m_headers[AllColumnCount];
     int m_sortedColumn = ColumnFilename;
     bool m_descending = false;
     bool m_sortingMode = false;

@@ -4,6 +4,7 @@
 #include "common/dpi.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -62,7 +63,8 @@ void SearchController::setupBusyIndicator(QStatusBar *statusBar)
     m_busyLabel->hide();
 }
 
-void SearchController::start(Category category, const QString &folder, const QString &extensions, SearchOptions options)
+void SearchController::start(Category category, const QString &folder, const QString &extensions, SearchOptions options,
+                             RowSieve *sieve)
 {
     if (m_searching)
         return;
@@ -76,9 +78,15 @@ void SearchController::start(Category category, const QString &folder, const QSt
     m_takenFromFront = 0;
     m_folder.clear();
     m_found = 0;
-    m_model->clear();
+    m_sieve = sieve;
+    m_sieving = sieve != nullptr;
+    if (sieve) {
+        m_sieveConnections = {connect(sieve, &RowSieve::rowsConfirmed, this, &SearchController::takeConfirmed),
+                              connect(sieve, &RowSieve::finished, this, &SearchController::sieveDone)};
+    }
+    m_model->clear(sieve != nullptr);
     m_model->resetSortedColumn();
-    m_busyLabel->setText(FormatThousands(0));
+    m_busyLabel->setText(sieve ? sieve->progressText() : FormatThousands(0));
     m_busyLabel->setToolTip(QString());
     m_busyLabel->show();
     m_busyBar->show();
@@ -90,7 +98,7 @@ void SearchController::start(Category category, const QString &folder, const QSt
     auto *worker = new TFileSearcher(m_run, folder, extensions, options, m_folderObserver);
     connect(worker, &TFileSearcher::batchReady, this, &SearchController::takeBatches, Qt::QueuedConnection);
     connect(worker, &TFileSearcher::stopNoticed, this, &SearchController::noteStop, Qt::QueuedConnection);
-    connect(worker, &TFileSearcher::walkFinished, this, &SearchController::finish, Qt::QueuedConnection);
+    connect(worker, &TFileSearcher::walkFinished, this, &SearchController::walkDone, Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
     m_sinceProgress.start();
@@ -103,6 +111,12 @@ void SearchController::stop()
         return;
     m_stopRequested = true;
     m_run->requestStop();
+    if (m_sieving) {
+        // Once the walk is over the stop ends the reading: the time shown is the time until now.
+        if (!m_walking && !m_interrupted)
+            noteStop(elapsedSecondsText(m_run->stopwatch.nsecsElapsed()));
+        m_sieve->stop();
+    }
 }
 
 // The worker is given its slots back at once; the rows wait here for the next frame.
@@ -111,8 +125,10 @@ void SearchController::takeBatches()
     if (!m_run)
         return;
     for (RowBatch &batch : m_run->takeBatches()) {
-        if (!batch.rows.isEmpty())
-            m_taken.push_back(std::move(batch.rows));
+        if (!m_sieve && !batch.rows.isEmpty())
+            m_taken.push_back({std::move(batch.rows), {}});
+        else if (m_sieving && !batch.rows.isEmpty()) // a sieve that was stopped takes no more rows
+            m_sieve->add(batch.rows);
         m_folder = std::move(batch.folder);
         m_found = batch.found;
     }
@@ -120,14 +136,31 @@ void SearchController::takeBatches()
         m_frame.start(kFrameMillis);
 }
 
+// Rows the sieve let through wait for the next frame like the walk's.
+void SearchController::takeConfirmed(const QList<ResultRow> &rows, const QList<RowFinding> &findings)
+{
+    if (!m_searching || rows.isEmpty())
+        return;
+    m_taken.push_back({rows, findings});
+    if (!m_frame.isActive())
+        m_frame.start(kFrameMillis);
+}
+
 // The next rows taken, at most kRowsPerStep of them, go into the list.
 void SearchController::insertStep()
 {
-    QList<ResultRow> &batch = m_taken.front();
-    const qsizetype count = std::min(kRowsPerStep, batch.size() - m_takenFromFront);
-    m_model->appendRows(std::span<ResultRow>(batch.data() + m_takenFromFront, std::size_t(count)));
+    Taken &batch = m_taken.front();
+    const qsizetype count = std::min(kRowsPerStep, batch.rows.size() - m_takenFromFront);
+    const std::span<ResultRow> rows(batch.rows.data() + m_takenFromFront, std::size_t(count));
+    if (m_sieve) {
+        const qsizetype findings = std::clamp<qsizetype>(batch.findings.size() - m_takenFromFront, 0, count);
+        m_model->appendRows(rows,
+                            std::span<RowFinding>(batch.findings.data() + m_takenFromFront, std::size_t(findings)));
+    } else {
+        m_model->appendRows(rows);
+    }
     m_takenFromFront += count;
-    if (m_takenFromFront == batch.size()) {
+    if (m_takenFromFront == batch.rows.size()) {
         m_taken.pop_front();
         m_takenFromFront = 0;
     }
@@ -139,6 +172,8 @@ void SearchController::insertTakenRows()
         insertStep();
     if (!m_taken.empty())
         m_frame.start(0);
+    else if (m_sieving && !m_walking)
+        m_frame.start(int(kProgressMillis)); // the reading goes on after the walk: so does its progress
     if (m_sinceProgress.elapsed() >= kProgressMillis) {
         showProgress();
         m_sinceProgress.restart();
@@ -147,6 +182,11 @@ void SearchController::insertTakenRows()
 
 void SearchController::showProgress()
 {
+    if (m_sieve) {
+        m_busyLabel->setText(m_sieve->progressText());
+        m_busyLabel->setToolTip(m_walking ? m_folder : QString());
+        return;
+    }
     const QString shownFolder = m_busyLabel->fontMetrics().elidedText(m_folder, Qt::ElideMiddle, ScaleDimension(260));
     m_busyLabel->setText(FormatThousands(m_found) + QStringLiteral("  ") + shownFolder);
     m_busyLabel->setToolTip(m_folder);
@@ -158,16 +198,45 @@ void SearchController::noteStop(const QString &elapsedText)
     m_stopElapsedText = elapsedText;
 }
 
-// Every row the walk handed over goes into the list before the window hears of the end.
-void SearchController::finish()
+// Every row the walk handed over goes into the list (or to the sieve) before the window hears of
+// the end.
+void SearchController::walkDone()
 {
     m_walking = false;
     emit walkEnded();
     takeBatches();
+    if (!m_sieving) {
+        finish();
+        return;
+    }
+    m_sieve->walkEnded(); // its end finishes the search
+    if (!m_frame.isActive())
+        m_frame.start(kFrameMillis); // the progress goes on showing while documents are read
+}
+
+void SearchController::sieveDone(bool interrupted)
+{
+    if (!m_searching || !m_sieving)
+        return;
+    m_sieving = false;
+    if (interrupted && !m_interrupted)
+        noteStop(elapsedSecondsText(m_run->stopwatch.nsecsElapsed()));
+    if (!m_walking)
+        finish();
+}
+
+void SearchController::finish()
+{
+    if (!m_searching)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_sieveConnections))
+        disconnect(connection);
+    m_sieveConnections.clear();
     do
         insertTakenRows();
     while (!m_taken.empty());
     m_frame.stop();
+    m_sieve = nullptr;
     const QString elapsed = m_interrupted ? m_stopElapsedText : elapsedSecondsText(m_run->stopwatch.nsecsElapsed());
     m_busyBar->hide();
     m_busyLabel->hide();

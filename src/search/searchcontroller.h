@@ -6,8 +6,13 @@
 // The window thread stays quiet while a million rows arrive: the rows handed over by the worker are
 // moved into the list at most once per frame (rows added below the visible ones cost no painting),
 // and the busy label changes at most every 100 ms.
+//
+// A search may run its rows through a sieve (content search): the walk's rows then go to the sieve,
+// the rows it confirms go into the list with their findings, the busy label shows the sieve's
+// progress, and the search is finished once both the walk and the sieve have ended.
 #include "search/categories.h"
 #include "search/filesearcher.h"
+#include "search/rowsieve.h"
 #include "search/searchrun.h"
 
 #include <QElapsedTimer>
@@ -44,8 +49,9 @@ public:
     Category CurrentCategory() const { return m_category; }
 
     // Starts a search of `folder` for the category's extension list (see ExtensionMatcher), unless
-    // one runs.
-    void start(Category category, const QString &folder, const QString &extensions, SearchOptions options);
+    // one runs. With a sieve (already started by the caller) only the rows it confirms are listed.
+    void start(Category category, const QString &folder, const QString &extensions, SearchOptions options,
+               RowSieve *sieve = nullptr);
     // Asks the running search to stop; the rows found so far stay in the list.
     void stop();
     // A click on a column header: sorts by it (the second click on the same column turns the
@@ -64,10 +70,13 @@ signals:
 private:
     void setupBusyIndicator(QStatusBar *statusBar);
     void takeBatches();
+    void takeConfirmed(const QList<ResultRow> &rows, const QList<RowFinding> &findings);
     void insertTakenRows();
     void insertStep();
     void showProgress();
     void noteStop(const QString &elapsedText);
+    void walkDone();
+    void sieveDone(bool interrupted);
     void finish();
 
     ResultModel *const m_model;
@@ -83,13 +92,20 @@ private:
     QString m_stopElapsedText; // set when the walk noticed a stop request
     bool m_interrupted = false;
 
-    // Batches handed over, not yet in the list, each as the walk sent it: rows go into the list
-    // straight from them, without being moved into a list of their own first.
-    std::deque<QList<ResultRow>> m_taken;
+    // Batches handed over, not yet in the list, each as the walk (or the sieve) sent it: rows go
+    // into the list straight from them, without being moved into a list of their own first.
+    struct Taken {
+        QList<ResultRow> rows;
+        QList<RowFinding> findings; // with a sieve: one a row
+    };
+    std::deque<Taken> m_taken;
     qsizetype m_takenFromFront = 0; // rows of the front batch already in the list
     QString m_folder;               // the folder being read, as last reported
     qint64 m_found = 0;
     QTimer m_frame; // moves the taken rows into the list, once per frame
     QElapsedTimer m_sinceProgress;
     int m_clickedDuringSort = -1; // a column clicked while a sort was worked out: sorted next
+    QPointer<RowSieve> m_sieve;   // the running search's sieve, if any
+    bool m_sieving = false;       // the sieve has not finished yet
+    QList<QMetaObject::Connection> m_sieveConnections;
 };

@@ -101,7 +101,13 @@ void TAppForm::buildUi()
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setSpacing(4);
-    listColumn->addWidget(m_resultList->FilterEdit);
+    // The name filter keeps its place; the content box sits beside it on the same row.
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setSpacing(6);
+    filterRow->addWidget(m_resultList->FilterEdit, 1);
+    buildContentEdit();
+    filterRow->addWidget(ContentEdit, 1);
+    listColumn->addLayout(filterRow);
     listColumn->addWidget(m_resultList->ListView1, 1);
 
     auto *exportRow = new QHBoxLayout;
@@ -311,6 +317,7 @@ void TAppForm::captionControls()
     Button6->setText(tr_("ALL FILES"));
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));
+    ContentEdit->setPlaceholderText(tr_("Containing text"));
     const std::pair<QCheckBox *, const char *> boxes[] = {
         {CheckBox3, "Include Subfolders"}, {CheckBox1, "Calculate Filesize"},  {CheckBox4, "Show Icons"},
         {CheckBox2, "Hide Initial Path"},  {CheckBox6, "Hide File Extension"},

@@ -11,6 +11,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -18,6 +19,8 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class ResultList;
+class ContentRows;
+class ContentSearch;
 class SearchController;
 class SortArrow;
 struct SearchOptions;
@@ -179,6 +182,12 @@ public:
     SortArrow *ListSortArrow = nullptr;    // the header's arrow of the order in force
     QProgressBar *SearchBusyBar = nullptr; // the search's busy indicator in the status bar
     QLabel *SearchBusyLabel = nullptr;     // rows found so far and the folder being read
+    // "Containing text": with words in it, each category button lists only the documents of its
+    // category that hold them all; Enter runs the category used last (ALL FILES before any).
+    QLineEdit *ContentEdit = nullptr;
+    QLabel *NotReadableLabel = nullptr; // after a content search: the documents that could not be read
+    // The pool of reader processes content searches use.
+    ContentSearch *contentSearch() const { return m_contentSearch; }
     void Button1Click();
     void Button2Click();
     void Button3Click();
@@ -195,8 +204,15 @@ private:
     void searchCategory(Category category);
     QToolButton *buttonOfCategory(Category category) const;
     SearchOptions searchOptions() const;
+    void buildContentEdit();
+    void searchLastCategory();
     void searchStarted();
     void searchFinished(bool interrupted, const QString &elapsedText);
+    void showNotReadable();
+    ContentSearch *m_contentSearch = nullptr;
+    ContentRows *m_contentRows = nullptr; // the walk's rows on their way to the readers
+    bool m_contentSearched = false;       // the search running or last run was a content search
+    Category m_lastCategory;              // the category of the last search, ALL FILES before any
     void setSearchInputsEnabled(bool enabled);
 
     // ---- actions ----

@@ -1,6 +1,7 @@
 // The main window's side of the search: the category buttons start and stop it through the search
 // controller, which keeps the search's state, and the window enables and disables its own inputs
-// when a search starts and ends.
+// when a search starts and ends. With words in the content box the walk's rows go through the
+// readers first (see content/contentrows.h), and only the documents holding every word are listed.
 #include "shell/appform.h"
 #include "actions/resultlist.h"
 #include "localization/catalogue.h"
@@ -13,9 +14,16 @@
 #include "search/searchcontroller.h"
 #include "search/sortarrow.h"
 #include "common/errorbox.h"
+#include "common/widgetnames.h"
+#include "content/contentquery.h"
+#include "content/contentrows.h"
+#include "content/contentsearch.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -40,6 +48,14 @@ void TAppForm::connectSearch(std::function<void(const QString &)> folderObserver
     ListSortArrow = new SortArrow(list->horizontalHeader(), m_resultList->model());
     connect(Search, &SearchController::started, this, &TAppForm::searchStarted);
     connect(Search, &SearchController::finished, this, &TAppForm::searchFinished);
+    m_contentSearch = new ContentSearch(this);
+    m_contentRows = new ContentRows(m_contentSearch, this);
+    m_lastCategory = Category::All;
+    NotReadableLabel = named(new QLabel(StatusBar1), "NotReadableLabel");
+    NotReadableLabel->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(NotReadableLabel);
+    NotReadableLabel->hide();
+    connect(ContentEdit, &QLineEdit::returnPressed, this, [this] { runGuarded([this] { searchLastCategory(); }); });
     void (TAppForm::*handlers[])() = {&TAppForm::Button1Click, &TAppForm::Button2Click, &TAppForm::Button3Click,
                                       &TAppForm::Button4Click, &TAppForm::Button5Click, &TAppForm::Button6Click};
     for (Category category : categories::kAll) {
@@ -49,6 +65,21 @@ void TAppForm::connectSearch(std::function<void(const QString &)> folderObserver
     }
     connect(list->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { runGuarded([this, column] { ListView1ColumnClick(column); }); });
+}
+
+void TAppForm::buildContentEdit()
+{
+    ContentEdit = named(new QLineEdit(this), "ContentEdit");
+    ContentEdit->setClearButtonEnabled(true);
+    ContentEdit->setPlaceholderText(QStringLiteral("Containing text"));
+}
+
+// Enter in the content box: the category used last, or every file before the first search. A search
+// still running is left alone: Enter is not STOP.
+void TAppForm::searchLastCategory()
+{
+    if (!Search->Searching())
+        searchCategory(m_lastCategory);
 }
 
 QToolButton *TAppForm::buttonOfCategory(Category category) const
@@ -117,10 +148,15 @@ void TAppForm::DosyalariGetir(Category category, const QString &what)
 {
     if (Search->Searching()) {
         Search->stop();
-    } else {
-        SearchFolderMissing = !showFolderState(SearchFolder);
-        Search->start(category, SearchFolder, what, searchOptions());
+        return;
     }
+    SearchFolderMissing = !showFolderState(SearchFolder);
+    m_lastCategory = category;
+    const ContentQuery query = parseContentQuery(ContentEdit->text());
+    m_contentSearched = !query.isEmpty();
+    if (m_contentSearched) // ALL FILES and CUSTOMIZED try every file; the others name their formats
+        m_contentRows->start(query, category == Category::All || category == Category::Custom);
+    Search->start(category, SearchFolder, what, searchOptions(), m_contentSearched ? m_contentRows : nullptr);
 }
 
 // ---- the window's inputs around a search ----
@@ -141,7 +177,8 @@ void TAppForm::setSearchInputsEnabled(bool enabled)
 {
     for (QWidget *input :
          {static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(CheckBox2), static_cast<QWidget *>(CheckBox3),
-          static_cast<QWidget *>(CheckBox4), static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(ButtonBrowse)})
+          static_cast<QWidget *>(CheckBox4), static_cast<QWidget *>(CheckBox6), static_cast<QWidget *>(ButtonBrowse),
+          static_cast<QWidget *>(ContentEdit)})
         input->setEnabled(enabled);
 }
 
@@ -157,6 +194,7 @@ void TAppForm::searchStarted()
     m_resultList->ButtonExport->setEnabled(false);
     setStatusText(0, TranslateString(QStringLiteral("Searching...")));
     setStatusText(1, QString());
+    NotReadableLabel->hide();
     ListSortArrow->refresh(); // a new search orders by caption again
 }
 
@@ -176,4 +214,15 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
     setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
+    showNotReadable();
+}
+
+// A document that could not be read is never a silent miss: the count stays in the status bar, and
+// its tool tip names them with the reason.
+void TAppForm::showNotReadable()
+{
+    const qint64 count = m_contentSearched ? m_contentRows->tally().notReadableCount() : 0;
+    NotReadableLabel->setVisible(count > 0);
+    NotReadableLabel->setText(count > 0 ? notReadableText(count) : QString());
+    NotReadableLabel->setToolTip(count > 0 ? m_contentRows->tally().notReadableToolTip() : QString());
 }

@@ -1,0 +1,342 @@
+// Content search in the real window: words typed into ContentEdit, the category buttons, the
+// "Found" column, the name filter on top, export, STOP, documents that cannot be read, names that
+// are not UTF-8 and a folder reached through a link. Documents are read by the real reader program
+// of this build tree.
+#include "testenv.h"
+#include "exportlines.h"
+#include "contentfixtures.h"
+#include "searchtesttools.h"
+
+#include "actions/resultlist.h"
+#include "common/appglobals.h"
+#include "common/dialogs.h"
+#include "content/contentsearch.h"
+#include "search/resultmodel.h"
+#include "search/searchcontroller.h"
+#include "shell/appform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace contentfixtures;
+using namespace searchtest;
+
+namespace {
+
+const QString ReaderProgram = QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract");
+
+} // namespace
+
+class TestSearchContent : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void categoryByContent_data();
+    void categoryByContent();
+    void foundColumnComesAndGoes();
+    void filterOnTopAndExport();
+    void enterRunsTheLastCategory();
+    void notReadableIsCounted();
+    void nameThatIsNotUtf8();
+    void folderThroughALink();
+    void stopWhileAReaderHangs();
+
+private:
+    QToolButton *button(int category) const;
+    void copyFixtures();
+    void searchFor(const QString &text, int category);
+    QStringList namesListed() const;
+    ResultModel *model() const { return form->resultList()->model(); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TAppForm> form;
+};
+
+void TestSearchContent::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    form = std::make_unique<TAppForm>();
+    form->contentSearch()->setReaderProgram(ReaderProgram);
+    form->contentSearch()->setReaderCount(2);
+    form->show();
+    form->CheckBox3->setChecked(true);
+    form->CheckBox1->setChecked(true);
+    form->CheckBox2->setChecked(true); // captions are the bare names
+    form->CheckBox6->setChecked(false);
+    form->SearchFolder = dir->path();
+    form->CustomFileTypes = QStringLiteral("txt;rtf");
+    ThousandsSeparator = QStringLiteral(",");
+}
+
+void TestSearchContent::cleanup()
+{
+    form.reset();
+    dir.reset();
+}
+
+QToolButton *TestSearchContent::button(int category) const
+{
+    return form->findChild<QToolButton *>(QStringLiteral("Button%1").arg(category));
+}
+
+// The office suite's fixtures, plus documents in disguise: a Word document without its extension,
+// a text file named like a workbook, and a file of bytes no reader knows.
+void TestSearchContent::copyFixtures()
+{
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("sub"))));
+    for (const char *name : {"report.docx", "report.odt", "report.rtf", "budget.xlsx", "budget.ods", "slides.pptx",
+                             "slides.odp", "notes-utf8.txt", "notes-utf16.txt", "notes-1252.txt"}) {
+        const QString file = QString::fromLatin1(name);
+        QVERIFY(QFile::copy(fixture(file), dir->filePath(QStringLiteral("sub/") + file)));
+    }
+    QVERIFY(QFile::copy(fixture(QStringLiteral("report.docx")), dir->filePath(QStringLiteral("disguised"))));
+    writeFile(dir->filePath(QStringLiteral("fake.xlsx")), "not a workbook, but marmalade\n");
+    writeFile(dir->filePath(QStringLiteral("blob.bin")), QByteArray("\x7f\x45\x4c\x46\x00\x01marmalade", 15));
+}
+
+void TestSearchContent::searchFor(const QString &text, int category)
+{
+    form->ContentEdit->setText(text);
+    QTest::mouseClick(button(category), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
+}
+
+QStringList TestSearchContent::namesListed() const
+{
+    QStringList names;
+    for (int i = 0; i < model()->rowCount(); ++i)
+        names << model()->caption(i);
+    names.sort();
+    return names;
+}
+
+void TestSearchContent::categoryByContent_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("notReadable");
+    const QStringList everyReport{"disguised", "report.docx", "report.odt", "report.rtf"};
+    QTest::newRow("WORD, a word") << 1 << "marmalade" << QStringList{"report.docx"} << 0;
+    QTest::newRow("EXCEL, text of the second sheet") << 2 << "XYLOPHONE" << QStringList{"budget.xlsx"} << 0;
+    QTest::newRow("EXCEL, a text file named like a workbook is read as text")
+        << 2 << "marmalade" << QStringList{"budget.xlsx", "fake.xlsx"} << 0;
+    QTest::newRow("POWERPOINT, speaker notes") << 3 << "narwhal" << QStringList{"slides.pptx"} << 0;
+    QTest::newRow("PDF, none here") << 4 << "marmalade" << QStringList{} << 0;
+    QTest::newRow("CUSTOMIZED, text and RTF")
+        << 5 << "golden retriever" << QStringList{"notes-1252.txt", "notes-utf16.txt", "notes-utf8.txt", "report.rtf"}
+        << 0;
+    QTest::newRow("ALL FILES, by first bytes")
+        << 6 << "zephyrword quokka" << everyReport << 0;
+    QTest::newRow("ALL FILES, words in any order and case")
+        << 6 << "QUOKKA Zephyrword" << everyReport << 0;
+    QTest::newRow("ALL FILES, phrase in the wrong order") << 6 << "\"retriever golden\"" << QStringList{} << 0;
+    QTest::newRow("ALL FILES, phrase split across paragraphs") << 6 << "\"apricot banana\"" << QStringList{} << 0;
+    QTest::newRow("ALL FILES, a word nowhere") << 6 << "apricot unicorn" << QStringList{} << 0;
+}
+
+// Each category lists the files of its own kind whose text holds every word. ALL FILES recognises a
+// document by its first bytes (a Word document without extension is found, a binary file passed
+// over); a file named like a workbook that holds plain text is read as the text it is.
+void TestSearchContent::categoryByContent()
+{
+    QFETCH(int, category);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFETCH(int, notReadable);
+    copyFixtures();
+    searchFor(text, category);
+    QCOMPARE(namesListed(), expected);
+    QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
+    QVERIFY(form->statusText(1).startsWith(QStringLiteral("Finished")));
+    QCOMPARE(form->NotReadableLabel->isVisible(), notReadable > 0);
+    if (notReadable > 0)
+        QCOMPARE(form->NotReadableLabel->text(), QStringLiteral("Not readable: %1").arg(notReadable));
+    for (QWidget *input : {static_cast<QWidget *>(form->ContentEdit), static_cast<QWidget *>(button(category))})
+        QVERIFY(input->isEnabled());
+}
+
+// The fourth column holds the text around the first hit while the list holds a content search's
+// results; a name search has three columns again. Sorting by it works like any column.
+void TestSearchContent::foundColumnComesAndGoes()
+{
+    copyFixtures();
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(model()->columnCount(), 4);
+    QCOMPARE(model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Found"));
+    QVERIFY(model()->rowCount() >= 5);
+    for (int i = 0; i < model()->rowCount(); ++i) {
+        const QString found = model()->data(model()->index(i, 3), Qt::DisplayRole).toString();
+        QVERIFY2(found.contains(QStringLiteral("marmalade"), Qt::CaseInsensitive), qPrintable(found));
+        QVERIFY(!found.contains(QLatin1Char('\n')));
+    }
+    QVERIFY(form->resultList()->ListView1->columnWidth(3) > 100);
+
+    form->resultList()->ListView1->horizontalHeader()->sectionClicked(3);
+    QVERIFY(model()->sortingMode());
+    for (int i = 1; i < model()->rowCount(); ++i)
+        QVERIFY(model()->foundText(i - 1).compare(model()->foundText(i), Qt::CaseInsensitive) <= 0);
+
+    searchFor(QString(), 6);
+    QCOMPARE(model()->columnCount(), 3);
+    QVERIFY(model()->rowCount() > 10);
+    QVERIFY(!form->NotReadableLabel->isVisible());
+}
+
+// The name filter narrows a content search's rows like any others; CSV export then writes the
+// shown rows with their found text as a third field, TXT only the captions.
+void TestSearchContent::filterOnTopAndExport()
+{
+    copyFixtures();
+    searchFor(QStringLiteral("marmalade"), 6);
+    form->resultList()->FilterEdit->setText(QStringLiteral("report"));
+    QCOMPARE(namesListed(), (QStringList{"report.docx", "report.odt", "report.rtf"}));
+
+    CsvSeparator = QStringLiteral(";");
+    const QString csv = dir->filePath(QStringLiteral("out.csv"));
+    dialogs::setNextFileName(csv);
+    form->findChild<QAction *>(QStringLiteral("ExporttoCSV1"))->trigger();
+    const QStringList lines = exportedLines(csv);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString found = model()->foundText(i);
+        QVERIFY(!found.isEmpty());
+        QCOMPARE(lines[i], model()->caption(i) + QLatin1Char(';') + model()->sizeText(i) + QLatin1Char(';')
+                               + (found.contains(QLatin1Char(';')) || found.contains(QLatin1Char('"'))
+                                      ? QLatin1Char('"') + QString(found).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                                            + QLatin1Char('"')
+                                      : found));
+    }
+    const QString txt = dir->filePath(QStringLiteral("out.txt"));
+    dialogs::setNextFileName(txt);
+    form->findChild<QAction *>(QStringLiteral("ExporttoTXT1"))->trigger();
+    QCOMPARE(exportedLines(txt), (QStringList{model()->caption(0), model()->caption(1), model()->caption(2)}));
+}
+
+// Enter in the content box searches every file before any search, then the category used last.
+void TestSearchContent::enterRunsTheLastCategory()
+{
+    copyFixtures();
+    form->ContentEdit->setText(QStringLiteral("narwhal"));
+    QTest::keyClick(form->ContentEdit, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
+    QCOMPARE(form->Search->CurrentCategory(), Category::All);
+    QCOMPARE(namesListed(), (QStringList{"slides.odp", "slides.pptx"}));
+
+    QTest::mouseClick(button(3), Qt::LeftButton); // POWERPOINT
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
+    form->ContentEdit->setText(QStringLiteral("welcome"));
+    QTest::keyClick(form->ContentEdit, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
+    QCOMPARE(form->Search->CurrentCategory(), Category::PowerPoint);
+    QCOMPARE(namesListed(), QStringList{"slides.pptx"});
+}
+
+// Damaged documents are never a silent miss: the count stays in the status bar and the tool tip
+// names each with its reason; the window keeps working.
+void TestSearchContent::notReadableIsCounted()
+{
+    const QByteArray docx = fixtureBytes(QStringLiteral("report.docx"));
+    writeFile(dir->filePath(QStringLiteral("cut.docx")), docx.left(docx.size() / 2));
+    QByteArray noise;
+    for (int i = 0; i < 4000; ++i)
+        noise.append(char(i * 7 % 256)); // NUL bytes at its start: no text either
+    writeFile(dir->filePath(QStringLiteral("noise.docx")), noise);
+    QVERIFY(QFile::copy(fixture(QStringLiteral("report.docx")), dir->filePath(QStringLiteral("good.docx"))));
+    searchFor(QStringLiteral("marmalade"), 1);
+    QCOMPARE(namesListed(), QStringList{"good.docx"});
+    QVERIFY(form->NotReadableLabel->isVisible());
+    QCOMPARE(form->NotReadableLabel->text(), QStringLiteral("Not readable: 2"));
+    const QString tip = form->NotReadableLabel->toolTip();
+    QVERIFY2(tip.contains(dir->filePath(QStringLiteral("cut.docx")) + QStringLiteral(": ")), qPrintable(tip));
+    QVERIFY2(tip.contains(dir->filePath(QStringLiteral("noise.docx")) + QStringLiteral(": ")), qPrintable(tip));
+
+    // Where every file is tried, bytes of no known format are passed over; a damaged document of a
+    // known one is still counted.
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), QStringList{"good.docx"});
+    QCOMPARE(form->NotReadableLabel->text(), QStringLiteral("Not readable: 1"));
+    QVERIFY(form->NotReadableLabel->toolTip().contains(QStringLiteral("cut.docx")));
+    // A name search shows no count.
+    searchFor(QString(), 6);
+    QVERIFY(!form->NotReadableLabel->isVisible());
+}
+
+// A name that is not UTF-8 is read and listed by its bytes, and an action on the row reaches exactly
+// that file (its neighbour, whose name is the same text, stays).
+void TestSearchContent::nameThatIsNotUtf8()
+{
+    const QByteArray path = QFile::encodeName(dir->path()) + "/caf\xe9 notes.txt";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QVERIFY(::write(fd, "the recipe for marmalade\n", 25) == 25);
+    ::close(fd);
+    const QString lookalike = QString::fromUtf8(QFile::encodeName(dir->path()) + "/caf\xef\xbf\xbd notes.txt");
+    writeFile(lookalike, "the recipe for marmalade\n");
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(model()->rowCount(), 2);
+    const int row = model()->pathBytes(0) == path ? 0 : 1;
+    QCOMPARE(model()->pathBytes(row), path);
+    QVERIFY(model()->foundText(row).contains(QStringLiteral("marmalade")));
+    form->resultList()->ListView1->selectRow(row);
+    dialogs::setNextAnswer(QMessageBox::Yes);
+    form->resultList()->DeleteFile1->trigger();
+    struct stat st;
+    QCOMPARE(::lstat(path.constData(), &st), -1);
+    QVERIFY(QFile::exists(lookalike));
+    QCOMPARE(model()->rowCount(), 1);
+}
+
+// A folder given through a symbolic link is searched like the folder itself.
+void TestSearchContent::folderThroughALink()
+{
+    QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("real"))));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("slides.odp")), dir->filePath(QStringLiteral("real/slides.odp"))));
+    QVERIFY(QFile::link(dir->filePath(QStringLiteral("real")), dir->filePath(QStringLiteral("link"))));
+    form->SearchFolder = dir->filePath(QStringLiteral("link"));
+    searchFor(QStringLiteral("narwhal"), 6);
+    QCOMPARE(namesListed(), QStringList{"slides.odp"});
+}
+
+// STOP ends a content search while a reader is stuck in a document: the search is reported as
+// interrupted, the rows confirmed so far stay, and the next search works.
+void TestSearchContent::stopWhileAReaderHangs()
+{
+    form->contentSearch()->setTestFaults(true);
+    writeFile(dir->filePath(QStringLiteral("a-found.txt")), "marmalade\n");
+    for (int i = 0; i < 4; ++i)
+        writeFile(dir->filePath(QStringLiteral("hang%1.txt").arg(i)), "ORVENDALE-TEST-FAULT:hang\n");
+    form->ContentEdit->setText(QStringLiteral("marmalade"));
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(form->SearchBusyLabel->text().startsWith(QStringLiteral("Reading")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Walking(), 10000);
+    QTest::qWait(300); // the readers are inside the hanging documents by now
+    QVERIFY(form->Search->Searching());
+    QTest::mouseClick(button(6), Qt::LeftButton); // STOP
+    QVERIFY(!form->Search->Searching());
+    QVERIFY(form->statusText(1).startsWith(QStringLiteral("Interrupted by user")));
+    QVERIFY(button(6)->isEnabled());
+    QCOMPARE(button(6)->text(), QStringLiteral("ALL FILES"));
+
+    form->contentSearch()->setTestFaults(false);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(QFile::remove(dir->filePath(QStringLiteral("hang%1.txt").arg(i))));
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), QStringList{"a-found.txt"});
+}
+
+ORVENDALE_TEST_MAIN(TestSearchContent)
+#include "tst_search_content.moc"
