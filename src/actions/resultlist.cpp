@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <cxxabi.h>
@@ -45,6 +46,19 @@
 #include <vector>
 
 namespace {
+
+// The found text loses its end, not its middle as the captions do: the hit is near its start.
+class FoundTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 // Design widths of the columns at 96 pixels per inch; the Filename column gets no narrower than its
 // floor while it fills the list, which then scrolls.
@@ -296,6 +310,7 @@ void ResultList::setupColumns()
     ListView1->setColumnWidth(ColumnSize, ScaleDimension(kSizeWidth));
     ListView1->setColumnWidth(ColumnDate, ScaleDimension(kDateWidth));
     new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
+    ListView1->setItemDelegateForColumn(ColumnFound, new FoundTextDelegate(ListView1));
     // The "Found" column comes and goes with content searches; each time it comes it starts at its
     // own width, and the file names give up what it takes.
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this](int oldCount, int newCount) {
