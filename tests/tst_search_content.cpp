@@ -139,10 +139,8 @@ void TestSearchContent::categoryByContent_data()
     QTest::newRow("CUSTOMIZED, text and RTF")
         << 5 << "golden retriever" << QStringList{"notes-1252.txt", "notes-utf16.txt", "notes-utf8.txt", "report.rtf"}
         << 0;
-    QTest::newRow("ALL FILES, by first bytes")
-        << 6 << "zephyrword quokka" << everyReport << 0;
-    QTest::newRow("ALL FILES, words in any order and case")
-        << 6 << "QUOKKA Zephyrword" << everyReport << 0;
+    QTest::newRow("ALL FILES, by first bytes") << 6 << "zephyrword quokka" << everyReport << 0;
+    QTest::newRow("ALL FILES, words in any order and case") << 6 << "QUOKKA Zephyrword" << everyReport << 0;
     QTest::newRow("ALL FILES, phrase in the wrong order") << 6 << "\"retriever golden\"" << QStringList{} << 0;
     QTest::newRow("ALL FILES, phrase split across paragraphs") << 6 << "\"apricot banana\"" << QStringList{} << 0;
     QTest::newRow("ALL FILES, a word nowhere") << 6 << "apricot unicorn" << QStringList{} << 0;
@@ -214,11 +212,12 @@ void TestSearchContent::filterOnTopAndExport()
     for (int i = 0; i < 3; ++i) {
         const QString found = model()->foundText(i);
         QVERIFY(!found.isEmpty());
-        QCOMPARE(lines[i], model()->caption(i) + QLatin1Char(';') + model()->sizeText(i) + QLatin1Char(';')
-                               + (found.contains(QLatin1Char(';')) || found.contains(QLatin1Char('"'))
-                                      ? QLatin1Char('"') + QString(found).replace(QStringLiteral("\""), QStringLiteral("\"\""))
-                                            + QLatin1Char('"')
-                                      : found));
+        QCOMPARE(lines[i],
+                 model()->caption(i) + QLatin1Char(';') + model()->sizeText(i) + QLatin1Char(';')
+                     + (found.contains(QLatin1Char(';')) || found.contains(QLatin1Char('"'))
+                            ? QLatin1Char('"') + QString(found).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+                                  + QLatin1Char('"')
+                            : found));
     }
     const QString txt = dir->filePath(QStringLiteral("out.txt"));
     dialogs::setNextFileName(txt);
