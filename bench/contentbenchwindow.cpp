@@ -9,6 +9,7 @@
 #include "search/resultmodel.h"
 #include "actions/resultlist.h"
 #include "search/searchcontroller.h"
+#include "content/contentsearch.h"
 #include "shell/appform.h"
 #include "shell/application.h"
 
@@ -488,6 +489,8 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
         std::fprintf(stderr, "ContentEdit not found: this main window has no content search to measure\n");
         return kNoContentSearch;
     }
+    // The benchmark lives in a folder of its own, not beside the reader program as the window does.
+    form.contentSearch()->setReaderProgram(QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract"));
     form.SearchFolder = corpus.root;
     // A fresh install's options: subfolders and sizes on, no icons, full paths with extensions.
     form.CheckBox3->setChecked(true);
