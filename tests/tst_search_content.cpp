@@ -173,8 +173,9 @@ void TestSearchContent::foundColumnComesAndGoes()
 {
     copyFixtures();
     searchFor(QStringLiteral("marmalade"), 6);
-    QCOMPARE(model()->columnCount(), 4);
+    QCOMPARE(model()->columnCount(), 5);
     QCOMPARE(model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Found"));
+    QCOMPARE(model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Hits"));
     QVERIFY(model()->rowCount() >= 5);
     for (int i = 0; i < model()->rowCount(); ++i) {
         const QString found = model()->data(model()->index(i, 3), Qt::DisplayRole).toString();

@@ -367,7 +367,7 @@ void TestSearchSort::findingsFollowTheirRows()
     ResultModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.clear(true);
-    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.columnCount(), 5);
     if (sortFirst)
         model.sortBy(ColumnFound, false);
     if (filtered)
@@ -379,7 +379,7 @@ void TestSearchSort::findingsFollowTheirRows()
         QList<RowFinding> findings;
         for (int i = first; i < first + 1000; ++i) {
             rows << searchtest::textRow(QStringLiteral("/docs/file%1.txt").arg(i));
-            findings << RowFinding{QStringLiteral("text %1 of file%2").arg(random.bounded(100000)).arg(i)};
+            findings << RowFinding{QStringLiteral("text %1 of file%2").arg(random.bounded(100000)).arg(i), i % 7};
         }
         model.appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())),
                          std::span<RowFinding>(findings.data(), std::size_t(findings.size())));
@@ -389,6 +389,7 @@ void TestSearchSort::findingsFollowTheirRows()
             const QString name = model.caption(i).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
             QVERIFY2(model.foundText(i).endsWith(QStringLiteral(" of ") + name), qPrintable(model.foundText(i)));
             QCOMPARE(model.data(model.index(i, ColumnFound), Qt::DisplayRole).toString(), model.foundText(i));
+            QCOMPARE(model.hits(i), name.mid(4).toInt() % 7);
         }
     };
     const auto verifySorted = [&model] {
@@ -400,6 +401,13 @@ void TestSearchSort::findingsFollowTheirRows()
     verifyPairs();
     verifySorted();
     QVERIFY(model.rowCount() > 100);
+    model.sortBy(ColumnHits, true); // the strongest first, equal ones by caption
+    verifyPairs();
+    for (int i = 1; i < model.rowCount(); ++i)
+        QVERIFY(
+            model.hits(i - 1) > model.hits(i)
+            || (model.hits(i - 1) == model.hits(i) && ListView1Compare(model.row(i - 1), model.row(i), 0, true) <= 0));
+    model.sortBy(ColumnFound, false);
 
     const QString renamedFinding = model.foundText(5);
     model.renameRow(5, QByteArrayLiteral("/docs/renamed7.txt"));

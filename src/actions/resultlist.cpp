@@ -67,6 +67,7 @@ constexpr int kSizeWidth = 100;
 constexpr int kDateWidth = 200;
 constexpr int kFilenameFloor = 150;
 constexpr int kFoundWidth = 360; // about 80 characters of found text, most of them visible
+constexpr int kHitsWidth = 60;
 
 // The list's keys and double clicks, passed on as the component's signals or the list's actions.
 class ListViewEvents : public QObject {
@@ -311,11 +312,13 @@ void ResultList::setupColumns()
     ListView1->setColumnWidth(ColumnDate, ScaleDimension(kDateWidth));
     new ColumnFill(ListView1, ColumnFilename, ScaleDimension(kFilenameFloor));
     ListView1->setItemDelegateForColumn(ColumnFound, new FoundTextDelegate(ListView1));
-    // The "Found" column comes and goes with content searches; each time it comes it starts at its
-    // own width, and the file names give up what it takes.
+    // The columns of a content search come and go with it; each time they come they start at their
+    // own widths, and the file names give up what they take.
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this](int oldCount, int newCount) {
-        if (oldCount <= ColumnFound && newCount > ColumnFound)
+        if (oldCount <= ColumnFound && newCount > ColumnHits) {
             ListView1->horizontalHeader()->resizeSection(ColumnFound, ScaleDimension(kFoundWidth));
+            ListView1->horizontalHeader()->resizeSection(ColumnHits, ScaleDimension(kHitsWidth));
+        }
     });
 }
 
@@ -328,7 +331,8 @@ void ResultList::captionControls()
     const std::pair<ResultColumn, const char *> headers[] = {{ColumnFilename, "Filename"},
                                                              {ColumnSize, "Size (bytes)"},
                                                              {ColumnDate, "Date modified"},
-                                                             {ColumnFound, "Found"}};
+                                                             {ColumnFound, "Found"},
+                                                             {ColumnHits, "Hits"}};
     for (const auto &[column, text] : headers)
         m_model->setHeaderData(column, Qt::Horizontal, tr_(text), Qt::DisplayRole);
     SaveDialog1Filter = tr_("Text File (*.txt)") + QStringLiteral("|*.txt");

@@ -19,8 +19,9 @@ enum ResultColumn : int {
     ColumnSize = 1,
     ColumnDate = 2,
     ResultColumnCount = 3, // the columns of every list
-    ColumnFound = 3,       // only while the list holds a content search's results
-    AllColumnCount = 4,
+    ColumnFound = 3,       // these two only while the list holds a content search's results
+    ColumnHits = 4,
+    AllColumnCount = 5,
 };
 
 namespace categories {

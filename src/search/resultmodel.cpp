@@ -29,6 +29,7 @@ ResultModel::ResultModel(QObject *parent)
     m_headers[ColumnSize] = QStringLiteral("Size (bytes)");
     m_headers[ColumnDate] = QStringLiteral("Date modified");
     m_headers[ColumnFound] = QStringLiteral("Found");
+    m_headers[ColumnHits] = QStringLiteral("Hits");
 }
 
 ResultModel::~ResultModel()
@@ -59,6 +60,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         case ColumnSize: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
         case ColumnDate: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
         case ColumnFound: return foundText(index.row());
+        case ColumnHits: return QString::number(hits(index.row()));
         }
         break;
     case Qt::DecorationRole:
@@ -66,8 +68,9 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
             return filetypeicons::icon(r.icon);
         break;
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::Alignment((index.column() == ColumnSize ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(Qt::Alignment(
+            (index.column() == ColumnSize || index.column() == ColumnHits ? Qt::AlignHCenter : Qt::AlignLeft)
+            | Qt::AlignVCenter));
     case Qt::ToolTipRole: // the whole path, however the caption is shortened or elided; the whole finding
         if (index.column() == ColumnFound)
             return foundText(index.row());
@@ -147,6 +150,14 @@ QString ResultModel::foundText(int index) const
         return {};
     row(index); // checks the index
     return m_findings[shownOrder()[index]].text;
+}
+
+int ResultModel::hits(int index) const
+{
+    if (!m_withFindings)
+        return 0;
+    row(index); // checks the index
+    return m_findings[shownOrder()[index]].hits;
 }
 
 void ResultModel::clear(bool withFindings)
@@ -255,12 +266,14 @@ int ResultModel::compare(const ResultRow &a, const ResultRow &b) const
     return ListView1Compare(a, b, m_sortedColumn, m_descending);
 }
 
-// The findings compare by their texts, ignoring letter case; equal ones by caption.
+// The findings compare by their texts, ignoring letter case, or by their hits; equal ones by caption.
 int ResultModel::compareStored(uint32_t a, uint32_t b, int column, bool descending) const
 {
-    if (column != ColumnFound || !m_withFindings)
+    if (!isFindingColumn(column))
         return ListView1Compare(m_store[a], m_store[b], column, descending);
-    int result = m_findings[a].text.compare(m_findings[b].text, Qt::CaseInsensitive);
+    const RowFinding &x = m_findings[a], &y = m_findings[b];
+    int result = column == ColumnHits ? (x.hits > y.hits) - (x.hits < y.hits)
+                                      : x.text.compare(y.text, Qt::CaseInsensitive);
     if (result == 0)
         return ListView1Compare(m_store[a], m_store[b], ColumnFilename, descending);
     return descending ? -result : result;
@@ -270,7 +283,7 @@ int ResultModel::compareStored(uint32_t a, uint32_t b, int column, bool descendi
 std::vector<uint32_t> ResultModel::storedOrder(const uint32_t *stored, std::size_t count, int column,
                                                bool descending) const
 {
-    if (column != ColumnFound || !m_withFindings)
+    if (!isFindingColumn(column))
         return rowOrder(ListedRows(m_store, stored, count), column, descending);
     std::vector<uint32_t> positions(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -284,7 +297,7 @@ std::vector<uint32_t> ResultModel::storedOrder(const uint32_t *stored, std::size
 // The store indexes firstStored .. firstStored+count-1 in sorted order (equal rows in store order).
 std::vector<uint32_t> ResultModel::sortedBatch(uint32_t firstStored, uint32_t count) const
 {
-    if (m_sortedColumn == ColumnFound && m_withFindings) {
+    if (isFindingColumn(m_sortedColumn)) {
         std::vector<uint32_t> stored(count);
         for (uint32_t i = 0; i < count; ++i)
             stored[i] = firstStored + i;

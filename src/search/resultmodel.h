@@ -38,12 +38,13 @@ public:
     QString dateText(int index) const;     // short date + long time, "-" when unreadable
     QString fullPath(int index) const;     // the path as text, for showing
     QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
-    // The "Found" text of a content search's row; empty in a list without findings.
+    // The "Found" text and the hits of a content search's row; empty and 0 in a list without findings.
     QString foundText(int index) const;
+    int hits(int index) const;
 
     // Empties the list; the time zone and formats of the date texts are looked up again.
-    // withFindings: the rows to come are a content search's, each with its finding, shown in a
-    // fourth column "Found"; otherwise the list has the three columns of a name search.
+    // withFindings: the rows to come are a content search's, each with its finding, shown in the
+    // columns "Found" and "Hits"; otherwise the list has the three columns of a name search.
     void clear(bool withFindings = false);
     bool hasFindings() const { return m_withFindings; }
     // Appends rows in the given order (or inserts each at its sorted place in sorting mode).
@@ -110,6 +111,7 @@ private:
     void applyOrder(const std::vector<uint32_t> &positions, QList<uint32_t> order);
     QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
     int compareStored(uint32_t a, uint32_t b, int column, bool descending) const;
+    bool isFindingColumn(int column) const { return m_withFindings && (column == ColumnFound || column == ColumnHits); }
     std::vector<uint32_t> storedOrder(const uint32_t *stored, std::size_t count, int column, bool descending) const;
     void reorderShown();
     void movePersistentRows(const std::vector<int> &newRowOfOld);

@@ -252,7 +252,8 @@ void SearchController::sortByColumn(int column)
         m_clickedDuringSort = column;
         return;
     }
-    const bool descending = column == m_model->sortedColumn() ? !m_model->descending() : false;
+    // The first click on "Hits" puts the strongest documents first; every other column starts upward.
+    const bool descending = column == m_model->sortedColumn() ? !m_model->descending() : column == ColumnHits;
     if (m_model->totalRowCount() < kBackgroundSortRows) // the whole list is sorted, shown or not
         m_model->sortBy(column, descending);
     else
