@@ -112,6 +112,8 @@ private slots:
     void switchedOffReadsEverything();
     void recordedTextTravelsInPieces_data();
     void recordedTextTravelsInPieces();
+    void failuresOfTheReaderAreNotRemembered_data();
+    void failuresOfTheReaderAreNotRemembered();
 
 private:
     // Runs a search over paths (ids are their positions) and waits for its end.
@@ -703,6 +705,26 @@ void TestContentPool::recordedTextTravelsInPieces()
         QCOMPARE(answerText(cached.at(0)), answerText(read.at(0)));
     else
         QVERIFY2(wentToAReader(cached.at(0)), qPrintable(outcomeText(cached.at(0))));
+}
+
+void TestContentPool::failuresOfTheReaderAreNotRemembered_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("reader crashes") << QByteArray("ORVENDALE-TEST-FAULT:crash\n");
+    QTest::newRow("reader hangs") << QByteArray("ORVENDALE-TEST-FAULT:hang\n");
+}
+
+// A crash or a time-out says nothing lasting about the document: the next search reads it again.
+void TestContentPool::failuresOfTheReaderAreNotRemembered()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.path() + QStringLiteral("/fault-%1.txt").arg(QTest::currentDataTag());
+    writeFile(path, content);
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-fault-%1").arg(QTest::currentDataTag()));
+    m_search->setTextCache(&cache);
+    m_search->setTimeLimit(1000);
+    QVERIFY(outcomeText(search(QStringLiteral("needle"), {QFile::encodeName(path)}).at(0)).startsWith("not readable"));
+    QVERIFY(wentToAReader(searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache).at(0)));
 }
 
 ORVENDALE_TEST_MAIN(TestContentPool)

@@ -98,6 +98,7 @@ private slots:
     void recordedTextAnswersAsTheFile_data();
     void recordedTextAnswersAsTheFile();
     void recordingGivesUpPastItsLimit();
+    void recordingKeepsAHitFoundBeforeAFailure();
     void longParagraphSeams();
     void hostile_data();
     void hostile();
@@ -354,6 +355,25 @@ void TestContentReaders::recordingGivesUpPastItsLimit()
     recorder.text(std::string(30, 'b'));
     QVERIFY(recorder.gaveUp());
     QVERIFY(recorder.document().places.empty());
+}
+
+// Recording reads on where a plain reading would have stopped at the hit. A failure further on then
+// leaves the hit standing, as without recording, but such an answer is not remembered; where the
+// words were not found before it, the failure is the document's answer.
+void TestContentReaders::recordingKeepsAHitFoundBeforeAFailure()
+{
+    const QString path = m_dir.path() + QStringLiteral("/late-bomb.docx");
+    writeDocx(path, wordBody("<w:p><w:r><w:t>needle first</w:t></w:r></w:p><w:p><w:r><w:t>" + QByteArray(64 << 20, ' ')
+                             + "</w:t></w:r></w:p>"));
+    QCOMPARE(outcomeText(readFile(path, {"needle"})), QStringLiteral("hit"));
+    TextRecorder recorder;
+    const Outcome early = readFile(path, {"needle"}, &recorder);
+    QCOMPARE(outcomeText(early), QStringLiteral("hit"));
+    QVERIFY(!early.result.lasting);
+    TextRecorder another;
+    const Outcome missing = readFile(path, {"unicorn"}, &another);
+    QCOMPARE(outcomeText(missing), QStringLiteral("not readable: packed too densely (a zip bomb?)"));
+    QVERIFY(missing.result.lasting);
 }
 
 void TestContentReaders::longParagraphSeams()
