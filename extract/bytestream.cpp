@@ -15,6 +15,6 @@ std::string_view ByteStream::nextPiece()
             return std::string_view(m_buffer, size_t(n));
         }
         if (errno != EINTR)
-            throw NotReadable(std::string("cannot be read: ") + std::strerror(errno));
+            throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
     }
 }

@@ -18,6 +18,10 @@ inline constexpr uint64_t RatioGrace = 8ull << 20;
 inline constexpr int XmlDepth = 1024;
 // Text of all shared strings of a workbook, kept in memory while its sheets are read.
 inline constexpr uint64_t SharedStringsBytes = 64ull << 20;
+// Text (and place names) of one document recorded for the text cache. A document with more is
+// still read and answered, but not remembered: its text would take too much of the reader's memory
+// (and of the window's while it is stored).
+inline constexpr uint64_t RecordedTextBytes = 16ull << 20;
 // Memory of a reader process (its data segment) by default.
 inline constexpr uint64_t ReaderMemoryMiB = 256;
 

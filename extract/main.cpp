@@ -3,7 +3,9 @@
 // The window starts it with one end of a socket pair as descriptor 3. It sets its limits, shuts
 // itself into its system call filter, and then answers each document handed over (see protocol.h)
 // until the window closes the socket.
+#include "cacheddocument.h"
 #include "extractlimits.h"
+#include "matchanswer.h"
 #include "pdf/pdfreader.h"
 #include "protocol.h"
 #include "readdocument.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -115,35 +118,37 @@ void actOnTestFault(int fd)
 extractprotocol::Answer answerFor(uint64_t id, const ReadResult &result, const WordMatcher &matcher)
 {
     using extractprotocol::Status;
+    if (result.outcome == ReadOutcome::Read)
+        return matchedAnswer(id, matcher);
     extractprotocol::Answer answer;
     answer.id = id;
-    switch (result.outcome) {
-    case ReadOutcome::Read:
-        answer.status = matcher.allFound() ? Status::Hit : Status::NoHit;
-        if (matcher.allFound()) {
-            answer.text = matcher.snippet();
-            if (const auto &place = matcher.hitPlace()) {
-                answer.placeKind = int32_t(place->kind);
-                answer.placeNumber = place->number;
-                answer.placeName = place->name;
-            }
-        }
-        break;
-    case ReadOutcome::NotReadable:
-        answer.status = Status::NotReadable;
-        answer.text = result.reason;
-        break;
-    case ReadOutcome::Unrecognised:
-        answer.status = Status::Unrecognised;
-        answer.text = result.reason;
-        break;
-    }
+    answer.status = result.outcome == ReadOutcome::NotReadable ? Status::NotReadable : Status::Unrecognised;
+    answer.text = result.reason;
     return answer;
+}
+
+// After the answer, while recording: the document's text (or the lasting reason it could not be
+// read) in pieces, and the end that says whether they make the whole document. False when the
+// window is gone.
+bool sendRecorded(uint64_t id, const ReadResult &result, const TextRecorder &recorder)
+{
+    using namespace extractprotocol;
+    std::string recorded;
+    if (result.lasting && result.outcome == ReadOutcome::Read && !recorder.gaveUp())
+        recorded = encodeCachedDocument(recorder.document());
+    else if (result.lasting && result.outcome == ReadOutcome::NotReadable)
+        recorded = encodeCachedDocument(CachedDocument{{}, result.reason});
+    for (size_t at = 0; at < recorded.size(); at += TextPieceBytes) {
+        if (!sendMessage(Socket, encodeText(id, std::string_view(recorded).substr(at, TextPieceBytes))))
+            return false;
+    }
+    return sendMessage(Socket, encodeTextEnd(id, !recorded.empty()));
 }
 
 int serve(const Options &options)
 {
     std::unique_ptr<WordMatcher> matcher = std::make_unique<WordMatcher>(std::vector<std::string>{});
+    bool record = false;
     std::string message;
     for (;;) {
         int fd = -1;
@@ -152,14 +157,19 @@ int serve(const Options &options)
             return n == 0 ? 0 : 1;
         std::vector<std::string> terms;
         uint64_t id = 0;
-        if (extractprotocol::decodeQuery(message, terms)) {
+        if (extractprotocol::decodeQuery(message, terms, record)) {
             matcher = std::make_unique<WordMatcher>(std::move(terms));
         } else if (fd >= 0 && extractprotocol::decodeDocument(message, id)) {
             if (options.testFaults)
                 actOnTestFault(fd);
-            const ReadResult result = readDocument(fd, *matcher);
+            std::optional<TextRecorder> recorder;
+            if (record)
+                recorder.emplace(extractlimits::RecordedTextBytes);
+            const ReadResult result = readDocument(fd, *matcher, recorder ? &*recorder : nullptr);
             const auto answer = answerFor(id, result, *matcher);
             if (!extractprotocol::sendMessage(Socket, extractprotocol::encodeAnswer(answer)))
+                return 1;
+            if (recorder && !sendRecorded(id, result, *recorder))
                 return 1;
         }
         if (fd >= 0)

@@ -2,17 +2,28 @@
 // The messages between the window and a reader, over a local datagram socket pair (one message per
 // datagram, so no message is ever read in parts).
 //
-//   window → reader   Query    the folded terms of a search; holds until the next Query
+//   window → reader   Query    the folded terms of a search, and whether to record documents' text
+//                              for the text cache; holds until the next Query
 //                     Document a document's id, with its open descriptor attached (SCM_RIGHTS)
-//   reader → window   Answer   the id with hit + snippet (+ place), no hit, not readable + reason,
-//                     or not a document of a known format + reason
+//   reader → window   Answer   the id with hit + snippet (+ place of the first hit, number of places
+//                              with every word), no hit, not readable + reason, or not a document
+//                              of a known format + reason
+//                     Text     while recording, after each Answer: a piece of the document's
+//                              recorded text (a CachedDocument, encoded as below, cut into pieces)
+//                     TextEnd  ends the pieces; says whether they make the whole document, which
+//                              may then be remembered (a reading that failed, or text over the
+//                              recording limit, sends no pieces and an end that says no)
 //
 // Integers are little endian; texts are a 32-bit length and UTF-8 bytes.
+#include "cacheddocument.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -23,7 +34,7 @@ namespace extractprotocol {
 
 constexpr size_t MaxMessage = 64 * 1024;
 
-enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A' };
+enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A', Text = 'T', TextEnd = 'E' };
 enum class Status : uint8_t { Hit = 0, NoHit = 1, NotReadable = 2, Unrecognised = 3 };
 
 struct Answer {
@@ -31,12 +42,14 @@ struct Answer {
     Status status = Status::NoHit;
     int32_t placeKind = -1; // a PlaceKind, -1 when the hit has no place
     int32_t placeNumber = 0;
+    int32_t hits = 0; // places where every word occurs (the whole document is one without places)
     std::string placeName;
     std::string text; // the snippet of a hit, or the reason
 };
 
 class Writer {
 public:
+    Writer() = default; // bytes without a message type, for a part of a message
     explicit Writer(Type type) { m_bytes.push_back(char(type)); }
     Writer &integer(uint64_t value, int bytes)
     {
@@ -51,6 +64,7 @@ public:
         return *this;
     }
     const std::string &bytes() const { return m_bytes; }
+    std::string take() { return std::move(m_bytes); }
 
 private:
     std::string m_bytes;
@@ -88,21 +102,22 @@ private:
     size_t m_at = 0;
 };
 
-inline std::string encodeQuery(const std::vector<std::string> &terms)
+inline std::string encodeQuery(const std::vector<std::string> &terms, bool record = false)
 {
     Writer w(Type::Query);
-    w.integer(terms.size(), 4);
+    w.integer(record ? 1 : 0, 1).integer(terms.size(), 4);
     for (const std::string &term : terms)
         w.text(term);
     return w.bytes();
 }
 
-inline bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms)
+inline bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms, bool &record)
 {
     Reader r(bytes);
-    uint64_t count = 0;
-    if (!r.type(Type::Query) || !r.integer(count, 4) || count > MaxMessage)
+    uint64_t flag = 0, count = 0;
+    if (!r.type(Type::Query) || !r.integer(flag, 1) || flag > 1 || !r.integer(count, 4) || count > MaxMessage)
         return false;
+    record = flag == 1;
     terms.assign(size_t(count), {});
     for (std::string &term : terms) {
         if (!r.text(term))
@@ -126,20 +141,82 @@ inline std::string encodeAnswer(const Answer &a)
 {
     Writer w(Type::Answer);
     w.integer(a.id, 8).integer(uint8_t(a.status), 1).integer(uint32_t(a.placeKind), 4);
-    w.integer(uint32_t(a.placeNumber), 4).text(a.placeName.substr(0, 1024)).text(a.text.substr(0, 4096));
+    w.integer(uint32_t(a.placeNumber), 4).integer(uint32_t(a.hits), 4);
+    w.text(a.placeName.substr(0, 1024)).text(a.text.substr(0, 4096));
     return w.bytes();
 }
 
 inline bool decodeAnswer(std::string_view bytes, Answer &a)
 {
     Reader r(bytes);
-    uint64_t status = 0, kind = 0, number = 0;
+    uint64_t status = 0, kind = 0, number = 0, hits = 0;
     if (!r.type(Type::Answer) || !r.integer(a.id, 8) || !r.integer(status, 1) || !r.integer(kind, 4)
-        || !r.integer(number, 4) || !r.text(a.placeName) || !r.text(a.text) || !r.atEnd() || status > 3)
+        || !r.integer(number, 4) || !r.integer(hits, 4) || !r.text(a.placeName) || !r.text(a.text) || !r.atEnd()
+        || status > 3)
         return false;
     a.status = Status(status);
     a.placeKind = int32_t(uint32_t(kind));
     a.placeNumber = int32_t(uint32_t(number));
+    a.hits = int32_t(std::min<uint64_t>(hits, INT32_MAX));
+    return true;
+}
+
+// A recorded document as one run of bytes: its reason (empty when it was read), the number of
+// places, then each place's kind, number, name and text.
+inline std::string encodeCachedDocument(const CachedDocument &document)
+{
+    Writer w;
+    w.text(document.notReadable).integer(document.places.size(), 4);
+    for (const CachedPlace &place : document.places)
+        w.integer(uint32_t(place.kind), 4).integer(uint32_t(place.number), 4).text(place.name).text(place.text);
+    return w.take();
+}
+
+inline bool decodeCachedDocument(std::string_view bytes, CachedDocument &document)
+{
+    Reader r(bytes);
+    uint64_t count = 0;
+    if (!r.text(document.notReadable) || !r.integer(count, 4) || count > bytes.size() / 16)
+        return false;
+    document.places.assign(size_t(count), {});
+    for (CachedPlace &place : document.places) {
+        uint64_t kind = 0, number = 0;
+        if (!r.integer(kind, 4) || !r.integer(number, 4) || !r.text(place.name) || !r.text(place.text))
+            return false;
+        place.kind = int32_t(uint32_t(kind));
+        place.number = int32_t(uint32_t(number));
+        if (place.kind < -1 || place.kind > 2)
+            return false;
+    }
+    return r.atEnd();
+}
+
+// A piece of recorded text, at most this many bytes, so a Text message stays within MaxMessage.
+constexpr size_t TextPieceBytes = MaxMessage - 64;
+
+inline std::string encodeText(uint64_t id, std::string_view piece)
+{
+    return Writer(Type::Text).integer(id, 8).text(piece).bytes();
+}
+
+inline bool decodeText(std::string_view bytes, uint64_t &id, std::string &piece)
+{
+    Reader r(bytes);
+    return r.type(Type::Text) && r.integer(id, 8) && r.text(piece) && r.atEnd();
+}
+
+inline std::string encodeTextEnd(uint64_t id, bool whole)
+{
+    return Writer(Type::TextEnd).integer(id, 8).integer(whole ? 1 : 0, 1).bytes();
+}
+
+inline bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole)
+{
+    Reader r(bytes);
+    uint64_t flag = 0;
+    if (!r.type(Type::TextEnd) || !r.integer(id, 8) || !r.integer(flag, 1) || flag > 1 || !r.atEnd())
+        return false;
+    whole = flag == 1;
     return true;
 }
 

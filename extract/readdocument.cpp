@@ -1,6 +1,7 @@
 #include "readdocument.h"
 
 #include "bytestream.h"
+#include "cacheddocument.h"
 #include "documentformat.h"
 #include "legacy/legacyoffice.h"
 #include "notreadable.h"
@@ -28,12 +29,12 @@ std::string firstBytes(int fd)
         n = pread(fd, bytes.data(), bytes.size(), 0);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        throw NotReadable(std::string("cannot be read: ") + std::strerror(errno));
+        throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
     bytes.resize(size_t(n));
     return bytes;
 }
 
-void readZip(int fd, WordMatcher &matcher)
+void readZip(int fd, TextSink &matcher)
 {
     ZipContainer zip(fd);
     if (zip.has("[Content_Types].xml"))
@@ -56,7 +57,7 @@ std::string wholeFile(int fd)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw NotReadable(std::string("cannot be read: ") + std::strerror(errno));
+            throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
         if (n == 0)
             return bytes;
         if (bytes.size() + size_t(n) > cap)
@@ -65,18 +66,18 @@ std::string wholeFile(int fd)
     }
 }
 
-void readCompoundFile(int fd, WordMatcher &matcher)
+void readCompoundFile(int fd, TextSink &matcher)
 {
     if (!legacy::readLegacyOffice(wholeFile(fd), matcher))
         throw Unrecognised("a compound file that is no document");
 }
 
-void readPdfFile(int fd, WordMatcher &matcher)
+void readPdfFile(int fd, TextSink &matcher)
 {
     pdf::readPdf(wholeFile(fd), matcher);
 }
 
-void read(int fd, WordMatcher &matcher)
+void read(int fd, TextSink &matcher)
 {
     switch (sniffFormat(firstBytes(fd))) {
     case DocumentFormat::Zip: readZip(fd, matcher); break;
@@ -96,22 +97,69 @@ void read(int fd, WordMatcher &matcher)
     }
 }
 
-} // namespace
+// Hands the text to the matcher and the recorder alike; satisfied only once the recorder has given
+// up, so a recorded document is read whole.
+class RecordingSink : public TextSink {
+public:
+    RecordingSink(WordMatcher &matcher, TextRecorder &recorder)
+        : m_matcher(matcher)
+        , m_recorder(recorder)
+    {
+    }
+    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override
+    {
+        m_matcher.beginPlace(kind, number, nameUtf8);
+        m_recorder.beginPlace(kind, number, nameUtf8);
+    }
+    void text(std::string_view utf8) override
+    {
+        m_matcher.text(utf8);
+        m_recorder.text(utf8);
+    }
+    void endParagraph() override
+    {
+        m_matcher.endParagraph();
+        m_recorder.endParagraph();
+    }
+    bool done() const override { return m_recorder.gaveUp() && m_matcher.done(); }
 
-ReadResult readDocument(int fd, WordMatcher &matcher)
+private:
+    WordMatcher &m_matcher;
+    TextRecorder &m_recorder;
+};
+
+ReadResult readInto(int fd, TextSink &sink, WordMatcher &matcher)
 {
-    matcher.reset();
     try {
-        read(fd, matcher);
+        read(fd, sink);
         matcher.finish();
         return {};
+    } catch (const ReadFailure &e) {
+        return {ReadOutcome::NotReadable, e.what(), false};
     } catch (const NotReadable &e) {
         return {ReadOutcome::NotReadable, e.what()};
     } catch (const Unrecognised &e) {
         return {ReadOutcome::Unrecognised, e.what()};
     } catch (const std::bad_alloc &) {
-        return {ReadOutcome::NotReadable, "too large"};
+        return {ReadOutcome::NotReadable, "too large", false};
     } catch (const std::exception &e) {
         return {ReadOutcome::NotReadable, std::string("damaged (") + e.what() + ")"};
     }
+}
+
+} // namespace
+
+ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder)
+{
+    matcher.reset();
+    if (!recorder)
+        return readInto(fd, matcher, matcher);
+    RecordingSink sink(matcher, *recorder);
+    ReadResult result = readInto(fd, sink, matcher);
+    if (result.outcome != ReadOutcome::Read && matcher.done()) {
+        // Without recording the reading would have ended where the matcher was satisfied.
+        matcher.finish();
+        return {ReadOutcome::Read, {}, false};
+    }
+    return result;
 }

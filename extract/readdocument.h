@@ -3,6 +3,7 @@
 // reader.
 #include <string>
 
+class TextRecorder;
 class WordMatcher;
 
 enum class ReadOutcome { Read, NotReadable, Unrecognised };
@@ -10,7 +11,14 @@ enum class ReadOutcome { Read, NotReadable, Unrecognised };
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::Read;
     std::string reason; // for NotReadable and Unrecognised
+    // The answer belongs to the document as it is, whatever the moment: it was read to its end (or
+    // its reason lies in its bytes, not in a failure of the disk or of the reader's memory). Only
+    // such answers may be remembered.
+    bool lasting = true;
 };
 
 // Reads the document into the matcher (reset first, finished after). Never throws.
-ReadResult readDocument(int fd, WordMatcher &matcher);
+// With a recorder, the whole document is read (never stopping at the first hit) and its text kept
+// there; a failure after the matcher was satisfied then still answers as the matcher says, as a
+// reading that had stopped there would have, but that answer is not lasting.
+ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder = nullptr);

@@ -178,6 +178,10 @@ void WordMatcher::reset()
 {
     m_found.assign(m_terms.size(), false);
     m_missing = m_terms.size();
+    m_foundHere.assign(m_terms.size(), false);
+    m_missingHere = m_terms.size();
+    m_hasPlaces = false;
+    m_hits = 0;
     m_paragraph.clear();
     m_snippet.clear();
     m_hitSeen = false;
@@ -188,17 +192,29 @@ void WordMatcher::reset()
 void WordMatcher::finish()
 {
     matchPending(true);
+    endPlace();
 }
 
 void WordMatcher::beginPlace(PlaceKind kind, int number, std::string_view nameUtf8)
 {
     matchPending(true);
+    endPlace();
+    m_hasPlaces = true;
     m_place = MatchPlace{kind, number, std::string(nameUtf8)};
+}
+
+// Counts the place that ends if it holds every term, and starts the next one empty.
+void WordMatcher::endPlace()
+{
+    if (m_missingHere == 0 && !m_terms.empty())
+        ++m_hits;
+    m_foundHere.assign(m_terms.size(), false);
+    m_missingHere = m_terms.size();
 }
 
 void WordMatcher::text(std::string_view utf8)
 {
-    if (done())
+    if (placeSettled())
         return;
     m_paragraph.append(utf8);
     if (m_paragraph.size() > PieceBytes)
@@ -224,19 +240,25 @@ std::string WordMatcher::foldForMatching(std::string_view utf8)
 // across the seam is still found.
 void WordMatcher::matchPending(bool paragraphEnds)
 {
-    if (m_paragraph.empty() || done()) {
+    if (m_paragraph.empty() || placeSettled()) {
         if (paragraphEnds)
             m_paragraph.clear();
         return;
     }
     m_folded.clear();
     fold(m_paragraph, m_folded, nullptr);
+    // Terms found in this place already need no second look; before the first hit no term was
+    // found anywhere, so all of them are looked for and the first hit is the earliest of them.
     size_t firstHit = std::string::npos;
     for (size_t t = 0; t < m_terms.size(); ++t) {
+        if (m_foundHere[t])
+            continue;
         const size_t at = m_folded.find(m_terms[t]);
         if (at == std::string::npos)
             continue;
         firstHit = std::min(firstHit, at);
+        m_foundHere[t] = true;
+        --m_missingHere;
         if (!m_found[t]) {
             m_found[t] = true;
             --m_missing;
@@ -268,7 +290,9 @@ void WordMatcher::noteFirstHit(size_t foldedOffset)
     if (backCodePoints(m_paragraph, original, SnippetBefore + 10) == 0) {
         from = 0;
     } else {
-        const size_t blank = m_paragraph.find(' ', from);
+        // Any blank will do: the text may come with line breaks inside a paragraph (plain text) or
+        // with them made blanks (the text cache), and the snippet must not depend on which.
+        const size_t blank = m_paragraph.find_first_of(" \t\n\r\f\v", from);
         if (blank != std::string::npos && blank < original)
             from = blank + 1;
     }

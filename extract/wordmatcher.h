@@ -7,6 +7,10 @@
 // terms not yet found; a phrase therefore never crosses a paragraph, cell or slide part, while a word
 // split by formatting (handed over in pieces) is found whole. The snippet is cut from the paragraph
 // of the first hit, as the document has it.
+//
+// It also counts the places (pages, sheets, slides) where every term occurs. That needs the whole
+// document, so the matcher is satisfied early (done()) only while the document has shown no place;
+// for formats without places the whole document is one place.
 #include "textsink.h"
 
 #include <optional>
@@ -31,9 +35,12 @@ public:
     void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
     void text(std::string_view utf8) override;
     void endParagraph() override;
-    bool done() const override { return m_missing == 0; }
+    bool done() const override { return m_missing == 0 && !m_hasPlaces; }
 
     bool allFound() const { return m_missing == 0; }
+    // Places where every term occurs, once the document is finished: 1 for a hit in a document
+    // without places; 0 for a hit whose words are spread over several places.
+    int hits() const { return m_hits; }
     // About 80 characters around the first hit, blanks joined, "…" where cut.
     const std::string &snippet() const { return m_snippet; }
     // Where the first hit is, for formats with places.
@@ -46,10 +53,17 @@ public:
 private:
     void matchPending(bool paragraphEnds);
     void noteFirstHit(size_t foldedOffset);
+    void endPlace();
+    // Nothing the rest of this place holds can change the answer or the count.
+    bool placeSettled() const { return m_missing == 0 && m_missingHere == 0; }
 
     std::vector<std::string> m_terms;
     std::vector<bool> m_found;
     size_t m_missing = 0;
+    std::vector<bool> m_foundHere; // in the current place
+    size_t m_missingHere = 0;
+    bool m_hasPlaces = false;
+    int m_hits = 0;
     size_t m_longestTerm = 0;
     std::string m_paragraph; // text of the current paragraph not yet matched
     std::string m_folded;

@@ -37,7 +37,7 @@ template <typename Step> void guarded(void *data, Step step)
     try {
         step(*parse);
     } catch (const std::bad_alloc &) {
-        parse->fail(std::make_exception_ptr(NotReadable("too large")));
+        parse->fail(std::make_exception_ptr(ReadFailure("too large")));
     } catch (...) {
         parse->fail(std::current_exception());
     }

@@ -21,6 +21,14 @@ std::string zipErrorReason(int code)
     }
 }
 
+// libzip's lack of memory is the reader's, not the document's.
+[[noreturn]] void throwZipError(int code)
+{
+    if (code == ZIP_ER_MEMORY)
+        throw ReadFailure(zipErrorReason(code));
+    throw NotReadable(zipErrorReason(code));
+}
+
 struct ZipFile {
     zip_file_t *file;
     ~ZipFile() { zip_fclose(file); }
@@ -33,12 +41,14 @@ ZipContainer::ZipContainer(int fd)
     // libzip closes the descriptor it is given; the caller keeps its own.
     const int own = dup(fd);
     if (own < 0)
-        throw NotReadable("too many open files");
+        throw ReadFailure("too many open files");
     int error = 0;
     m_zip = zip_fdopen(own, ZIP_RDONLY, &error);
     if (!m_zip) {
         close(own);
-        throw NotReadable(error == ZIP_ER_NOZIP ? "damaged" : zipErrorReason(error));
+        if (error == ZIP_ER_NOZIP)
+            throw NotReadable("damaged");
+        throwZipError(error);
     }
 }
 
@@ -69,14 +79,14 @@ void ZipContainer::read(const std::string &name, const std::function<bool(std::s
     const unsigned long long packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
-        throw NotReadable(zipErrorReason(zip_error_code_zip(zip_get_error(m_zip))));
+        throwZipError(zip_error_code_zip(zip_get_error(m_zip)));
     ZipFile closer{file};
     char buffer[64 * 1024];
     unsigned long long unpacked = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0)
-            throw NotReadable(zipErrorReason(zip_error_code_zip(zip_file_get_error(file))));
+            throwZipError(zip_error_code_zip(zip_file_get_error(file)));
         if (n == 0)
             return;
         unpacked += zip_uint64_t(n);

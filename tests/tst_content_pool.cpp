@@ -9,6 +9,9 @@
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
 #include "content/contentstatus.h"
+#include "content/textcache.h"
+#include "searchtesttools.h"
+#include "textsink.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +44,24 @@ QString outcomeText(const ContentAnswer &a)
     case ContentOutcome::Unrecognised: return QStringLiteral("unrecognised: ") + a.text;
     }
     return {};
+}
+
+// All a search shows of an answer.
+QString answerText(const ContentAnswer &a)
+{
+    return outcomeText(a)
+           + QStringLiteral(" [%1] place %2/%3/%4 hits %5").arg(a.text).arg(a.placeKind).arg(a.placeNumber).arg(a.placeName).arg(a.hits);
+}
+
+// The answer of a document that went to a reader, where there is none to start.
+bool wentToAReader(const ContentAnswer &a)
+{
+    return outcomeText(a).startsWith(QStringLiteral("not readable: the reader program could not be started"));
+}
+
+QString legacyFixture(const QString &name)
+{
+    return QStringLiteral(ORVENDALE_SOURCE_DIR "/tests/data/legacy/") + name;
 }
 
 // Every file below dir with its size and time, to see that nothing was written.
@@ -81,10 +103,25 @@ private slots:
     void tally_data();
     void tally();
     void statusTexts();
+    void foundTexts_data();
+    void foundTexts();
+    void secondSearchAnswersFromTheCache();
+    void changedFileIsReadAgain();
+    void unreadableFileIsNotShownFromTheCache();
+    void switchedOffReadsEverything_data();
+    void switchedOffReadsEverything();
+    void recordedTextTravelsInPieces_data();
+    void recordedTextTravelsInPieces();
+    void failuresOfTheReaderAreNotRemembered_data();
+    void failuresOfTheReaderAreNotRemembered();
 
 private:
     // Runs a search over paths (ids are their positions) and waits for its end.
     std::map<quint64, ContentAnswer> search(const QString &text, const QList<QByteArray> &paths);
+    // The same, by a pool whose reader program does not exist: every document that reaches a reader
+    // is "not readable: the reader program could not be started".
+    std::map<quint64, ContentAnswer> searchWithoutReaders(const QString &text, const QList<QByteArray> &paths,
+                                                          TextCache *cache);
 
     QTemporaryDir m_dir;
     // The readers start in this folder, which nothing else writes to, so a file they left behind
@@ -129,6 +166,20 @@ std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, co
     if (!finished.wait(60000))
         qWarning("the search did not finish");
     disconnect(connection);
+    return answers;
+}
+
+std::map<quint64, ContentAnswer> TestContentPool::searchWithoutReaders(const QString &text,
+                                                                      const QList<QByteArray> &paths, TextCache *cache)
+{
+    auto pool = std::make_unique<ContentSearch>();
+    pool->setReaderProgram(m_dir.path() + QStringLiteral("/no-such-reader"));
+    pool->setTextCache(cache);
+    std::swap(pool, m_search);
+    auto answers = search(text, paths);
+    std::swap(pool, m_search);
+    if (pool->readerCount() != 0)
+        qWarning("a reader runs");
     return answers;
 }
 
@@ -486,6 +537,196 @@ void TestContentPool::statusTexts()
     QCOMPARE(lines.size(), 21);
     QCOMPARE(lines.first(), QStringLiteral("/d/0.docx: damaged"));
     QCOMPARE(lines.last(), QStringLiteral("…"));
+}
+
+void TestContentPool::foundTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("pdf page") << int(PlaceKind::Page) << 3 << "" << "page 3: …the needle…";
+    QTest::newRow("sheet by its name") << int(PlaceKind::Sheet) << 2 << "Budget"
+                                       << "Budget: …the needle…";
+    QTest::newRow("sheet name with a line break") << int(PlaceKind::Sheet) << 2 << "Q1\nplan"
+                                                  << "Q1 plan: …the needle…";
+    QTest::newRow("sheet without a name") << int(PlaceKind::Sheet) << 1 << ""
+                                          << "…the needle…";
+    QTest::newRow("slide") << int(PlaceKind::Slide) << 4 << "page4" << "slide 4: …the needle…";
+    QTest::newRow("no place") << -1 << 0 << "" << "…the needle…";
+}
+
+void TestContentPool::foundTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    ContentAnswer answer;
+    answer.outcome = ContentOutcome::Hit;
+    answer.text = QStringLiteral("…the needle…");
+    answer.placeKind = kind;
+    answer.placeNumber = number;
+    answer.placeName = name;
+    QCOMPARE(foundText(answer), found);
+}
+
+// A second search over the same files answers from the cache, without a reader: every format, its
+// places and counts, documents that are not readable, and for other words than the first search's.
+void TestContentPool::secondSearchAnswersFromTheCache()
+{
+    QList<QByteArray> paths;
+    for (const char *file : {"report.docx", "report.odt", "report.rtf", "budget.xlsx", "budget.ods", "slides.pptx",
+                                "slides.odp", "notes-utf8.txt", "notes-utf16.txt"})
+        paths << QFile::encodeName(fixture(file));
+    for (const char *file : {"words.pdf", "words.doc", "budget.xls", "slides.ppt", "encrypted.pdf", "scanned.pdf",
+                                "encrypted.doc"})
+        paths << QFile::encodeName(legacyFixture(file));
+    const QStringList queries{"marmalade", "STRASSE", "xylophone", "marzipanvault", "quetzalplume narwhal",
+                              "\"apricot banana\"", "budget"};
+    std::map<QString, std::map<quint64, ContentAnswer>> read;
+    for (const QString &query : queries)
+        read[query] = search(query, paths);
+
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-second"));
+    m_search->setTextCache(&cache);
+    const auto recording = search(QStringLiteral("marmalade"), paths);
+    for (const auto &[id, answer] : read[QStringLiteral("marmalade")])
+        QCOMPARE(answerText(recording.at(id)), answerText(answer));
+
+    for (const QString &query : queries) {
+        const auto cached = searchWithoutReaders(query, paths, &cache);
+        QCOMPARE(cached.size(), read[query].size());
+        for (const auto &[id, answer] : read[query])
+            QCOMPARE(answerText(cached.at(id)) + ' ' + query, answerText(answer) + ' ' + query);
+    }
+}
+
+void TestContentPool::changedFileIsReadAgain()
+{
+    const QString path = m_dir.path() + QStringLiteral("/changing.txt");
+    writeFile(path, "the needle is here\n");
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-changed"));
+    m_search->setTextCache(&cache);
+    QCOMPARE(outcomeText(search(QStringLiteral("needle"), {QFile::encodeName(path)}).at(0)), QStringLiteral("hit"));
+    QCOMPARE(outcomeText(searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache).at(0)),
+             QStringLiteral("hit"));
+    writeFile(path, "the thread is here\n"); // the same size
+    QVERIFY(wentToAReader(searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache).at(0)));
+    QCOMPARE(outcomeText(search(QStringLiteral("needle"), {QFile::encodeName(path)}).at(0)), QStringLiteral("no hit"));
+    QCOMPARE(outcomeText(searchWithoutReaders(QStringLiteral("thread"), {QFile::encodeName(path)}, &cache).at(0)),
+             QStringLiteral("hit"));
+}
+
+// A file the user can no longer open is not answered from the cache, and its text leaves the cache.
+void TestContentPool::unreadableFileIsNotShownFromTheCache()
+{
+    const QByteArray path = QFile::encodeName(m_dir.path()) + "/secr\xE9t.txt"; // not valid UTF-8
+    {
+        FILE *f = fopen(path.constData(), "w");
+        QVERIFY(f);
+        fputs("the needle is here\n", f);
+        fclose(f);
+    }
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-unreadable"));
+    m_search->setTextCache(&cache);
+    QCOMPARE(outcomeText(search(QStringLiteral("needle"), {path}).at(0)), QStringLiteral("hit"));
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const auto identity = TextCache::identify(fd);
+    close(fd);
+    QVERIFY(identity);
+    QVERIFY(cache.lookup(*identity));
+    QCOMPARE(chmod(path.constData(), 0), 0);
+    std::map<quint64, ContentAnswer> answers;
+    {
+        // The worker thread the search starts inherits the dropped override.
+        searchtest::WithoutAccessOverride ordinaryUser;
+        const int probe = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (probe >= 0) {
+            close(probe);
+            unlink(path.constData());
+            QSKIP("this user can read any file");
+        }
+        answers = searchWithoutReaders(QStringLiteral("needle"), {path}, &cache);
+    }
+    unlink(path.constData());
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("not readable: cannot be opened: Permission denied"));
+    QVERIFY(!cache.lookup(*identity));
+}
+
+void TestContentPool::switchedOffReadsEverything_data()
+{
+    QTest::addColumn<bool>("unset"); // no cache at all, or the cache switched off
+    QTest::newRow("no cache") << true;
+    QTest::newRow("cache switched off") << false;
+}
+
+void TestContentPool::switchedOffReadsEverything()
+{
+    QFETCH(bool, unset);
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-switch-") + QString::number(unset));
+    m_search->setTextCache(&cache);
+    const QList<QByteArray> paths{QFile::encodeName(fixture("report.docx")), QFile::encodeName(legacyFixture("words.pdf"))};
+    search(QStringLiteral("marmalade"), paths);
+    if (!unset)
+        cache.setEnabled(false);
+    const auto answers = searchWithoutReaders(QStringLiteral("marmalade"), paths, unset ? nullptr : &cache);
+    for (const auto &[id, answer] : answers)
+        QVERIFY2(wentToAReader(answer), qPrintable(outcomeText(answer)));
+    QCOMPARE(answers.size(), size_t(2));
+}
+
+void TestContentPool::recordedTextTravelsInPieces_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("many pieces") << 400 * 1000 << true;
+    QTest::newRow("more than a reader records") << 17 * 1000 * 1000 << false;
+}
+
+// A document's text crosses to the window in pieces and comes back whole; text beyond what a reader
+// records is still answered, but read again next time.
+void TestContentPool::recordedTextTravelsInPieces()
+{
+    QFETCH(int, bytes);
+    QFETCH(bool, kept);
+    QByteArray text;
+    text.reserve(bytes + 100);
+    for (int line = 0; text.size() < bytes; ++line)
+        text += "line " + QByteArray::number(line) + " of plain words about nothing much\n";
+    text += "and at the very end a needle\n";
+    const QString path = m_dir.path() + QStringLiteral("/long-%1.txt").arg(bytes);
+    writeFile(path, text);
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-long-%1").arg(bytes));
+    m_search->setTextCache(&cache);
+    m_search->setTimeLimit(300000);
+    const auto read = search(QStringLiteral("needle"), {QFile::encodeName(path)});
+    QCOMPARE(outcomeText(read.at(0)), QStringLiteral("hit"));
+    const auto cached = searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache);
+    if (kept)
+        QCOMPARE(answerText(cached.at(0)), answerText(read.at(0)));
+    else
+        QVERIFY2(wentToAReader(cached.at(0)), qPrintable(outcomeText(cached.at(0))));
+}
+
+void TestContentPool::failuresOfTheReaderAreNotRemembered_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("reader crashes") << QByteArray("ORVENDALE-TEST-FAULT:crash\n");
+    QTest::newRow("reader hangs") << QByteArray("ORVENDALE-TEST-FAULT:hang\n");
+}
+
+// A crash or a time-out says nothing lasting about the document: the next search reads it again.
+void TestContentPool::failuresOfTheReaderAreNotRemembered()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.path() + QStringLiteral("/fault-%1.txt").arg(QTest::currentDataTag());
+    writeFile(path, content);
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-fault-%1").arg(QTest::currentDataTag()));
+    m_search->setTextCache(&cache);
+    m_search->setTimeLimit(1000);
+    QVERIFY(outcomeText(search(QStringLiteral("needle"), {QFile::encodeName(path)}).at(0)).startsWith("not readable"));
+    QVERIFY(wentToAReader(searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache).at(0)));
 }
 
 ORVENDALE_TEST_MAIN(TestContentPool)

@@ -5,6 +5,7 @@
 
 #include "contentfixtures.h"
 
+#include "cacheddocument.h"
 #include "readdocument.h"
 #include "wordmatcher.h"
 
@@ -31,6 +32,7 @@ struct Outcome {
     bool found = false;
     std::string snippet;
     std::optional<MatchPlace> place;
+    int hits = 0;
 };
 
 std::vector<std::string> foldedTerms(const QStringList &terms)
@@ -41,19 +43,32 @@ std::vector<std::string> foldedTerms(const QStringList &terms)
     return folded;
 }
 
-Outcome readFile(const QString &path, const QStringList &terms)
+Outcome outcomeOf(const WordMatcher &matcher, ReadResult result = {})
+{
+    return {std::move(result), matcher.allFound(), matcher.snippet(), matcher.hitPlace(), matcher.hits()};
+}
+
+Outcome readFile(const QString &path, const QStringList &terms, TextRecorder *recorder = nullptr)
 {
     const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("cannot open test file");
     WordMatcher matcher(foldedTerms(terms));
-    Outcome outcome;
-    outcome.result = readDocument(fd, matcher);
+    const ReadResult result = readDocument(fd, matcher, recorder);
     close(fd);
-    outcome.found = matcher.allFound();
-    outcome.snippet = matcher.snippet();
-    outcome.place = matcher.hitPlace();
-    return outcome;
+    return outcomeOf(matcher, result);
+}
+
+// What a search shows of an outcome: hit or not, the snippet, the place of the first hit, the count.
+QString summary(const Outcome &o)
+{
+    QString place = QStringLiteral("-");
+    if (o.place)
+        place = QStringLiteral("%1/%2/%3").arg(int(o.place->kind)).arg(o.place->number).arg(
+            QString::fromStdString(o.place->name));
+    return QStringLiteral("%1 [%2] %3 hits %4")
+        .arg(o.found ? "hit" : "no hit", QString::fromStdString(o.snippet), place)
+        .arg(o.hits);
 }
 
 QString outcomeText(const Outcome &o)
@@ -78,6 +93,12 @@ private slots:
     void snippet();
     void matcherRules_data();
     void matcherRules();
+    void placesWithEveryWord_data();
+    void placesWithEveryWord();
+    void recordedTextAnswersAsTheFile_data();
+    void recordedTextAnswersAsTheFile();
+    void recordingGivesUpPastItsLimit();
+    void recordingKeepsAHitFoundBeforeAFailure();
     void longParagraphSeams();
     void hostile_data();
     void hostile();
@@ -137,20 +158,33 @@ void TestContentReaders::places_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("hits"); // places with every word
+    const int sheet = int(PlaceKind::Sheet), slide = int(PlaceKind::Slide), page = int(PlaceKind::Page);
     QTest::newRow("xlsx first sheet") << "budget.xlsx"
-                                      << "revenue" << int(PlaceKind::Sheet) << 1 << "Budget";
+                                      << "revenue" << sheet << 1 << "Budget" << 1;
     QTest::newRow("xlsx second sheet") << "budget.xlsx"
-                                       << "xylophone" << int(PlaceKind::Sheet) << 2 << "Archive";
+                                       << "xylophone" << sheet << 2 << "Archive" << 1;
     QTest::newRow("ods second sheet") << "budget.ods"
-                                      << "xylophone" << int(PlaceKind::Sheet) << 2 << "Archive";
+                                      << "xylophone" << sheet << 2 << "Archive" << 1;
     QTest::newRow("pptx notes") << "slides.pptx"
-                                << "narwhal" << int(PlaceKind::Slide) << 2 << "";
+                                << "narwhal" << slide << 2 << "" << 1;
     QTest::newRow("pptx first slide") << "slides.pptx"
-                                      << "welcome" << int(PlaceKind::Slide) << 1 << "";
+                                      << "welcome" << slide << 1 << "" << 1;
     QTest::newRow("odp notes") << "slides.odp"
-                               << "narwhal" << int(PlaceKind::Slide) << 2 << "page2";
+                               << "narwhal" << slide << 2 << "page2" << 1;
     QTest::newRow("docx has no places") << "report.docx"
-                                        << "quokka" << -1 << 0 << "";
+                                        << "quokka" << -1 << 0 << "" << 1;
+    QTest::newRow("pdf second page") << "../legacy/words.pdf"
+                                     << "marzipanvault" << page << 2 << "" << 1;
+    QTest::newRow("pdf every page") << "../legacy/words.pdf"
+                                    << "headerlark" << page << 1 << "" << 2;
+    QTest::newRow("xls sheet named like a word") << "../legacy/budget.xls"
+                                                 << "budget" << sheet << 2 << "Budget"
+                                                 << 1;
+    QTest::newRow("ppt third slide") << "../legacy/slides.ppt"
+                                     << "marzipanvault" << slide << 3 << "" << 1;
+    QTest::newRow("doc has no places") << "../legacy/words.doc"
+                                       << "marzipanvault" << -1 << 0 << "" << 1;
 }
 
 void TestContentReaders::places()
@@ -160,6 +194,7 @@ void TestContentReaders::places()
     QFETCH(int, kind);
     QFETCH(int, number);
     QFETCH(QString, name);
+    QFETCH(int, hits);
     const Outcome o = readFile(fixture(file), {term});
     QCOMPARE(outcomeText(o), QStringLiteral("hit"));
     QCOMPARE(o.place ? int(o.place->kind) : -1, kind);
@@ -167,6 +202,7 @@ void TestContentReaders::places()
         QCOMPARE(o.place->number, number);
         QCOMPARE(QString::fromStdString(o.place->name), name);
     }
+    QCOMPARE(o.hits, hits);
 }
 
 void TestContentReaders::snippet()
@@ -175,7 +211,7 @@ void TestContentReaders::snippet()
     Outcome o = readFile(fixture("report.docx"), {"MARMALADE"});
     QCOMPARE(QString::fromStdString(o.snippet), QStringLiteral("The budget for the year covers marmalade and bread."));
     o = readFile(fixture("notes-utf16.txt"), {"retriever"});
-    QCOMPARE(QString::fromStdString(o.snippet), QStringLiteral("…line with golden retriever across a line break."));
+    QCOMPARE(QString::fromStdString(o.snippet), QStringLiteral("…A line with golden retriever across a line break."));
 }
 
 void TestContentReaders::matcherRules_data()
@@ -221,6 +257,123 @@ void TestContentReaders::matcherRules()
     matcher.finish();
     QCOMPARE(matcher.allFound(), found);
     QCOMPARE(QString::fromStdString(matcher.snippet()), snippet);
+}
+
+void TestContentReaders::placesWithEveryWord_data()
+{
+    QTest::addColumn<QStringList>("pieces"); // "|" ends a paragraph, "#" begins the next page
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<int>("firstPage"); // of the first hit, 0 for none
+    QTest::newRow("no places: the document is one") << QStringList{"alpha", "|", "beta"}
+                                                    << QStringList{"beta", "alpha"} << true << 1 << 0;
+    QTest::newRow("every word on two pages") << QStringList{"#", "alpha beta", "#", "gamma", "#", "beta", "|", "alpha"}
+                                             << QStringList{"alpha", "beta"} << true << 2 << 1;
+    QTest::newRow("words spread over pages")
+        << QStringList{"#", "alpha", "#", "beta"} << QStringList{"alpha", "beta"} << true << 0 << 1;
+    QTest::newRow("first hit on a later page")
+        << QStringList{"#", "gamma", "#", "gamma", "#", "x beta alpha"} << QStringList{"alpha", "beta"} << true << 1 << 3;
+    QTest::newRow("a page with only some words")
+        << QStringList{"#", "alpha", "#", "alpha beta"} << QStringList{"alpha", "beta"} << true << 1 << 1;
+    QTest::newRow("no hit") << QStringList{"#", "alpha", "#", "alpha"} << QStringList{"alpha", "beta"} << false << 0
+                            << 1;
+    QTest::newRow("a phrase per page")
+        << QStringList{"#", "one two", "#", "one", "|", "two", "#", "one two"} << QStringList{"one two"} << true << 2 << 1;
+    QTest::newRow("one word on every page")
+        << QStringList{"#", "x needle", "#", "needle", "#", "needle y"} << QStringList{"needle"} << true << 3 << 1;
+}
+
+// Pages count where every word occurs on them; the first hit keeps its page. With places the whole
+// document is read (the matcher is never satisfied early), without them it may stop at the hit.
+void TestContentReaders::placesWithEveryWord()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, terms);
+    QFETCH(bool, found);
+    QFETCH(int, hits);
+    QFETCH(int, firstPage);
+    WordMatcher matcher(foldedTerms(terms));
+    int page = 0;
+    for (const QString &piece : pieces) {
+        if (piece == QLatin1String("|"))
+            matcher.endParagraph();
+        else if (piece == QLatin1String("#"))
+            matcher.beginPlace(PlaceKind::Page, ++page, {});
+        else
+            matcher.text(piece.toStdString());
+    }
+    matcher.endParagraph();
+    QCOMPARE(matcher.done(), found && page == 0);
+    matcher.finish();
+    QCOMPARE(matcher.allFound(), found);
+    QCOMPARE(matcher.hits(), hits);
+    QCOMPARE(matcher.hitPlace() ? matcher.hitPlace()->number : 0, found || matcher.hitPlace() ? firstPage : 0);
+}
+
+void TestContentReaders::recordedTextAnswersAsTheFile_data()
+{
+    QTest::addColumn<QString>("file");
+    const QStringList files{"report.docx",          "report.odt",           "report.rtf",          "budget.xlsx",
+                            "budget.ods",           "slides.pptx",          "slides.odp",          "notes-utf8.txt",
+                            "notes-utf16.txt",      "notes-1252.txt",       "../legacy/words.pdf", "../legacy/words.doc",
+                            "../legacy/budget.xls", "../legacy/slides.ppt"};
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+// The text recorded while a document is read for one search answers every later search as reading
+// the file would: same hit, snippet, place and count. The recording reads on past the first hit.
+void TestContentReaders::recordedTextAnswersAsTheFile()
+{
+    QFETCH(QString, file);
+    TextRecorder recorder;
+    const Outcome first = readFile(fixture(file), {"marmalade"}, &recorder);
+    QCOMPARE(outcomeText(first), outcomeText(readFile(fixture(file), {"marmalade"})));
+    QVERIFY(first.result.lasting);
+    QVERIFY(!recorder.gaveUp());
+    const QList<QStringList> searches{{"marmalade"},  {"STRASSE"},   {"σοφος"},        {"banana", "apricot"},
+                                      {"xylophone"},  {"narwhal"},   {"quetzalplume"}, {"marzipanvault"},
+                                      {"yodelling"},  {"quokka"},    {"budget"},       {"apricot banana"},
+                                      {"4711"},       {"unicorn"},   {"archive"},      {"golden retriever"}};
+    for (const QStringList &terms : searches) {
+        WordMatcher matcher(foldedTerms(terms));
+        replayCachedDocument(recorder.document(), matcher);
+        matcher.finish();
+        QCOMPARE(summary(outcomeOf(matcher)) + ' ' + terms.join(' '),
+                 summary(readFile(fixture(file), terms)) + ' ' + terms.join(' '));
+    }
+}
+
+void TestContentReaders::recordingGivesUpPastItsLimit()
+{
+    TextRecorder recorder(100);
+    recorder.text(std::string(60, 'a'));
+    recorder.endParagraph();
+    QVERIFY(!recorder.gaveUp());
+    recorder.beginPlace(PlaceKind::Page, 1, "x");
+    recorder.text(std::string(30, 'b'));
+    QVERIFY(recorder.gaveUp());
+    QVERIFY(recorder.document().places.empty());
+}
+
+// Recording reads on where a plain reading would have stopped at the hit. A failure further on then
+// leaves the hit standing, as without recording, but such an answer is not remembered; where the
+// words were not found before it, the failure is the document's answer.
+void TestContentReaders::recordingKeepsAHitFoundBeforeAFailure()
+{
+    const QString path = m_dir.path() + QStringLiteral("/late-bomb.docx");
+    writeDocx(path, wordBody("<w:p><w:r><w:t>needle first</w:t></w:r></w:p><w:p><w:r><w:t>" + QByteArray(64 << 20, ' ')
+                             + "</w:t></w:r></w:p>"));
+    QCOMPARE(outcomeText(readFile(path, {"needle"})), QStringLiteral("hit"));
+    TextRecorder recorder;
+    const Outcome early = readFile(path, {"needle"}, &recorder);
+    QCOMPARE(outcomeText(early), QStringLiteral("hit"));
+    QVERIFY(!early.result.lasting);
+    TextRecorder another;
+    const Outcome missing = readFile(path, {"unicorn"}, &another);
+    QCOMPARE(outcomeText(missing), QStringLiteral("not readable: packed too densely (a zip bomb?)"));
+    QVERIFY(missing.result.lasting);
 }
 
 void TestContentReaders::longParagraphSeams()

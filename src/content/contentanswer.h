@@ -24,6 +24,9 @@ struct ContentAnswer {
     int placeKind = -1;  // a PlaceKind (page, sheet, slide) of the first hit, -1 without one
     int placeNumber = 0; // 1-based
     QString placeName;   // the sheet's name
+    // Places (pages, sheets, slides) where every word occurs; a hit in a document without places
+    // counts 1, a hit whose words are spread over several places 0. 0 for anything but a hit.
+    int hits = 0;
 };
 
 Q_DECLARE_METATYPE(ContentAnswer)

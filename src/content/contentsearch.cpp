@@ -1,7 +1,11 @@
 #include "content/contentsearch.h"
 
 #include "content/readerprogram.h"
+#include "content/textcache.h"
+#include "extractlimits.h"
+#include "matchanswer.h"
 #include "protocol.h"
+#include "wordmatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
@@ -25,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 // Answers travel to the window at most this often, or sooner when many have gathered.
 constexpr auto BatchInterval = std::chrono::milliseconds(15);
 constexpr int BatchSize = 512;
+// A reader's recorded text of one document, encoded: the text it may record, and room for the
+// places' numbers.
+constexpr size_t MaxRecordedBytes = extractlimits::RecordedTextBytes + (4u << 20);
 
 QString systemError(int error)
 {
@@ -32,10 +40,11 @@ QString systemError(int error)
 }
 
 // Opens a document for its reader; -1 with the reason when it is no regular file or cannot be
-// opened. The type is checked before opening (a FIFO would block, a device may act on open) and
-// again on the descriptor (the name may have been replaced in between).
-int openDocument(const QByteArray &path, QString &reason)
+// opened (denied: the user may not read it). The type is checked before opening (a FIFO would block,
+// a device may act on open) and again on the descriptor (the name may have been replaced in between).
+int openDocument(const QByteArray &path, QString &reason, bool &denied)
 {
+    denied = false;
     struct stat before;
     if (stat(path.constData(), &before) != 0) {
         reason = QStringLiteral("cannot be opened: ") + systemError(errno);
@@ -47,6 +56,7 @@ int openDocument(const QByteArray &path, QString &reason)
     }
     const int fd = open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        denied = errno == EACCES || errno == EPERM;
         reason = QStringLiteral("cannot be opened: ") + systemError(errno);
         return -1;
     }
@@ -73,6 +83,7 @@ ContentAnswer answerFrom(const extractprotocol::Answer &a)
     answer.placeKind = a.placeKind;
     answer.placeNumber = a.placeNumber;
     answer.placeName = QString::fromUtf8(a.placeName);
+    answer.hits = a.hits;
     return answer;
 }
 
@@ -111,14 +122,16 @@ class ContentSearch::Worker {
 public:
     Worker(ContentSearch *search, quint64 run, std::shared_ptr<Shared> shared,
            std::vector<std::unique_ptr<ReaderProcess>> &readers, ReaderSettings settings, int readerCount,
-           int timeLimit, std::string query)
+           int timeLimit, const ContentQuery &query, TextCache *cache)
         : m_search(search)
         , m_run(run)
         , m_shared(std::move(shared))
         , m_readers(readers)
         , m_settings(std::move(settings))
         , m_timeLimit(timeLimit)
-        , m_query(std::move(query))
+        , m_cache(cache)
+        , m_query(extractprotocol::encodeQuery(query.terms, cache != nullptr))
+        , m_matcher(query.terms)
     {
         m_readers.resize(size_t(std::max(readerCount, 1)));
         m_slots.resize(m_readers.size());
@@ -157,6 +170,11 @@ private:
         bool busy = false;
         quint64 document = 0;
         Clock::time_point deadline;
+        // While recording: the answer has arrived, the document's text is on its way.
+        bool answered = false;
+        std::optional<FileIdentity> identity; // of the file handed over, for the cache
+        std::string recorded;
+        bool overflowed = false;
     };
 
     int busyCount() const
@@ -184,19 +202,37 @@ private:
                 ContentDocument document = std::move(m_pending.front());
                 m_pending.pop_front();
                 handOver(i, document);
+                // Documents answered from the cache come one after another here: the window
+                // still gets them in batches as they come.
+                if (Clock::now() - m_lastBatch >= BatchInterval || m_batch.size() >= BatchSize)
+                    sendBatch();
             }
         }
     }
 
     // Gives the document to reader i, starting the reader if needed; documents that cannot be
-    // opened, or that no reader can take, are answered here.
+    // opened, that the cache answers, or that no reader can take, are answered here.
     void handOver(size_t i, const ContentDocument &document)
     {
         QString reason;
-        const int fd = openDocument(document.path, reason);
+        bool denied = false;
+        const int fd = openDocument(document.path, reason, denied);
         if (fd < 0) {
+            // The user may no longer read it: the cache keeps none of its text either.
+            if (denied && m_cache)
+                m_cache->dropUnreadable(document.path);
             m_batch.append(notReadable(document.id, reason));
             return;
+        }
+        std::optional<FileIdentity> identity;
+        if (m_cache) {
+            identity = TextCache::identify(fd);
+            const std::optional<CachedDocument> cached = identity ? m_cache->lookup(*identity) : std::nullopt;
+            if (cached) {
+                close(fd);
+                m_batch.append(answerFromCache(document.id, *cached));
+                return;
+            }
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!m_readers[i]) {
@@ -217,7 +253,11 @@ private:
             }
             if (sent && reader.send(extractprotocol::encodeDocument(document.id), fd)) {
                 close(fd);
-                m_slots[i] = {true, document.id, Clock::now() + std::chrono::milliseconds(m_timeLimit)};
+                m_slots[i] = Slot{};
+                m_slots[i].busy = true;
+                m_slots[i].document = document.id;
+                m_slots[i].deadline = Clock::now() + std::chrono::milliseconds(m_timeLimit);
+                m_slots[i].identity = identity;
                 return;
             }
             // A reader that ended while idle (it was ended from outside): start a fresh one.
@@ -258,6 +298,17 @@ private:
         }
     }
 
+    // A document the cache holds, matched here as a reader would have matched the file.
+    ContentAnswer answerFromCache(quint64 id, const CachedDocument &cached)
+    {
+        if (!cached.notReadable.empty())
+            return notReadable(id, QString::fromStdString(cached.notReadable));
+        m_matcher.reset();
+        replayCachedDocument(cached, m_matcher);
+        m_matcher.finish();
+        return answerFrom(matchedAnswer(id, m_matcher));
+    }
+
     void takeAnswer(size_t i)
     {
         std::string message;
@@ -265,19 +316,56 @@ private:
         const ssize_t n = extractprotocol::receiveMessage(m_readers[i]->socket(), message, &fd);
         if (fd >= 0)
             close(fd);
-        extractprotocol::Answer answer;
-        if (n > 0 && extractprotocol::decodeAnswer(message, answer) && answer.id == m_slots[i].document) {
-            m_batch.append(answerFrom(answer));
-            m_slots[i].busy = false;
+        Slot &slot = m_slots[i];
+        if (n > 0 && (slot.answered ? takeRecorded(slot, message) : takeReadersAnswer(slot, message)))
             return;
-        }
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
-        // The reader died in the middle of the document (or said something it never says).
+        // The reader died in the middle of the document (or said something it never says). After
+        // the answer only the text for the cache is lost.
         const QString reason = n == 0 ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed");
         m_readers[i].reset();
-        m_batch.append(notReadable(m_slots[i].document, reason));
-        m_slots[i].busy = false;
+        if (!slot.answered)
+            m_batch.append(notReadable(slot.document, reason));
+        slot = Slot{};
+    }
+
+    bool takeReadersAnswer(Slot &slot, const std::string &message)
+    {
+        extractprotocol::Answer answer;
+        if (!extractprotocol::decodeAnswer(message, answer) || answer.id != slot.document)
+            return false;
+        m_batch.append(answerFrom(answer));
+        if (m_cache)
+            slot.answered = true; // the recorded text follows
+        else
+            slot = Slot{};
+        return true;
+    }
+
+    // The pieces of a document's recorded text and their end, which frees the reader.
+    bool takeRecorded(Slot &slot, const std::string &message)
+    {
+        uint64_t id = 0;
+        std::string piece;
+        bool whole = false;
+        if (extractprotocol::decodeText(message, id, piece) && id == slot.document) {
+            // Never more than a reader may record, whatever a reader sends.
+            slot.overflowed = slot.overflowed || slot.recorded.size() + piece.size() > MaxRecordedBytes;
+            if (slot.overflowed)
+                std::string().swap(slot.recorded);
+            else
+                slot.recorded += piece;
+            return true;
+        }
+        if (!extractprotocol::decodeTextEnd(message, id, whole) || id != slot.document)
+            return false;
+        CachedDocument document;
+        if (whole && !slot.overflowed && slot.identity
+            && extractprotocol::decodeCachedDocument(slot.recorded, document))
+            m_cache->store(*slot.identity, document);
+        slot = Slot{};
+        return true;
     }
 
     void checkDeadlines()
@@ -287,9 +375,11 @@ private:
             if (!m_slots[i].busy || now < m_slots[i].deadline)
                 continue;
             m_readers[i].reset();
-            m_slots[i].busy = false;
-            m_batch.append(notReadable(m_slots[i].document,
-                                       QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
+            if (!m_slots[i].answered) {
+                m_batch.append(notReadable(m_slots[i].document,
+                                           QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
+            }
+            m_slots[i] = Slot{};
         }
     }
 
@@ -312,7 +402,9 @@ private:
     std::vector<std::unique_ptr<ReaderProcess>> &m_readers;
     const ReaderSettings m_settings;
     const int m_timeLimit;
+    TextCache *const m_cache; // null: none, or switched off for this search
     const std::string m_query;
+    WordMatcher m_matcher; // for documents answered from the cache
     std::vector<Slot> m_slots;
     std::deque<ContentDocument> m_pending;
     bool m_inboxClosed = false;
@@ -366,6 +458,11 @@ void ContentSearch::setTestFaults(bool on)
     m_settings.testFaults = on;
 }
 
+void ContentSearch::setTextCache(TextCache *cache)
+{
+    m_cache = cache;
+}
+
 int ContentSearch::readerCount() const
 {
     if (m_running)
@@ -385,8 +482,9 @@ void ContentSearch::start(const ContentQuery &query)
     m_added = 0;
     m_answered = 0;
     m_shared = std::make_shared<Shared>();
+    TextCache *cache = m_cache && m_cache->isEnabled() ? m_cache : nullptr;
     auto worker = std::make_shared<Worker>(this, m_run, m_shared, m_readers, m_settings, m_readerCount, m_timeLimit,
-                                           extractprotocol::encodeQuery(query.terms));
+                                           query, cache);
     m_thread = std::thread([worker] { worker->run(); });
 }
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+class TextCache;
+
 class ContentSearch : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,11 @@ public:
     void setIdleTimeout(int milliseconds); // readers end this long after a search, default 30 s
     void setReaderMemory(quint64 mebibytes);
     void setTestFaults(bool on); // tests only
+    // The text cache (not owned; null: none, the default). While it is set and enabled, a document
+    // whose text it holds is answered from it, without a reader, and the readers read every other
+    // document whole and hand its text back for it. The cache must outlive every search started
+    // while it is set; changing it takes effect at the next start().
+    void setTextCache(TextCache *cache);
 
     // Starts a search for query (not empty); a search still running is stopped first.
     void start(const ContentQuery &query);
@@ -72,6 +79,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     quint64 m_run = 0;
+    TextCache *m_cache = nullptr;
     bool m_running = false;
     qint64 m_added = 0;
     qint64 m_answered = 0;

@@ -2,6 +2,7 @@
 
 #include "localization/catalogue.h"
 #include "search/rowtexts.h"
+#include "textsink.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ QString readingProgressText(qint64 read, qint64 total)
 QString notReadableText(qint64 count)
 {
     return TranslateString(QStringLiteral("Not readable: %s")).replace(QLatin1String("%s"), FormatThousands(count));
+}
+
+QString foundText(const ContentAnswer &answer)
+{
+    const QString number = QString::number(answer.placeNumber);
+    switch (answer.placeKind) {
+    case int(PlaceKind::Page):
+        return TranslateString(QStringLiteral("page")) + QLatin1Char(' ') + number + QStringLiteral(": ") + answer.text;
+    case int(PlaceKind::Slide):
+        return TranslateString(QStringLiteral("slide")) + QLatin1Char(' ') + number + QStringLiteral(": ")
+               + answer.text;
+    case int(PlaceKind::Sheet):
+        // A sheet is known by its name; one without a name (a damaged file) is not worth naming.
+        if (!answer.placeName.isEmpty())
+            return answer.placeName.simplified() + QStringLiteral(": ") + answer.text;
+        break;
+    }
+    return answer.text;
 }
 
 ContentTally::ContentTally(bool everyFile)

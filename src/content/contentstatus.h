@@ -10,6 +10,10 @@
 QString readingProgressText(qint64 read, qint64 total);
 // "Not readable: N" (translated).
 QString notReadableText(qint64 count);
+// The "Found" text of a hit: the place of the first hit where the format has places, then the text
+// around it: "page 3: …" (PDF), the sheet's name ("Budget: …"), "slide 4: …" (presentations);
+// the text alone for formats without places ("page" and "slide" translated).
+QString foundText(const ContentAnswer &answer);
 
 // The documents of one search that could not be read, and how answers count.
 class ContentTally {

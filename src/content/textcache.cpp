@@ -117,52 +117,6 @@ void removeCacheFile(const QString &path)
 
 } // namespace
 
-void replayCachedDocument(const CachedDocument &document, TextSink &sink)
-{
-    for (const CachedPlace &place : document.places) {
-        if (place.kind >= 0)
-            sink.beginPlace(PlaceKind(place.kind), place.number, place.name);
-        std::string_view rest = place.text;
-        while (!rest.empty()) {
-            const size_t end = rest.find('\n');
-            const std::string_view paragraph = rest.substr(0, end);
-            if (!paragraph.empty())
-                sink.text(paragraph);
-            sink.endParagraph();
-            if (sink.done())
-                return;
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        }
-    }
-}
-
-void TextRecorder::beginPlace(PlaceKind kind, int number, std::string_view nameUtf8)
-{
-    m_document.places.push_back({int(kind), number, std::string(nameUtf8), {}});
-    m_paragraphOpen = false;
-}
-
-void TextRecorder::text(std::string_view utf8)
-{
-    if (m_document.places.empty())
-        m_document.places.emplace_back();
-    std::string &text = m_document.places.back().text;
-    if (!m_paragraphOpen && !text.empty())
-        text += '\n';
-    m_paragraphOpen = true;
-    // A line feed inside a paragraph would split it when replayed; inside one it is a blank.
-    const size_t from = text.size();
-    text += utf8;
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] == '\n')
-            text[i] = ' ';
-}
-
-void TextRecorder::endParagraph()
-{
-    m_paragraphOpen = false;
-}
-
 TextCache::TextCache(QString folder, int64_t limitBytes)
     : m_folder(std::move(folder))
     , m_limit(limitBytes)
@@ -279,6 +233,13 @@ std::optional<FileIdentity> TextCache::identify(const QByteArray &path)
     const std::optional<FileIdentity> identity = identify(fd);
     ::close(fd);
     return identity;
+}
+
+void TextCache::dropUnreadable(const QByteArray &path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0)
+        dropEntry(uint64_t(st.st_dev), uint64_t(st.st_ino));
 }
 
 int64_t TextCache::nextUse()

@@ -11,7 +11,7 @@
 //
 // Any failure of the cache (a damaged file, a full disk, a locked database) turns it off for the
 // rest of the session: the search then simply reads every document.
-#include "textsink.h"
+#include "cacheddocument.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,37 +32,6 @@ struct FileIdentity {
     int64_t modified = 0; // nanoseconds since the epoch
     int64_t changed = 0;
     bool operator==(const FileIdentity &) const = default;
-};
-
-// A whole document's text: its places (none for formats without them) with their paragraphs
-// joined by line feeds, or the reason it could not be read.
-struct CachedPlace {
-    int kind = -1; // a PlaceKind, or -1 for the document as a whole
-    int number = 0;
-    std::string name;
-    std::string text;
-};
-
-struct CachedDocument {
-    std::vector<CachedPlace> places;
-    std::string notReadable;
-};
-
-// Hands cached text to a sink as a reader would have, up to the point the sink is satisfied.
-void replayCachedDocument(const CachedDocument &document, TextSink &sink);
-
-// A sink that keeps everything a reader hands over, for storing; it is never satisfied early.
-class TextRecorder : public TextSink {
-public:
-    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
-    void text(std::string_view utf8) override;
-    void endParagraph() override;
-    bool done() const override { return false; }
-    const CachedDocument &document() const { return m_document; }
-
-private:
-    CachedDocument m_document;
-    bool m_paragraphOpen = false;
 };
 
 class TextCache {
@@ -87,6 +56,9 @@ public:
     std::optional<FileIdentity> identify(const QByteArray &path);
     // The identity of a file already open for reading.
     static std::optional<FileIdentity> identify(int fd);
+    // Drops any entry of the file at path, which the user could not open (looked up by its status
+    // only: the file is not opened again).
+    void dropUnreadable(const QByteArray &path);
 
     // Keeps a whole document's text; a reading that stopped early is not the document's text and
     // must not be stored. A document of more than half the limit is not kept.

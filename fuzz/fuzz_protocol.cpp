@@ -1,0 +1,39 @@
+// Fuzz target: the messages a reader sends to the window (answers, pieces of recorded text and
+// their end, and a whole recorded document), decoded as the window decodes them. A reader is not
+// trusted: whatever it sends must decode to something sane or be refused, and whatever decodes must
+// encode back to the same message.
+#include "fuzzsupport.h"
+#include "protocol.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace extractprotocol;
+    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+
+    Answer answer;
+    if (decodeAnswer(bytes, answer)) {
+        FUZZ_CHECK(answer.hits >= 0);
+        if (answer.placeName.size() <= 1024 && answer.text.size() <= 4096)
+            FUZZ_CHECK(encodeAnswer(answer) == bytes || answer.hits == INT32_MAX);
+    }
+    uint64_t id = 0;
+    std::string piece;
+    if (decodeText(bytes, id, piece))
+        FUZZ_CHECK(encodeText(id, piece) == bytes);
+    bool whole = false;
+    if (decodeTextEnd(bytes, id, whole))
+        FUZZ_CHECK(encodeTextEnd(id, whole) == bytes);
+    CachedDocument document;
+    if (decodeCachedDocument(bytes, document)) {
+        FUZZ_CHECK(document.places.size() <= size / 16);
+        for (const CachedPlace &place : document.places)
+            FUZZ_CHECK(place.kind >= -1 && place.kind <= 2);
+        FUZZ_CHECK(encodeCachedDocument(document) == bytes);
+    }
+    return 0;
+}
