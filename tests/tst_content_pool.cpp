@@ -50,7 +50,12 @@ QString outcomeText(const ContentAnswer &a)
 QString answerText(const ContentAnswer &a)
 {
     return outcomeText(a)
-           + QStringLiteral(" [%1] place %2/%3/%4 hits %5").arg(a.text).arg(a.placeKind).arg(a.placeNumber).arg(a.placeName).arg(a.hits);
+           + QStringLiteral(" [%1] place %2/%3/%4 hits %5")
+                 .arg(a.text)
+                 .arg(a.placeKind)
+                 .arg(a.placeNumber)
+                 .arg(a.placeName)
+                 .arg(a.hits);
 }
 
 // The answer of a document that went to a reader, where there is none to start.
@@ -170,7 +175,7 @@ std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, co
 }
 
 std::map<quint64, ContentAnswer> TestContentPool::searchWithoutReaders(const QString &text,
-                                                                      const QList<QByteArray> &paths, TextCache *cache)
+                                                                       const QList<QByteArray> &paths, TextCache *cache)
 {
     auto pool = std::make_unique<ContentSearch>();
     pool->setReaderProgram(m_dir.path() + QStringLiteral("/no-such-reader"));
@@ -545,15 +550,18 @@ void TestContentPool::foundTexts_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("found");
-    QTest::newRow("pdf page") << int(PlaceKind::Page) << 3 << "" << "page 3: …the needle…";
+    QTest::newRow("pdf page") << int(PlaceKind::Page) << 3 << ""
+                              << "page 3: …the needle…";
     QTest::newRow("sheet by its name") << int(PlaceKind::Sheet) << 2 << "Budget"
                                        << "Budget: …the needle…";
     QTest::newRow("sheet name with a line break") << int(PlaceKind::Sheet) << 2 << "Q1\nplan"
                                                   << "Q1 plan: …the needle…";
     QTest::newRow("sheet without a name") << int(PlaceKind::Sheet) << 1 << ""
                                           << "…the needle…";
-    QTest::newRow("slide") << int(PlaceKind::Slide) << 4 << "page4" << "slide 4: …the needle…";
-    QTest::newRow("no place") << -1 << 0 << "" << "…the needle…";
+    QTest::newRow("slide") << int(PlaceKind::Slide) << 4 << "page4"
+                           << "slide 4: …the needle…";
+    QTest::newRow("no place") << -1 << 0 << ""
+                              << "…the needle…";
 }
 
 void TestContentPool::foundTexts()
@@ -577,12 +585,12 @@ void TestContentPool::secondSearchAnswersFromTheCache()
 {
     QList<QByteArray> paths;
     for (const char *file : {"report.docx", "report.odt", "report.rtf", "budget.xlsx", "budget.ods", "slides.pptx",
-                                "slides.odp", "notes-utf8.txt", "notes-utf16.txt"})
+                             "slides.odp", "notes-utf8.txt", "notes-utf16.txt"})
         paths << QFile::encodeName(fixture(file));
-    for (const char *file : {"words.pdf", "words.doc", "budget.xls", "slides.ppt", "encrypted.pdf", "scanned.pdf",
-                                "encrypted.doc"})
+    for (const char *file :
+         {"words.pdf", "words.doc", "budget.xls", "slides.ppt", "encrypted.pdf", "scanned.pdf", "encrypted.doc"})
         paths << QFile::encodeName(legacyFixture(file));
-    const QStringList queries{"marmalade", "STRASSE", "xylophone", "marzipanvault", "quetzalplume narwhal",
+    const QStringList queries{"marmalade",          "STRASSE", "xylophone", "marzipanvault", "quetzalplume narwhal",
                               "\"apricot banana\"", "budget"};
     std::map<QString, std::map<quint64, ContentAnswer>> read;
     for (const QString &query : queries)
@@ -666,7 +674,8 @@ void TestContentPool::switchedOffReadsEverything()
     QFETCH(bool, unset);
     TextCache cache(m_dir.path() + QStringLiteral("/cache-switch-") + QString::number(unset));
     m_search->setTextCache(&cache);
-    const QList<QByteArray> paths{QFile::encodeName(fixture("report.docx")), QFile::encodeName(legacyFixture("words.pdf"))};
+    const QList<QByteArray> paths{QFile::encodeName(fixture("report.docx")),
+                                  QFile::encodeName(legacyFixture("words.pdf"))};
     search(QStringLiteral("marmalade"), paths);
     if (!unset)
         cache.setEnabled(false);

@@ -64,8 +64,10 @@ QString summary(const Outcome &o)
 {
     QString place = QStringLiteral("-");
     if (o.place)
-        place = QStringLiteral("%1/%2/%3").arg(int(o.place->kind)).arg(o.place->number).arg(
-            QString::fromStdString(o.place->name));
+        place = QStringLiteral("%1/%2/%3")
+                    .arg(int(o.place->kind))
+                    .arg(o.place->number)
+                    .arg(QString::fromStdString(o.place->name));
     return QStringLiteral("%1 [%2] %3 hits %4")
         .arg(o.found ? "hit" : "no hit", QString::fromStdString(o.snippet), place)
         .arg(o.hits);
@@ -179,8 +181,7 @@ void TestContentReaders::places_data()
     QTest::newRow("pdf every page") << "../legacy/words.pdf"
                                     << "headerlark" << page << 1 << "" << 2;
     QTest::newRow("xls sheet named like a word") << "../legacy/budget.xls"
-                                                 << "budget" << sheet << 2 << "Budget"
-                                                 << 1;
+                                                 << "budget" << sheet << 2 << "Budget" << 1;
     QTest::newRow("ppt third slide") << "../legacy/slides.ppt"
                                      << "marzipanvault" << slide << 3 << "" << 1;
     QTest::newRow("doc has no places") << "../legacy/words.doc"
@@ -266,20 +267,20 @@ void TestContentReaders::placesWithEveryWord_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<int>("hits");
     QTest::addColumn<int>("firstPage"); // of the first hit, 0 for none
-    QTest::newRow("no places: the document is one") << QStringList{"alpha", "|", "beta"}
-                                                    << QStringList{"beta", "alpha"} << true << 1 << 0;
+    QTest::newRow("no places: the document is one")
+        << QStringList{"alpha", "|", "beta"} << QStringList{"beta", "alpha"} << true << 1 << 0;
     QTest::newRow("every word on two pages") << QStringList{"#", "alpha beta", "#", "gamma", "#", "beta", "|", "alpha"}
                                              << QStringList{"alpha", "beta"} << true << 2 << 1;
     QTest::newRow("words spread over pages")
         << QStringList{"#", "alpha", "#", "beta"} << QStringList{"alpha", "beta"} << true << 0 << 1;
-    QTest::newRow("first hit on a later page")
-        << QStringList{"#", "gamma", "#", "gamma", "#", "x beta alpha"} << QStringList{"alpha", "beta"} << true << 1 << 3;
+    QTest::newRow("first hit on a later page") << QStringList{"#", "gamma", "#", "gamma", "#", "x beta alpha"}
+                                               << QStringList{"alpha", "beta"} << true << 1 << 3;
     QTest::newRow("a page with only some words")
         << QStringList{"#", "alpha", "#", "alpha beta"} << QStringList{"alpha", "beta"} << true << 1 << 1;
     QTest::newRow("no hit") << QStringList{"#", "alpha", "#", "alpha"} << QStringList{"alpha", "beta"} << false << 0
                             << 1;
-    QTest::newRow("a phrase per page")
-        << QStringList{"#", "one two", "#", "one", "|", "two", "#", "one two"} << QStringList{"one two"} << true << 2 << 1;
+    QTest::newRow("a phrase per page") << QStringList{"#", "one two", "#", "one", "|", "two", "#", "one two"}
+                                       << QStringList{"one two"} << true << 2 << 1;
     QTest::newRow("one word on every page")
         << QStringList{"#", "x needle", "#", "needle", "#", "needle y"} << QStringList{"needle"} << true << 3 << 1;
 }
@@ -314,9 +315,9 @@ void TestContentReaders::placesWithEveryWord()
 void TestContentReaders::recordedTextAnswersAsTheFile_data()
 {
     QTest::addColumn<QString>("file");
-    const QStringList files{"report.docx",          "report.odt",           "report.rtf",          "budget.xlsx",
-                            "budget.ods",           "slides.pptx",          "slides.odp",          "notes-utf8.txt",
-                            "notes-utf16.txt",      "notes-1252.txt",       "../legacy/words.pdf", "../legacy/words.doc",
+    const QStringList files{"report.docx",          "report.odt",          "report.rtf",          "budget.xlsx",
+                            "budget.ods",           "slides.pptx",         "slides.odp",          "notes-utf8.txt",
+                            "notes-utf16.txt",      "notes-1252.txt",      "../legacy/words.pdf", "../legacy/words.doc",
                             "../legacy/budget.xls", "../legacy/slides.ppt"};
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << file;
@@ -332,10 +333,10 @@ void TestContentReaders::recordedTextAnswersAsTheFile()
     QCOMPARE(outcomeText(first), outcomeText(readFile(fixture(file), {"marmalade"})));
     QVERIFY(first.result.lasting);
     QVERIFY(!recorder.gaveUp());
-    const QList<QStringList> searches{{"marmalade"},  {"STRASSE"},   {"σοφος"},        {"banana", "apricot"},
-                                      {"xylophone"},  {"narwhal"},   {"quetzalplume"}, {"marzipanvault"},
-                                      {"yodelling"},  {"quokka"},    {"budget"},       {"apricot banana"},
-                                      {"4711"},       {"unicorn"},   {"archive"},      {"golden retriever"}};
+    const QList<QStringList> searches{{"marmalade"}, {"STRASSE"}, {"σοφος"},        {"banana", "apricot"},
+                                      {"xylophone"}, {"narwhal"}, {"quetzalplume"}, {"marzipanvault"},
+                                      {"yodelling"}, {"quokka"},  {"budget"},       {"apricot banana"},
+                                      {"4711"},      {"unicorn"}, {"archive"},      {"golden retriever"}};
     for (const QStringList &terms : searches) {
         WordMatcher matcher(foldedTerms(terms));
         replayCachedDocument(recorder.document(), matcher);

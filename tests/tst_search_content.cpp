@@ -10,6 +10,7 @@
 #include "actions/resultlist.h"
 #include "common/appglobals.h"
 #include "common/dialogs.h"
+#include "common/inifile.h"
 #include "content/contentsearch.h"
 #include "search/resultmodel.h"
 #include "search/searchcontroller.h"
@@ -53,6 +54,7 @@ private slots:
     void nameThatIsNotUtf8();
     void folderThroughALink();
     void stopWhileAReaderHangs();
+    void rememberedText();
 
 private:
     QToolButton *button(int category) const;
@@ -336,6 +338,48 @@ void TestSearchContent::stopWhileAReaderHangs()
         QVERIFY(QFile::remove(dir->filePath(QStringLiteral("hang%1.txt").arg(i))));
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), QStringList{"a-found.txt"});
+}
+
+// With "Remember Document Text" on (the default) a repeated search is answered from the cache, even
+// with no reader program at all; switched off, or after "Forget Remembered Text", the readers are
+// asked again. The choice is stored.
+void TestSearchContent::rememberedText()
+{
+    copyFixtures();
+    QVERIFY(form->RememberText1->isChecked());
+    form->contentSearch()->setIdleTimeout(0); // no reader outlives its search
+    searchFor(QStringLiteral("marmalade"), 6);
+    const QStringList first = namesListed();
+    QVERIFY(first.size() >= 5);
+    const QString firstFound = model()->foundText(0);
+
+    QTRY_COMPARE(form->contentSearch()->readerCount(), 0);
+    form->contentSearch()->setReaderProgram(dir->filePath(QStringLiteral("no-such-reader")));
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), first);
+    QCOMPARE(model()->foundText(0), firstFound);
+    // Bytes of no known format are not remembered (they take a reader a moment to pass over): here
+    // they meet the missing reader.
+    QCOMPARE(form->NotReadableLabel->text(), QStringLiteral("Not readable: 1"));
+    QVERIFY2(form->NotReadableLabel->toolTip().contains(QStringLiteral("blob.bin")),
+             qPrintable(form->NotReadableLabel->toolTip()));
+
+    form->RememberText1->trigger(); // off
+    QVERIFY(!form->RememberText1->isChecked());
+    QCOMPARE(SettingsIni->readString(SettingsSection, QStringLiteral("RememberText"), QString()),
+             QStringLiteral("OFF"));
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), QStringList());
+    QVERIFY(form->NotReadableLabel->text().startsWith(QStringLiteral("Not readable: ")));
+
+    form->RememberText1->trigger(); // on again: the text is still there
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), first);
+
+    form->ForgetText1->trigger();
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), QStringList());
+    QVERIFY(form->NotReadableLabel->isVisible());
 }
 
 ORVENDALE_TEST_MAIN(TestSearchContent)

@@ -45,6 +45,8 @@ inline const Key CalculateFilesize{QStringLiteral("CalculateFilesize"), OptionOn
 inline const Key ShowIcons{QStringLiteral("ShowIcons"), OptionOff};
 inline const Key HideInitialPath{QStringLiteral("HideInitialPath"), OptionOff};
 inline const Key HideFileExtension{QStringLiteral("HideFileExtension"), OptionOff};
+// Settings > Remember Document Text: content searches keep the text they read in the cache folder.
+inline const Key RememberText{QStringLiteral("RememberText"), OptionOn};
 } // namespace keys
 
 // True when a file can be created in Folder: "chk.tmp" is created exclusively and removed at once.

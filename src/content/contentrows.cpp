@@ -61,7 +61,7 @@ void ContentRows::takeAnswers(const QList<ContentAnswer> &answers)
         ++m_read;
         if (m_tally->settle(answer, it->second.path()) == ContentOutcome::Hit) {
             rows.append(std::move(it->second));
-            found.append(RowFinding{answer.text});
+            found.append(RowFinding{foundText(answer), answer.hits});
         }
         m_waiting.erase(it);
     }

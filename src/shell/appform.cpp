@@ -1,6 +1,10 @@
 #include "shell/appform.h"
 #include "actions/resultlist.h"
 #include "common/widgetnames.h"
+#include "content/contentrows.h"
+#include "content/contentsearch.h"
+#include "content/textcache.h"
+#include "search/searchcontroller.h"
 #include "common/appglobals.h"
 #include "common/asciicase.h"
 #include "common/connectguarded.h"
@@ -68,11 +72,18 @@ TAppForm::TAppForm(QWidget *parent, std::function<void(const QString &)> folderO
     connectSearch(std::move(folderObserver));
     connectActions();
     connectUpdateCheck();
+    connectTextCache();
     // A failure in the start-up routine leaves the window open without its settings and captions.
     runGuarded([this] { FormCreate(); });
 }
 
-TAppForm::~TAppForm() = default;
+// The search and the reader pool end before the text cache they may still be using goes.
+TAppForm::~TAppForm()
+{
+    delete Search;
+    delete m_contentRows;
+    delete m_contentSearch;
+}
 
 // ---- building the window ----
 
@@ -226,6 +237,12 @@ void TAppForm::buildMenus()
 
     Settings1 = named(bar->addMenu(QStringLiteral("Settings")), "Settings1");
     LeaveOut1 = newItem(Settings1, "LeaveOut1", QStringLiteral("Folders to Leave Out..."));
+    Settings1->addSeparator();
+    RememberText1 = newItem(Settings1, "RememberText1", QStringLiteral("Remember Document Text"));
+    RememberText1->setCheckable(true);
+    RememberText1->setChecked(true);
+    ForgetText1 = newItem(Settings1, "ForgetText1", QStringLiteral("Forget Remembered Text"));
+    Settings1->addSeparator();
     ResettoDefaults1 = newItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults"));
 
     Help1 = named(bar->addMenu(QStringLiteral("Help")), "Help1");
@@ -274,6 +291,7 @@ void TAppForm::FormCreate()
     LeaveOutFolders = settings::readValue(*SettingsIni, settings::keys::LeaveOut);
 
     readOptions();
+    applyRememberText(settings::readOption(*SettingsIni, settings::keys::RememberText));
     LoadLanguage(settings::readValue(*SettingsIni, settings::keys::LanguageFile));
     captionControls();
     showFolderState(SearchFolder); // the stored folder may be gone since
@@ -338,5 +356,7 @@ void TAppForm::captionControls()
     Settings1->setTitle(tr_("Settings"));
     LeaveOut1->setText(tr_("Folders to Leave Out") + dots);
     ResettoDefaults1->setText(tr_("Reset to Defaults"));
+    RememberText1->setText(tr_("Remember Document Text"));
+    ForgetText1->setText(tr_("Forget Remembered Text"));
     m_resultList->captionControls();
 }

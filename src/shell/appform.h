@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -21,6 +22,7 @@ class QToolButton;
 class ResultList;
 class ContentRows;
 class ContentSearch;
+class TextCache;
 class SearchController;
 class SortArrow;
 struct SearchOptions;
@@ -86,6 +88,8 @@ public:
     QAction *RemovefromList1 = nullptr;        // "Remove from List"
     QMenu *Settings1 = nullptr;                // "Settings"
     QAction *LeaveOut1 = nullptr;              // "Folders to Leave Out..."
+    QAction *RememberText1 = nullptr;          // "Remember Document Text", checked while content searches keep text
+    QAction *ForgetText1 = nullptr;            // "Forget Remembered Text"
     QAction *ResettoDefaults1 = nullptr;       // "Reset to Defaults"
     QMenu *Help1 = nullptr;                    // "Help"
     QAction *Help2 = nullptr;                  // "Online Help"
@@ -147,6 +151,7 @@ private:
     void connectSearch(std::function<void(const QString &)> folderObserver);
     void connectActions();
     void connectUpdateCheck();
+    void connectTextCache();
 
     // The stored outer size, applied once the window is shown and its frame can be measured.
     QSize PendingOuterSize;
@@ -210,9 +215,10 @@ private:
     void searchFinished(bool interrupted, const QString &elapsedText);
     void showNotReadable();
     ContentSearch *m_contentSearch = nullptr;
-    ContentRows *m_contentRows = nullptr; // the walk's rows on their way to the readers
-    bool m_contentSearched = false;       // the search running or last run was a content search
-    Category m_lastCategory;              // the category of the last search, ALL FILES before any
+    std::unique_ptr<TextCache> m_textCache; // the text content searches remember, in the cache folder
+    ContentRows *m_contentRows = nullptr;   // the walk's rows on their way to the readers
+    bool m_contentSearched = false;         // the search running or last run was a content search
+    Category m_lastCategory;                // the category of the last search, ALL FILES before any
     void setSearchInputsEnabled(bool enabled);
 
     // ---- actions ----
@@ -248,6 +254,15 @@ public:
 
 private:
     void showFileCount();
+
+    // ---- text cache ----
+public:
+    void RememberText1Click();
+    void ForgetText1Click();
+    TextCache *textCache() const { return m_textCache.get(); }
+
+private:
+    void applyRememberText(bool on);
 
     // ---- update check ----
 public:
