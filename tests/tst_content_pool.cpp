@@ -170,6 +170,7 @@ std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, co
     m_search->finishAdding();
     if (!finished.wait(60000))
         qWarning("the search did not finish");
+    m_search->flushTextCache(); // recorded text is stored on a thread of its own
     disconnect(connection);
     return answers;
 }

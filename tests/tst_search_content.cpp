@@ -353,6 +353,7 @@ void TestSearchContent::rememberedText()
     QVERIFY(first.size() >= 5);
     const QString firstFound = model()->foundText(0);
 
+    form->contentSearch()->flushTextCache(); // recorded text is stored on a thread of its own
     QTRY_COMPARE(form->contentSearch()->readerCount(), 0);
     form->contentSearch()->setReaderProgram(dir->filePath(QStringLiteral("no-such-reader")));
     searchFor(QStringLiteral("marmalade"), 6);
@@ -373,6 +374,7 @@ void TestSearchContent::rememberedText()
     QVERIFY(form->NotReadableLabel->text().startsWith(QStringLiteral("Not readable: ")));
 
     form->RememberText1->trigger(); // on again: the text is still there
+    form->contentSearch()->flushTextCache();
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), first);
 

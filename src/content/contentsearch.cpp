@@ -1,4 +1,5 @@
 #include "content/contentsearch.h"
+#include "content/cachewriter.h"
 
 #include "content/readerprogram.h"
 #include "content/textcache.h"
@@ -122,7 +123,7 @@ class ContentSearch::Worker {
 public:
     Worker(ContentSearch *search, quint64 run, std::shared_ptr<Shared> shared,
            std::vector<std::unique_ptr<ReaderProcess>> &readers, ReaderSettings settings, int readerCount,
-           int timeLimit, const ContentQuery &query, TextCache *cache)
+           int timeLimit, const ContentQuery &query, TextCache *cache, CacheWriter *writer)
         : m_search(search)
         , m_run(run)
         , m_shared(std::move(shared))
@@ -130,6 +131,7 @@ public:
         , m_settings(std::move(settings))
         , m_timeLimit(timeLimit)
         , m_cache(cache)
+        , m_writer(writer)
         , m_query(extractprotocol::encodeQuery(query.terms, cache != nullptr))
         , m_matcher(query.terms)
     {
@@ -363,7 +365,7 @@ private:
         CachedDocument document;
         if (whole && !slot.overflowed && slot.identity
             && extractprotocol::decodeCachedDocument(slot.recorded, document))
-            m_cache->store(*slot.identity, document);
+            m_writer->store(*slot.identity, std::move(document));
         slot = Slot{};
         return true;
     }
@@ -402,7 +404,8 @@ private:
     std::vector<std::unique_ptr<ReaderProcess>> &m_readers;
     const ReaderSettings m_settings;
     const int m_timeLimit;
-    TextCache *const m_cache; // null: none, or switched off for this search
+    TextCache *const m_cache;    // null: none, or switched off for this search
+    CacheWriter *const m_writer; // stores into m_cache, when that is set
     const std::string m_query;
     WordMatcher m_matcher; // for documents answered from the cache
     std::vector<Slot> m_slots;
@@ -460,7 +463,19 @@ void ContentSearch::setTestFaults(bool on)
 
 void ContentSearch::setTextCache(TextCache *cache)
 {
+    if (cache == m_cache)
+        return;
+    stop(); // the writer goes with the cache it writes to
+    m_writer.reset();
     m_cache = cache;
+    if (cache)
+        m_writer = std::make_unique<CacheWriter>(cache);
+}
+
+void ContentSearch::flushTextCache()
+{
+    if (m_writer)
+        m_writer->flush();
 }
 
 int ContentSearch::readerCount() const
@@ -484,7 +499,7 @@ void ContentSearch::start(const ContentQuery &query)
     m_shared = std::make_shared<Shared>();
     TextCache *cache = m_cache && m_cache->isEnabled() ? m_cache : nullptr;
     auto worker = std::make_shared<Worker>(this, m_run, m_shared, m_readers, m_settings, m_readerCount, m_timeLimit,
-                                           query, cache);
+                                           query, cache, m_writer.get());
     m_thread = std::thread([worker] { worker->run(); });
 }
 

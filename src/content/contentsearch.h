@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+class CacheWriter;
 class TextCache;
 
 class ContentSearch : public QObject {
@@ -40,7 +41,11 @@ public:
     // whose text it holds is answered from it, without a reader, and the readers read every other
     // document whole and hand its text back for it. The cache must outlive every search started
     // while it is set; changing it takes effect at the next start().
+    // Recorded text is stored by a thread of its own (see CacheWriter): a search never waits for it.
+    // Setting another cache stops a running search.
     void setTextCache(TextCache *cache);
+    // Waits until the text recorded so far is stored (tests, benchmarks).
+    void flushTextCache();
 
     // Starts a search for query (not empty); a search still running is stopped first.
     void start(const ContentQuery &query);
@@ -80,6 +85,7 @@ private:
     std::thread m_thread;
     quint64 m_run = 0;
     TextCache *m_cache = nullptr;
+    std::unique_ptr<CacheWriter> m_writer;
     bool m_running = false;
     qint64 m_added = 0;
     qint64 m_answered = 0;

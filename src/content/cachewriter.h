@@ -1,0 +1,42 @@
+#pragma once
+// Stores the text readers recorded in the text cache on a thread of its own, so that the search
+// never waits for the cache's file: tokenising and writing a document's text costs more than
+// reading it did. What waits to be stored is bounded; past the bound a document is simply not
+// remembered, and the next search reads it again.
+#include "content/textcache.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+class CacheWriter {
+public:
+    static constexpr size_t maxQueuedBytes = size_t(64) << 20;
+
+    explicit CacheWriter(TextCache *cache);
+    // Ends after the document being stored; the others waiting are not stored (a window closing
+    // does not wait for them).
+    ~CacheWriter();
+    CacheWriter(const CacheWriter &) = delete;
+    CacheWriter &operator=(const CacheWriter &) = delete;
+
+    // From any thread.
+    void store(const FileIdentity &file, CachedDocument &&document);
+    // Waits until everything handed over so far is stored (tests).
+    void flush();
+
+private:
+    void run();
+
+    TextCache *const m_cache;
+    std::mutex m_mutex;
+    std::condition_variable m_wake; // work arrived or the writer is ending
+    std::condition_variable m_idle; // the queue ran empty
+    std::deque<std::pair<FileIdentity, CachedDocument>> m_queue;
+    size_t m_queuedBytes = 0;
+    bool m_storing = false;
+    bool m_ending = false;
+    std::thread m_thread;
+};
