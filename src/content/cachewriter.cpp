@@ -1,4 +1,5 @@
 #include "content/cachewriter.h"
+#include "search/threadpriority.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ void CacheWriter::flush()
     m_idle.wait(lock, [this] { return m_ending || (m_queue.empty() && !m_storing); });
 }
 
+// Below the readers and the window: on busy cores the search itself goes first, and what is not
+// stored by the time the queue is full is read again next time.
 void CacheWriter::run()
 {
+    lowerThreadPriority(10);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
