@@ -1,6 +1,7 @@
 #include "content/contentsearch.h"
 
 #include "content/readerprogram.h"
+#include "common/queuedcall.h"
 #include "protocol.h"
 
 #include <QCoreApplication>
@@ -148,8 +149,7 @@ public:
         sendBatch();
         ContentSearch *search = m_search;
         const quint64 run = m_run;
-        QMetaObject::invokeMethod(
-            search, [search, run] { search->workerEnded(run); }, Qt::QueuedConnection);
+        postCall(search, [search, run] { search->workerEnded(run); });
     }
 
 private:
@@ -302,8 +302,7 @@ private:
         const quint64 run = m_run;
         QList<ContentAnswer> batch;
         batch.swap(m_batch);
-        QMetaObject::invokeMethod(
-            search, [search, run, batch] { search->takeAnswers(run, batch); }, Qt::QueuedConnection);
+        postCall(search, [search, run, batch] { search->takeAnswers(run, batch); });
     }
 
     ContentSearch *const m_search;

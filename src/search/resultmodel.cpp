@@ -1,4 +1,5 @@
 #include "search/resultmodel.h"
+#include "common/queuedcall.h"
 #include "search/categories.h"
 #include "search/filetypeicons.h"
 #include "search/ordering.h"
@@ -344,13 +345,10 @@ void ResultModel::sortInBackground(int column, bool descending)
         job->positions = rowOrder(listedRows(), job->column, job->descending);
         job->order = reordered(job->positions);
         // Delivered only while the model exists: its destructor joins this thread first.
-        QMetaObject::invokeMethod(
-            this,
-            [this, job] {
-                if (m_pendingSort.get() == job)
-                    finishPendingSort();
-            },
-            Qt::QueuedConnection);
+        postCall(this, [this, job] {
+            if (m_pendingSort.get() == job)
+                finishPendingSort();
+        });
     });
 }
 
