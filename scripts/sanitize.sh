@@ -70,7 +70,7 @@ for kind in "${kinds[@]}"; do
   start=$SECONDS
   if [ "$kind" = thread ]; then
     cmake --build "$CHECK_TREE" -j "$(nproc)" --target "${THREADED_TESTS[@]}" orvendale-service orvendale-extract
-    BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh "${SERVICE_TESTS[@]}" >/dev/null
+    BUILD_DIR=${BUILD_DIR:-build} bash scripts/build.sh "${SERVICE_TESTS[@]}"
     built=$SECONDS
     run_tests "$CHECK_TREE" "$reports/threads" -R "$(only "${THREADED_TESTS[@]}")" || failed=1
     # The service's reports go to files: the tests read its standard error themselves.
