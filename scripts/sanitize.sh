@@ -20,9 +20,10 @@ THREADED_TESTS=(tst_walkparts tst_search_core tst_search_sort tst_search_window 
   tst_filter_window tst_inifile tst_updatecheck tst_content_pool)
 # The tests that start the web service. Under ThreadSanitizer the service is what runs threads (its
 # event loop, the library's worker pool, the database writer, the watchdog): these tests run from
-# the uninstrumented tree (build/) against build-tsan's service. Qt starts a child with a raw clone
-# system call, which ThreadSanitizer's fork handling never sees, and an instrumented test program
-# then dies in the runtime's own check.
+# the uninstrumented tree (build/) against build-tsan's service. QProcess starts a child with a raw
+# clone system call (CLONE_VM | CLONE_VFORK | CLONE_PIDFD: the child runs in the parent's memory
+# until it execs), which ThreadSanitizer's fork handling never sees, and an instrumented test
+# program then dies in the runtime's own check.
 SERVICE_TESTS=(tst_service tst_online tst_feedback tst_updatenotice)
 
 # Every sanitizer report in a test run's output and in the report folder, with its stack; false
