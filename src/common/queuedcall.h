@@ -22,8 +22,7 @@ extern "C" void __tsan_release(void *address);
 
 namespace queuedcall {
 
-template <typename Call>
-class HandedOver {
+template <typename Call> class HandedOver {
 public:
     explicit HandedOver(Call call)
         : m_call(std::move(call))
@@ -66,8 +65,7 @@ private:
 
 } // namespace queuedcall
 
-template <typename Call>
-void postCall(QObject *receiver, Call call)
+template <typename Call> void postCall(QObject *receiver, Call call)
 {
     QMetaObject::invokeMethod(receiver, queuedcall::HandedOver<Call>(std::move(call)), Qt::QueuedConnection);
 }
