@@ -25,6 +25,12 @@ THREADED_TESTS=(tst_walkparts tst_search_core tst_search_sort tst_search_window 
 # until it execs), which ThreadSanitizer's fork handling never sees, and an instrumented test
 # program then dies in the runtime's own check.
 SERVICE_TESTS=(tst_service tst_online tst_feedback tst_updatenotice)
+# Not under AddressSanitizer: the content reader pool's test starts the reader program of the same
+# tree, and AddressSanitizer's runtime needs system calls (a pipe to probe memory, among others)
+# that the reader's sandbox forbids by design, so every instrumented reader is stopped. The readers
+# themselves run under AddressSanitizer in tst_content_readers, tst_legacyreaders and the fuzz
+# targets; the pool runs under ThreadSanitizer.
+ADDRESS_SKIPPED=(tst_content_pool)
 
 # Every sanitizer report in a test run's output and in the report folder, with its stack; false
 # when there is none.
@@ -80,8 +86,7 @@ for kind in "${kinds[@]}"; do
   else
     cmake --build "$CHECK_TREE" -j "$(nproc)" --target orvendale_tests
     built=$SECONDS
-    # The reader program may open no file, so its reports stay on standard error, in its test's output.
-    run_tests "$CHECK_TREE" "$reports/tests" -E "$(only "${SERVICE_TESTS[@]}")" || failed=1
+    run_tests "$CHECK_TREE" "$reports/tests" -E "$(only "${SERVICE_TESTS[@]}" "${ADDRESS_SKIPPED[@]}")" || failed=1
     # The service's reports go to files: the tests read its standard error themselves.
     ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/service/report" UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/service/report" \
       run_tests "$CHECK_TREE" "$reports/service" -R "$(only "${SERVICE_TESTS[@]}")" || failed=1
