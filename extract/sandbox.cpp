@@ -11,6 +11,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+// GCC names a sanitizer build by macro, clang (before 15) only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVENDALE_SANITIZER_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVENDALE_SANITIZER_BUILD 1
+#endif
+#endif
+#ifndef ORVENDALE_SANITIZER_BUILD
+#define ORVENDALE_SANITIZER_BUILD 0
+#endif
+
 namespace {
 
 void setLimit(int resource, rlim_t value)
@@ -54,7 +66,7 @@ private:
 void limitResources(uint64_t memoryMiB)
 {
     // A sanitizer build reserves terabytes of shadow memory, which a data limit would refuse.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !ORVENDALE_SANITIZER_BUILD
     if (memoryMiB > 0)
         setLimit(RLIMIT_DATA, rlim_t(memoryMiB) << 20);
 #else

@@ -75,7 +75,13 @@ public:
         : m_connection(std::move(connection))
         , m_where(describe(m_connection))
     {
-        connect();
+        try {
+            connect();
+        } catch (...) {
+            // A constructor that throws runs no destructor: the failed connection is closed here.
+            PQfinish(m_conn);
+            throw;
+        }
     }
     ~PostgresStorage() override { PQfinish(m_conn); }
 

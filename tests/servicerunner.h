@@ -25,7 +25,13 @@
 
 class ServiceRunner {
 public:
-    static QString program() { return QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-service"); }
+    // The service of the same build tree, or ORVENDALE_TEST_SERVICE: the ThreadSanitizer stage runs
+    // these tests from an uninstrumented tree against the service of its own tree (scripts/sanitize.sh).
+    static QString program()
+    {
+        const QString chosen = qEnvironmentVariable("ORVENDALE_TEST_SERVICE");
+        return chosen.isEmpty() ? QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-service") : chosen;
+    }
 
     explicit ServiceRunner(const QString &databasePath)
         : m_database(databasePath)

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 class TestIniFile : public QObject {
@@ -150,14 +150,15 @@ private Q_SLOTS:
     {
         // Two running instances each hold their own store on the same file and write at the same time.
         IniFile first(path()), second(path());
-        QFuture<void> other = QtConcurrent::run([&] {
+        // A plain thread, whose join ThreadSanitizer sees (a QFuture's wait happens inside Qt).
+        std::thread other([&] {
             for (int i = 0; i < 20; ++i)
                 second.writeString(QStringLiteral("Settings"), QStringLiteral("Key%1").arg(i),
                                    QStringLiteral("v%1").arg(i));
         });
         for (int i = 0; i < 20; ++i)
             first.writeInteger(QStringLiteral("Settings"), QStringLiteral("Left"), i);
-        other.waitForFinished();
+        other.join();
         IniFile reader(path());
         QCOMPARE(reader.readInteger(QStringLiteral("Settings"), QStringLiteral("Left"), -1), 19);
         for (int i = 0; i < 20; ++i)

@@ -2,6 +2,7 @@
 #include "content/cachewriter.h"
 
 #include "content/readerprogram.h"
+#include "common/queuedcall.h"
 #include "content/textcache.h"
 #include "extractlimits.h"
 #include "matchanswer.h"
@@ -163,8 +164,7 @@ public:
         sendBatch();
         ContentSearch *search = m_search;
         const quint64 run = m_run;
-        QMetaObject::invokeMethod(
-            search, [search, run] { search->workerEnded(run); }, Qt::QueuedConnection);
+        postCall(search, [search, run] { search->workerEnded(run); });
     }
 
 private:
@@ -394,8 +394,7 @@ private:
         const quint64 run = m_run;
         QList<ContentAnswer> batch;
         batch.swap(m_batch);
-        QMetaObject::invokeMethod(
-            search, [search, run, batch] { search->takeAnswers(run, batch); }, Qt::QueuedConnection);
+        postCall(search, [search, run, batch] { search->takeAnswers(run, batch); });
     }
 
     ContentSearch *const m_search;

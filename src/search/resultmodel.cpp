@@ -1,4 +1,5 @@
 #include "search/resultmodel.h"
+#include "common/queuedcall.h"
 #include "search/categories.h"
 #include "search/filetypeicons.h"
 #include "search/ordering.h"
@@ -428,13 +429,10 @@ void ResultModel::sortInBackground(int column, bool descending)
         job->positions = storedOrder(m_order.constData(), std::size_t(m_order.size()), job->column, job->descending);
         job->order = reordered(job->positions);
         // Delivered only while the model exists: its destructor joins this thread first.
-        QMetaObject::invokeMethod(
-            this,
-            [this, job] {
-                if (m_pendingSort.get() == job)
-                    finishPendingSort();
-            },
-            Qt::QueuedConnection);
+        postCall(this, [this, job] {
+            if (m_pendingSort.get() == job)
+                finishPendingSort();
+        });
     });
 }
 
