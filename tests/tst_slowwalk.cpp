@@ -8,6 +8,7 @@
 #include "search/resultmodel.h"
 #include "search/searchcontroller.h"
 
+#include <QDir>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -52,6 +53,13 @@ struct SlowShare {
     }
 };
 
+// Threads of this process: a walk left behind, and its helpers, are gone once it is back to what it
+// was before the test.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 // `folders` folders of `files` files each (named so that their order on disk is not their names').
 void makeTree(const QString &root, int folders, int files)
 {
@@ -66,19 +74,26 @@ void makeTree(const QString &root, int folders, int files)
 class TestSlowWalk : public QObject {
     Q_OBJECT
 private slots:
+    void init() { m_threadsBefore = threadCount(); }
     void cleanup();
     void queriesOverlapAndRowsKeepTheirOrder_data();
     void queriesOverlapAndRowsKeepTheirOrder();
     void stopLeavesWaitingQueriesBehind();
     void stuckShareHoldsNeitherStopNorClosing_data();
     void stuckShareHoldsNeitherStopNorClosing();
+
+private:
+    int m_threadsBefore = 0;
 };
 
-// Queries left waiting by a test end before the next one starts; the real query comes back.
+// Queries left waiting by a test end before the next one starts, and so does a walk left behind
+// (it deletes itself through the event loop); the real query comes back.
 void TestSlowWalk::cleanup()
 {
     SlowShare::answering = true;
     QTRY_COMPARE_WITH_TIMEOUT(SlowShare::inFlight.load(), 0, 30000);
+    QTest::qWaitFor([this] { return threadCount() <= m_threadsBefore; }, 30000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setFileStatusCall(nullptr);
 }
 
