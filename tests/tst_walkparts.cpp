@@ -22,6 +22,11 @@
 
 namespace {
 
+// How a row builder of the tests waits for each file: not at all, asleep (a query on a share: the
+// processor is free meanwhile), or asleep and as long again at work (cold reads that are processor
+// work, as on a virtual disk).
+enum class Waiting { No, Asleep, AsleepAndWorking };
+
 // Makes `count` empty files named by number in the folder open as fd, plus the given extra names.
 QList<QByteArray> makeFiles(int fd, int count, const QList<QByteArray> &extra = {})
 {
@@ -123,15 +128,17 @@ void TestWalkParts::builderKeepsWalkOrder_data()
     QTest::addColumn<int>("folders");
     QTest::addColumn<int>("filesPerFolder");
     QTest::addColumn<int>("maxHelpers");
-    QTest::addColumn<bool>("waiting");        // each row waits a little, as on a disk with nothing cached
+    QTest::addColumn<int>("waiting");         // how each row waits (see Waiting)
     QTest::addColumn<bool>("processorsBusy"); // as the walk last saw them
-    QTest::newRow("one helper, quick") << 40 << 50 << 1 << false << false;
-    QTest::newRow("many helpers, quick") << 40 << 50 << 8 << false << false;
-    QTest::newRow("folders across chunk sizes, quick") << 6 << 700 << 8 << false << false;
-    QTest::newRow("one helper, waiting") << 12 << 30 << 1 << true << false;
-    QTest::newRow("many helpers, waiting") << 40 << 30 << 8 << true << false;
-    QTest::newRow("folders across chunk sizes, waiting") << 3 << 520 << 8 << true << false;
-    QTest::newRow("many helpers, waiting, processors busy") << 40 << 30 << 8 << true << true;
+    QTest::newRow("one helper, quick") << 40 << 50 << 1 << int(Waiting::No) << false;
+    QTest::newRow("many helpers, quick") << 40 << 50 << 8 << int(Waiting::No) << false;
+    QTest::newRow("folders across chunk sizes, quick") << 6 << 700 << 8 << int(Waiting::No) << false;
+    QTest::newRow("one helper, waiting") << 12 << 30 << 1 << int(Waiting::Asleep) << false;
+    QTest::newRow("many helpers, waiting") << 40 << 30 << 8 << int(Waiting::Asleep) << false;
+    QTest::newRow("folders across chunk sizes, waiting") << 3 << 520 << 8 << int(Waiting::Asleep) << false;
+    QTest::newRow("many helpers, waiting and working, processors busy")
+        << 40 << 30 << 8 << int(Waiting::AsleepAndWorking) << true;
+    QTest::newRow("many helpers, waiting far away, processors busy") << 40 << 30 << 8 << int(Waiting::Asleep) << true;
 }
 
 void TestWalkParts::builderKeepsWalkOrder()
@@ -139,7 +146,7 @@ void TestWalkParts::builderKeepsWalkOrder()
     QFETCH(int, folders);
     QFETCH(int, filesPerFolder);
     QFETCH(int, maxHelpers);
-    QFETCH(bool, waiting);
+    QFETCH(int, waiting);
     QFETCH(bool, processorsBusy);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -153,8 +160,15 @@ void TestWalkParts::builderKeepsWalkOrder()
                 row.setName(folder, name, qsizetype(std::strlen(name)));
                 struct stat st { };
                 row.size = ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? qint64(st.st_size) : -1;
-                if (waiting) // uneven waits, so that later chunks often finish first
-                    std::this_thread::sleep_for(std::chrono::microseconds(20 + (std::strlen(name) * 37) % 200));
+                if (waiting == int(Waiting::No))
+                    return row;
+                // Uneven waits, so that later chunks often finish first.
+                const auto wait = std::chrono::microseconds(20 + (std::strlen(name) * 37) % 200);
+                std::this_thread::sleep_for(wait);
+                if (waiting == int(Waiting::AsleepAndWorking)) { // as long again on the processor
+                    const auto until = std::chrono::steady_clock::now() + wait;
+                    while (std::chrono::steady_clock::now() < until) { }
+                }
                 return row;
             },
             std::size_t(maxHelpers));
@@ -168,9 +182,8 @@ void TestWalkParts::builderKeepsWalkOrder()
             const QList<QByteArray> names = makeFiles(fd, filesPerFolder);
             const WalkFolderPath path = makeRowFolder(folderPath, QFile::encodeName(folderPath));
             // Reading ahead (done only while the disk is the limit) never changes the rows, also for a
-            // folder that is gone by then.
-            builder.readAhead(path->bytes);
-            builder.readAhead(path->bytes + "missing");
+            // folder that is not there.
+            builder.readAhead(fd, path->bytes, {"missing"});
             for (const QByteArray &name : names) {
                 builder.add(fd, path, name.constData(), DT_REG);
                 expected.append(folderPath + QString::fromUtf8(name));
@@ -183,8 +196,12 @@ void TestWalkParts::builderKeepsWalkOrder()
         builder.takeFinished(rows, true);
         QVERIFY(builder.helperCount() >= 1);
         QVERIFY(builder.helperCount() <= std::size_t(maxHelpers));
-        if (processorsBusy) // the waiting is not the disk's: no helper joins the first
+        // Processors busy and the rows' queries work about as long as they wait: no helper joins the
+        // first. Queries that only wait cost the busy processors nothing: helpers join.
+        if (processorsBusy && waiting == int(Waiting::AsleepAndWorking))
             QCOMPARE(builder.helperCount(), std::size_t(1));
+        else if (processorsBusy)
+            QVERIFY(builder.helperCount() > 1);
     }
     QCOMPARE(rows.size(), expected.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +126,17 @@ bool isExistingFolder(const QByteArray &path)
 bool isExistingFolder(const QString &path)
 {
     return isExistingFolder(QFile::encodeName(path));
+}
+
+std::optional<bool> isExistingFolderWithin(const QByteArray &path, std::chrono::milliseconds limit)
+{
+    // The thread owns what it touches, so it may outlive the caller, or the window, safely.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = answer->get_future();
+    std::thread([answer, path] { answer->set_value(isExistingFolder(path)); }).detach();
+    if (result.wait_for(limit) != std::future_status::ready)
+        return std::nullopt;
+    return result.get();
 }
 
 bool isExistingFile(const QByteArray &path)

@@ -2,6 +2,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 // Plain file-system steps of the file actions: existence tests, a rename that never replaces and a
 // delete that never reaches a folder. Paths are full paths as the file system's bytes (a Linux name
 // need not be valid UTF-8); nothing is resolved against the working folder on purpose. A path longer
@@ -34,6 +37,10 @@ private:
 // The path names a folder (following a symbolic link).
 bool isExistingFolder(const QByteArray &path);
 bool isExistingFolder(const QString &path);
+// The same, for the window's thread: asked on a thread of its own and waited for at most `limit`;
+// nothing when the file system has not answered by then (a network share that went away), and the
+// question is left to finish on its own.
+std::optional<bool> isExistingFolderWithin(const QByteArray &path, std::chrono::milliseconds limit);
 // The path names something that is not a folder: a file, or a link (which is then acted on itself).
 bool isExistingFile(const QByteArray &path);
 bool isExistingFile(const QString &path);

@@ -1,6 +1,7 @@
 #include "search/filesearcher.h"
 #include "search/threadpriority.h"
 #include "search/filetypeicons.h"
+#include "search/filestatus.h"
 #include "search/folderlisting.h"
 #include "search/rowtexts.h"
 
@@ -113,17 +114,63 @@ bool isVirtualFileSystemType(decltype(std::declval<struct statfs>().f_type) type
     return false;
 }
 
-// Reads a folder's entries whole (without "." and "..") from its current offset.
-void readAllEntries(FolderListing &listing, int fd, std::string &names,
-                    std::vector<std::pair<std::size_t, unsigned char>> &entries)
+// Reads the rest of a folder's entries (without "." and "..") from where its listing stands.
+void readRestOf(FolderListing &listing, std::string &names, std::vector<std::pair<std::size_t, unsigned char>> &entries)
 {
-    listing.start(fd);
     const char *name = nullptr;
     unsigned char type = DT_UNKNOWN;
     while (listing.next(name, type)) {
         entries.emplace_back(names.size(), type);
         names.append(name).push_back('\0');
     }
+}
+
+// What a row takes from the search's options. The row builder keeps its own copy: a helper left
+// waiting in a query by a stopped search may build its row after the searcher is gone.
+struct RowOptions {
+    bool calculateSize = true;
+    bool hidePath = false;
+    bool hideExtension = false;
+    bool showIcons = false;
+};
+
+// Runs on the walk's thread and on the row builder's helpers.
+ResultRow buildRow(const RowOptions &options, int folderFd, const WalkFolderPath &Folder, const char *name,
+                   unsigned char type)
+{
+    ResultRow row;
+    row.setName(Folder, name, qsizetype(std::strlen(name)));
+
+    // The size is that of the entry itself; the date follows a link to its target. For anything but
+    // a link both come from one query, which asks for the type, size and date only.
+    struct statx own { };
+    const bool mayBeLink = type == DT_LNK || type == DT_UNKNOWN;
+    const bool ownRead = fileStatus(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRowFields, &own) == 0;
+    row.sizeShown = options.calculateSize;
+    row.size = ownRead && (own.stx_mask & STATX_SIZE) ? qint64(own.stx_size) : -1;
+    if (ownRead && !(mayBeLink && S_ISLNK(own.stx_mode))) {
+        row.hasDate = (own.stx_mask & STATX_MTIME) != 0;
+        row.mtime = msecsOf(own.stx_mtime);
+    } else {
+        struct statx target { };
+        if (fileStatus(folderFd, name, AT_NO_AUTOMOUNT, kRowFields, &target) == 0 && (target.stx_mask & STATX_MTIME)) {
+            row.hasDate = true;
+            row.mtime = msecsOf(target.stx_mtime);
+        }
+    }
+
+    row.hidePath = options.hidePath;
+    row.hideExtension = options.hideExtension;
+    row.icon = options.showIcons ? filetypeicons::indexForName(row.nameText()) : filetypeicons::BlankIcon;
+    return row;
+}
+
+OrderedRowBuilder::BuildRow rowBuilderFor(const SearchOptions &options)
+{
+    const RowOptions rowOptions{options.calculateSize, options.hidePath, options.hideExtension, options.showIcons};
+    return [rowOptions](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) {
+        return buildRow(rowOptions, fd, folder, name, type);
+    };
 }
 
 } // namespace
@@ -148,10 +195,8 @@ void TFileSearcher::run()
     m_sinceFlush.start();
     m_sinceIdleLook.start();
     m_idleProcessors.sinceLastLook(); // starts the count on this thread
-    m_builder = std::make_unique<OrderedRowBuilder>(
-        [this](int fd, const WalkFolderPath &folder, const char *name, unsigned char type) {
-            return buildRow(fd, folder, name, type);
-        });
+    m_builder = std::make_unique<OrderedRowBuilder>(rowBuilderFor(m_options), OrderedRowBuilder::kDefaultHelpers,
+                                                    [run = m_run] { return run->stopRequested(); });
     noteDeviceFileSystem();
     // The chosen folder itself may be a link; it is always searched, whatever its file system.
     const QByteArray rootBytes = QFile::encodeName(m_root);
@@ -171,7 +216,10 @@ void TFileSearcher::run()
         ::close(fd);
     }
     flushRows(true);
-    m_builder.reset();
+    // A stop that came after the last entry may still have cut the wait for the last rows short.
+    if (m_builder->abandoned() && !m_stopNoticed)
+        noticeStop();
+    m_builder.reset(); // helpers still in a query (after a stop) are left to end on their own
     m_run->walking = false;
     emit walkFinished();
 }
@@ -192,13 +240,13 @@ void TFileSearcher::noteDeviceFileSystem()
 // Lists the folder on top of m_levels depth-first, in the order the file system gives its entries.
 // Near the top a folder is read as the walk goes (and its handle closed here); deeper down, or while
 // the disk is the limit, it is read whole first and the caller closes its handle.
-void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
+void TFileSearcher::WalkFolder(const WalkFolderPath &Folder, const std::shared_ptr<ListedFolder> &listed)
 {
     if (m_folderObserver)
         m_folderObserver(Folder->text);
     m_currentFolder = Folder->text;
     const std::size_t index = m_levels.size() - 1; // m_levels grows below: no references into it
-    if (index < kStreamedLevels && !m_builder->diskBound()) {
+    if (!listed && index < kStreamedLevels && !m_builder->diskBound()) {
         // A folder this near the top keeps its handle while the walk is below it, so it is read as
         // the walk goes, with a buffer of its own depth.
         while (m_listings.size() <= index)
@@ -208,9 +256,19 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
         listing.start(fd);
         const char *name = nullptr;
         unsigned char type = DT_UNKNOWN;
-        while (listing.next(name, type)) {
+        bool waitingNow = false;
+        while (!waitingNow && listing.next(name, type)) {
             if (!handleEntry(fd, name, type, Folder))
                 break;
+            waitingNow = m_builder->diskBound();
+        }
+        if (waitingNow) {
+            // The walk has begun to wait: the rest is read whole, so that its subfolders are read
+            // ahead (the handle stays this level's, closed here).
+            std::string names;
+            std::vector<std::pair<std::size_t, unsigned char>> entries;
+            readRestOf(listing, names, entries);
+            walkEntries(index, Folder, names, entries);
         }
         m_builder->endFolder();
         ::close(fd);
@@ -219,24 +277,39 @@ void TFileSearcher::WalkFolder(const WalkFolderPath &Folder)
     }
     std::string names;
     std::vector<std::pair<std::size_t, unsigned char>> entries;
-    if (!m_wholeListing)
-        m_wholeListing = std::make_unique<FolderListing>(kWholeBufferBytes);
-    readAllEntries(*m_wholeListing, m_levels[index].fd, names, entries);
+    if (listed) {
+        names = std::move(listed->names);
+        entries = std::move(listed->entries);
+    } else {
+        if (!m_wholeListing)
+            m_wholeListing = std::make_unique<FolderListing>(kWholeBufferBytes);
+        m_wholeListing->start(m_levels[index].fd);
+        readRestOf(*m_wholeListing, names, entries);
+    }
+    walkEntries(index, Folder, names, entries);
+    m_builder->endFolder();
+}
+
+// The entries of the folder at m_levels[index], read whole: while the disk is the limit its
+// subfolders are read ahead first.
+void TFileSearcher::walkEntries(std::size_t index, const WalkFolderPath &Folder, const std::string &names,
+                                const std::vector<std::pair<std::size_t, unsigned char>> &entries)
+{
     if (m_builder->diskBound() && m_options.includeSubfolders)
-        readSubfoldersAhead(Folder, names, entries);
+        readSubfoldersAhead(m_levels[index].fd, Folder, names, entries);
     for (const auto &[offset, type] : entries) {
         const int fd = m_levels[index].fd; // reopened after a subfolder when it had to be closed
         if (fd < 0 || !handleEntry(fd, names.data() + offset, type, Folder))
             break;
     }
-    m_builder->endFolder();
 }
 
 // While the disk is the limit, every folder is read whole first, and its subfolders are handed to
-// the row builder's helpers to be read ahead of the walk.
-void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+// the row builder's helpers to be opened and read ahead of the walk.
+void TFileSearcher::readSubfoldersAhead(int folderFd, const WalkFolderPath &Folder, const std::string &names,
                                         const std::vector<std::pair<std::size_t, unsigned char>> &entries)
 {
+    std::vector<const char *> subfolders;
     for (const auto &[offset, type] : entries) {
         if (type != DT_DIR)
             continue;
@@ -244,11 +317,9 @@ void TFileSearcher::readSubfoldersAhead(const WalkFolderPath &Folder, const std:
         // A folder the walk will not enter is not read ahead either (the walk logs why).
         if (m_options.leaveOut.reasonFor(Folder->bytes, QByteArrayView(name)) != LeaveOutRule::Reason::None)
             continue;
-        QByteArray path;
-        path.reserve(Folder->bytes.size() + qsizetype(std::strlen(name)));
-        path.append(Folder->bytes).append(name);
-        m_builder->readAhead(std::move(path));
+        subfolders.push_back(name);
     }
+    m_builder->readAhead(folderFd, Folder->bytes, subfolders);
 }
 
 // One entry of the folder open as folderFd. False once the walk is to stop.
@@ -306,22 +377,21 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
         return;
     const std::size_t parent = m_levels.size() - 1;
     makeRoomForHandle();
-    // One folder in four tells whether opening it waited for the disk (nothing cached).
-    const bool sample = ++m_sinceWaitSample >= 4;
-    const long switchesBefore = sample ? OrderedRowBuilder::voluntarySwitches() : 0;
-    const int fd = ::openat(m_levels[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        logPassedOver(Folder->text, name, openFailureReason(error), error);
-        return;
-    }
+    bool listedWaited = false;
+    const std::shared_ptr<ListedFolder> listed
+        = m_builder->takeListedFolder(QByteArray(Folder->bytes).append(name), listedWaited);
+    if (!listed && m_run->stopRequested())
+        return; // the next entry notices the stop; a share that stopped answering is not asked again
     struct stat st { };
-    const char *passOver = ::fstat(fd, &st) == 0 ? nullptr : "unreadable";
-    const int statError = passOver ? errno : 0;
-    if (sample) {
-        m_sinceWaitSample = 0;
-        m_builder->noteWalkWaited(OrderedRowBuilder::voluntarySwitches() - switchesBefore >= 1);
-    }
+    const char *passOver = nullptr;
+    int statError = 0;
+    const int fd = listed ? openListed(*listed, name, Folder, st, statError) : openSubfolder(name, Folder, st, statError);
+    if (fd < 0)
+        return;
+    if (listedWaited)
+        m_builder->noteWalkWaited(true);
+    if (statError)
+        passOver = "unreadable";
     for (std::size_t i = 0; !passOver && i < m_levels.size(); ++i) {
         if (m_levels[i].dev == st.st_dev && m_levels[i].ino == st.st_ino)
             passOver = "already on the walk's path (mounted again below itself)";
@@ -334,7 +404,7 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
         return;
     }
     m_levels.push_back({fd, st.st_dev, st.st_ino, QByteArray(name)});
-    WalkFolder(subfolderPath(Folder, name));
+    WalkFolder(subfolderPath(Folder, name), listed);
     if (m_levels[parent].fd < 0) {
         reopenLevel(parent);
         if (m_levels[parent].fd < 0)
@@ -345,6 +415,40 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
     m_levels.pop_back();
     m_closedBelow = std::max(kStreamedLevels, std::min(m_closedBelow, m_levels.size()));
 }
+// Opens a subfolder of the folder on top of m_levels and reads its status; -1 (logged) when it cannot
+// be opened. One folder in four tells whether opening it waited for the disk (nothing cached).
+int TFileSearcher::openSubfolder(const char *name, const WalkFolderPath &Folder, struct stat &st, int &statError)
+{
+    const bool sample = ++m_sinceWaitSample >= 4;
+    const long switchesBefore = sample ? OrderedRowBuilder::voluntarySwitches() : 0;
+    const int fd = ::openat(m_levels.back().fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        logPassedOver(Folder->text, name, openFailureReason(error), error);
+        return -1;
+    }
+    statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (sample) {
+        m_sinceWaitSample = 0;
+        m_builder->noteWalkWaited(OrderedRowBuilder::voluntarySwitches() - switchesBefore >= 1);
+    }
+    return fd;
+}
+
+// The same for a subfolder a helper opened and read ahead.
+int TFileSearcher::openListed(ListedFolder &listed, const char *name, const WalkFolderPath &Folder, struct stat &st,
+                              int &statError)
+{
+    const int fd = listed.takeHandle();
+    if (fd < 0) {
+        logPassedOver(Folder->text, name, openFailureReason(listed.openError), listed.openError);
+        return -1;
+    }
+    st = listed.st;
+    statError = listed.statError;
+    return fd;
+}
+
 // Whether the user's list leaves the subfolder out: by its name, or by its path, compared as bytes.
 // Checked before the folder is opened, so a left-out folder costs no open.
 bool TFileSearcher::leftOut(const char *name, const WalkFolderPath &Folder) const
@@ -415,40 +519,13 @@ bool TFileSearcher::isVirtualFileSystem(int fd, const struct stat &st) const
     return ::fstatfs(fd, &fs) == 0 && isVirtualFileSystemType(fs.f_type);
 }
 
-// Runs on the walk's thread and on the row builder's helper: reads only the search's options.
-ResultRow TFileSearcher::buildRow(int folderFd, const WalkFolderPath &Folder, const char *name,
-                                  unsigned char type) const
-{
-    ResultRow row;
-    row.setName(Folder, name, qsizetype(std::strlen(name)));
-
-    // The size is that of the entry itself; the date follows a link to its target. For anything but
-    // a link both come from one query, which asks for the type, size and date only.
-    struct statx own { };
-    const bool mayBeLink = type == DT_LNK || type == DT_UNKNOWN;
-    const bool ownRead = ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kRowFields, &own) == 0;
-    row.sizeShown = m_options.calculateSize;
-    row.size = ownRead && (own.stx_mask & STATX_SIZE) ? qint64(own.stx_size) : -1;
-    if (ownRead && !(mayBeLink && S_ISLNK(own.stx_mode))) {
-        row.hasDate = (own.stx_mask & STATX_MTIME) != 0;
-        row.mtime = msecsOf(own.stx_mtime);
-    } else {
-        struct statx target { };
-        if (::statx(folderFd, name, AT_NO_AUTOMOUNT, kRowFields, &target) == 0 && (target.stx_mask & STATX_MTIME)) {
-            row.hasDate = true;
-            row.mtime = msecsOf(target.stx_mtime);
-        }
-    }
-
-    row.hidePath = m_options.hidePath;
-    row.hideExtension = m_options.hideExtension;
-    row.icon = m_options.showIcons ? filetypeicons::indexForName(row.nameText()) : filetypeicons::BlankIcon;
-    return row;
-}
-
+// The rows ready in walk order go out; those still in a query are given up, so that a stop never
+// waits for a slow share.
 void TFileSearcher::noticeStop()
 {
     const qint64 ns = m_run->stopwatch.nsecsElapsed();
+    m_stopNoticed = true;
+    m_builder->abandon();
     flushRows(true);
     emit stopNoticed(elapsedSecondsText(ns));
 }

@@ -4,6 +4,7 @@
 #include "search/extensionlist.h"
 #include "search/folderlisting.h"
 #include "search/leaveout.h"
+#include "search/listedfolder.h"
 #include "search/idleprocessors.h"
 #include "search/orderedrowbuilder.h"
 #include "search/searchrun.h"
@@ -70,18 +71,22 @@ private:
         ino_t ino = 0;
         QByteArray name; // within the folder above
     };
-    void WalkFolder(const WalkFolderPath &Folder);
-    void readSubfoldersAhead(const WalkFolderPath &Folder, const std::string &names,
+    void WalkFolder(const WalkFolderPath &Folder, const std::shared_ptr<ListedFolder> &listed = {});
+    void walkEntries(std::size_t index, const WalkFolderPath &Folder, const std::string &names,
+                     const std::vector<std::pair<std::size_t, unsigned char>> &entries);
+    void readSubfoldersAhead(int folderFd, const WalkFolderPath &Folder, const std::string &names,
                              const std::vector<std::pair<std::size_t, unsigned char>> &entries);
     bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
     bool isLinkToFolder(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder) const;
     bool leftOut(const char *name, const WalkFolderPath &Folder) const;
     void enterSubfolder(const char *name, const WalkFolderPath &Folder);
+    int openSubfolder(const char *name, const WalkFolderPath &Folder, struct stat &st, int &statError);
+    int openListed(ListedFolder &listed, const char *name, const WalkFolderPath &Folder, struct stat &st,
+                   int &statError);
     void noteDeviceFileSystem();
     bool isVirtualFileSystem(int fd, const struct stat &st) const;
     void makeRoomForHandle();
     void reopenLevel(std::size_t index);
-    ResultRow buildRow(int folderFd, const WalkFolderPath &Folder, const char *name, unsigned char type) const;
     void noticeStop();
     void flushRows(bool force);
     void lookAtIdleProcessors();
@@ -115,4 +120,5 @@ private:
     IdleProcessors m_idleProcessors;
     QElapsedTimer m_sinceIdleLook;
     bool m_idleAtLastLook = false;
+    bool m_stopNoticed = false;
 };

@@ -19,6 +19,9 @@ constexpr qsizetype kSortedModeBatchRows = 4096;
 // The list takes in at most this many rows in one go; the rest follow at once, after whatever else
 // waits for the window, so taking in a large hand-off never holds the window up for long.
 constexpr qsizetype kRowsPerStep = 4096;
+// A walk still running this long after a stop request (or when the window closes) waits in a request
+// to a file system that no longer answers (a share gone away): the search ends without it.
+constexpr int kStuckWalkMillis = 60;
 } // namespace
 
 SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, FolderObserver folderObserver,
@@ -31,6 +34,8 @@ SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, Fo
     m_frame.setSingleShot(true);
     m_frame.setInterval(kFrameMillis);
     connect(&m_frame, &QTimer::timeout, this, &SearchController::insertTakenRows);
+    m_stuckWalk.setSingleShot(true);
+    connect(&m_stuckWalk, &QTimer::timeout, this, &SearchController::endWithoutStuckWalk);
     connect(m_model, &ResultModel::sortFinished, this, [this] {
         if (m_clickedDuringSort >= 0)
             sortByColumn(std::exchange(m_clickedDuringSort, -1));
@@ -39,11 +44,34 @@ SearchController::SearchController(ResultModel *model, QStatusBar *statusBar, Fo
 
 SearchController::~SearchController()
 {
-    if (m_worker) {
-        m_run->requestStop();
-        m_worker->wait();
+    if (!m_worker)
+        return;
+    m_run->requestStop();
+    if (m_worker->wait(QDeadlineTimer(kStuckWalkMillis)))
         delete m_worker.data();
-    }
+    else
+        leaveWalkBehind();
+}
+
+// The walk waits in a request that may never return: it is left to end on its own (then it deletes
+// itself), and nothing it still sends reaches this controller.
+void SearchController::leaveWalkBehind()
+{
+    ++m_generation;
+    if (m_worker)
+        disconnect(m_worker, nullptr, this, nullptr);
+    m_worker = nullptr;
+}
+
+// The stop request was not noticed in time: the search ends with the rows handed over so far.
+void SearchController::endWithoutStuckWalk()
+{
+    if (!m_walking)
+        return;
+    leaveWalkBehind();
+    m_interrupted = true;
+    m_stopElapsedText = elapsedSecondsText(m_run->stopwatch.nsecsElapsed());
+    walkDone();
 }
 
 void SearchController::setupBusyIndicator(QStatusBar *statusBar)
@@ -96,9 +124,29 @@ void SearchController::start(Category category, const QString &folder, const QSt
         options.maxBatchRows = kSortedModeBatchRows;
     m_run = std::make_shared<SearchRun>();
     auto *worker = new TFileSearcher(m_run, folder, extensions, options, m_folderObserver);
-    connect(worker, &TFileSearcher::batchReady, this, &SearchController::takeBatches, Qt::QueuedConnection);
-    connect(worker, &TFileSearcher::stopNoticed, this, &SearchController::noteStop, Qt::QueuedConnection);
-    connect(worker, &TFileSearcher::walkFinished, this, &SearchController::walkDone, Qt::QueuedConnection);
+    // What a walk left behind still sends (already queued when it was left) is ignored.
+    const quint64 generation = ++m_generation;
+    connect(
+        worker, &TFileSearcher::batchReady, this,
+        [this, generation] {
+            if (generation == m_generation)
+                takeBatches();
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &TFileSearcher::stopNoticed, this,
+        [this, generation](const QString &elapsedText) {
+            if (generation == m_generation)
+                noteStop(elapsedText);
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &TFileSearcher::walkFinished, this,
+        [this, generation] {
+            if (generation == m_generation)
+                walkDone();
+        },
+        Qt::QueuedConnection);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
     m_sinceProgress.start();
@@ -117,6 +165,8 @@ void SearchController::stop()
             noteStop(elapsedSecondsText(m_run->stopwatch.nsecsElapsed()));
         m_sieve->stop();
     }
+    if (m_walking && !m_stuckWalk.isActive())
+        m_stuckWalk.start(kStuckWalkMillis);
 }
 
 // The worker is given its slots back at once; the rows wait here for the next frame.
@@ -202,6 +252,7 @@ void SearchController::noteStop(const QString &elapsedText)
 // the end.
 void SearchController::walkDone()
 {
+    m_stuckWalk.stop();
     m_walking = false;
     emit walkEnded();
     takeBatches();

@@ -34,7 +34,8 @@ public:
     // calls `folderObserver` (when given) for each folder it enters.
     SearchController(ResultModel *model, QStatusBar *statusBar, FolderObserver folderObserver = {},
                      QObject *parent = nullptr);
-    // A walk still running is asked to stop and waited for: no worker outlives its window.
+    // A walk still running is asked to stop and waited for briefly; one that waits in a request to a
+    // file system that no longer answers is left behind, to end (and delete itself) on its own.
     ~SearchController() override;
 
     QProgressBar *busyBar() const { return m_busyBar; }
@@ -52,7 +53,8 @@ public:
     // one runs. With a sieve (already started by the caller) only the rows it confirms are listed.
     void start(Category category, const QString &folder, const QString &extensions, SearchOptions options,
                RowSieve *sieve = nullptr);
-    // Asks the running search to stop; the rows found so far stay in the list.
+    // Asks the running search to stop; the rows found so far stay in the list. Should the walk not
+    // end at once (it waits for a file system that no longer answers), the search ends without it.
     void stop();
     // A click on a column header: sorts by it (the second click on the same column turns the
     // direction), but never while the walk still adds rows. Large lists are sorted off this thread;
@@ -78,6 +80,8 @@ private:
     void walkDone();
     void sieveDone(bool interrupted);
     void finish();
+    void endWithoutStuckWalk();
+    void leaveWalkBehind();
 
     ResultModel *const m_model;
     const FolderObserver m_folderObserver;
@@ -102,7 +106,9 @@ private:
     qsizetype m_takenFromFront = 0; // rows of the front batch already in the list
     QString m_folder;               // the folder being read, as last reported
     qint64 m_found = 0;
-    QTimer m_frame; // moves the taken rows into the list, once per frame
+    QTimer m_frame;     // moves the taken rows into the list, once per frame
+    QTimer m_stuckWalk; // started by a stop request: ends a search whose walk does not end
+    quint64 m_generation = 0; // of the walk whose signals are taken
     QElapsedTimer m_sinceProgress;
     int m_clickedDuringSort = -1; // a column clicked while a sort was worked out: sorted next
     QPointer<RowSieve> m_sieve;   // the running search's sieve, if any

@@ -11,6 +11,7 @@
 #include "localization/catalogue.h"
 #include "platform/fileops.h"
 
+#include <QFile>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -102,10 +103,13 @@ void TAppForm::AddMyFolder(const QString &Str)
         Label3->setToolTip(folder);
 }
 
-// A folder that is not there is said so at once, rather than by a search that finds nothing.
+// A folder that is not there is said so at once, rather than by a search that finds nothing. A
+// folder whose file system does not answer within a moment (a share gone away) counts as there: the
+// window never waits for it, and the walk copes with a share that does not answer.
 bool TAppForm::showFolderState(const QString &folder)
 {
-    const bool exists = platform::isExistingFolder(folder);
+    const bool exists =
+        platform::isExistingFolderWithin(QFile::encodeName(folder), std::chrono::milliseconds(250)).value_or(true);
     if (exists && FolderMissingShown) {
         Label3->setPalette(QPalette()); // the window's colours again
         Label3->setToolTip(QString());

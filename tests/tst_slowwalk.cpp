@@ -1,0 +1,210 @@
+// The walk on a file system whose every status query waits, as on a network share, or that stops
+// answering: queries overlap, the rows keep their order, and neither a stop nor closing the window
+// waits for queries in flight. The file system stays local; a stand-in for the status query (see
+// search/filestatus.h) does the waiting.
+#include "testenv.h"
+#include "searchtesttools.h"
+#include "search/filestatus.h"
+#include "search/resultmodel.h"
+#include "search/searchcontroller.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace searchtest;
+
+namespace {
+
+// The stand-in share. Each query waits `delayMicros`, and while the share is not answering, until it
+// answers again; the tests see how many queries wait at once.
+struct SlowShare {
+    static inline std::atomic<int> delayMicros{0};
+    static inline std::atomic<bool> answering{true};
+    static inline std::atomic<int> inFlight{0};
+    static inline std::atomic<int> mostInFlight{0};
+
+    static int statusQuery(int folderFd, const char *name, int flags, unsigned int mask, struct statx *out)
+    {
+        const int now = ++inFlight;
+        int most = mostInFlight.load();
+        while (now > most && !mostInFlight.compare_exchange_weak(most, now)) { }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros.load()));
+        while (!answering.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int result = ::statx(folderFd, name, flags, mask, out);
+        --inFlight;
+        return result;
+    }
+
+    static void open(int delay)
+    {
+        delayMicros = delay;
+        answering = true;
+        mostInFlight = 0;
+        setFileStatusCall(statusQuery);
+    }
+};
+
+// Threads of this process: a walk left behind, and its helpers, are gone once it is back to what it
+// was before the test.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// `folders` folders of `files` files each (named so that their order on disk is not their names').
+void makeTree(const QString &root, int folders, int files)
+{
+    for (int f = 0; f < folders; ++f) {
+        for (int i = 0; i < files; ++i)
+            makeFile(QStringLiteral("%1/folder-%2/file-%3.pdf").arg(root).arg(f).arg((i * 7919) % 100003), i % 5);
+    }
+}
+
+} // namespace
+
+class TestSlowWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_threadsBefore = threadCount(); }
+    void cleanup();
+    void queriesOverlapAndRowsKeepTheirOrder_data();
+    void queriesOverlapAndRowsKeepTheirOrder();
+    void stopLeavesWaitingQueriesBehind();
+    void stuckShareHoldsNeitherStopNorClosing_data();
+    void stuckShareHoldsNeitherStopNorClosing();
+
+private:
+    int m_threadsBefore = 0;
+};
+
+// Queries left waiting by a test end before the next one starts, and so does a walk left behind
+// (it deletes itself through the event loop); the real query comes back.
+void TestSlowWalk::cleanup()
+{
+    SlowShare::answering = true;
+    QTRY_COMPARE_WITH_TIMEOUT(SlowShare::inFlight.load(), 0, 30000);
+    QTest::qWaitFor([this] { return threadCount() <= m_threadsBefore; }, 30000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setFileStatusCall(nullptr);
+}
+
+void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder_data()
+{
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("files");
+    QTest::newRow("many small folders") << 30 << 12;
+    QTest::newRow("folders larger than a chunk") << 2 << 400;
+}
+
+void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder()
+{
+    QFETCH(int, folders);
+    QFETCH(int, files);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeTree(dir.path(), folders, files);
+    ResultModel quick;
+    runWalk(quick, dir.path(), QStringLiteral("pdf"));
+    QCOMPARE(quick.rowCount(), folders * files);
+
+    SlowShare::open(3000);
+    ResultModel slow;
+    runWalk(slow, dir.path(), QStringLiteral("pdf"));
+    // Dozens of queries waited at once, and the list is the same, row for row, sizes included.
+    QVERIFY2(SlowShare::mostInFlight >= 16, qPrintable(QString::number(SlowShare::mostInFlight)));
+    QCOMPARE(captionsOf(slow), captionsOf(quick));
+    for (int i = 0; i < quick.rowCount(); ++i)
+        QCOMPARE(slow.row(i).size, quick.row(i).size);
+}
+
+// Dozens of queries wait on a share that has stopped answering: the walk still ends on the stop,
+// with the rows that were ready in order, and leaves the queries to their helpers.
+void TestSlowWalk::stopLeavesWaitingQueriesBehind()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeTree(dir.path(), 40, 50);
+    SlowShare::open(3000);
+    const auto run = std::make_shared<SearchRun>();
+    auto searcher = std::make_unique<TFileSearcher>(run, dir.path(), QStringLiteral("pdf"), SearchOptions());
+    QSignalSpy stopped(searcher.get(), &TFileSearcher::stopNoticed);
+    QSignalSpy ended(searcher.get(), &TFileSearcher::walkFinished);
+    searcher->start();
+    QTRY_VERIFY_WITH_TIMEOUT(SlowShare::inFlight >= 16, 20000);
+    SlowShare::answering = false;
+    run->requestStop();
+    QVERIFY(ended.wait(20000));
+    QVERIFY(searcher->wait(20000));
+    QVERIFY(SlowShare::inFlight >= 16); // none of them was waited for
+    QVERIFY(!stopped.isEmpty());
+    // The rows handed over are a beginning of the walk, in order: no row comes after a missing one.
+    QList<ResultRow> rows;
+    for (RowBatch &batch : run->takeBatches())
+        rows.append(batch.rows);
+    QVERIFY(rows.size() < 40 * 50);
+    ResultModel quick;
+    setFileStatusCall(nullptr);
+    runWalk(quick, dir.path(), QStringLiteral("pdf"));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i].path(), quick.row(int(i)).path());
+}
+
+// The share stops answering from the first query on, so the walk itself waits in one. STOP ends the
+// search all the same, and closing the window does not wait for the walk either.
+void TestSlowWalk::stuckShareHoldsNeitherStopNorClosing_data()
+{
+    QTest::addColumn<bool>("closeWindow");
+    QTest::newRow("STOP") << false;
+    QTest::newRow("closing the window") << true;
+}
+
+void TestSlowWalk::stuckShareHoldsNeitherStopNorClosing()
+{
+    QFETCH(bool, closeWindow);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    makeTree(dir.path(), 4, 300);
+    SlowShare::open(0);
+    SlowShare::answering = false;
+    ResultModel model;
+    QStatusBar statusBar;
+    auto controller = std::make_unique<SearchController>(&model, &statusBar);
+    QSignalSpy finished(controller.get(), &SearchController::finished);
+    controller->start(Category::Pdf, dir.path(), QStringLiteral("pdf"), SearchOptions());
+    QTRY_VERIFY_WITH_TIMEOUT(SlowShare::inFlight >= 2, 20000);
+    // The window goes on meanwhile: the search shows it runs.
+    QTest::qWait(50);
+    QVERIFY(controller->Searching());
+    QVERIFY(controller->busyBar()->isVisibleTo(&statusBar));
+    if (closeWindow) {
+        controller.reset();
+        QVERIFY(SlowShare::inFlight >= 2); // closed while the queries still wait
+        return;
+    }
+    controller->stop();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(SlowShare::inFlight >= 2);
+    QCOMPARE(finished.first().at(0).toBool(), true); // interrupted
+    QVERIFY(!controller->Searching() && !controller->Walking());
+    // A new search runs at once, and nothing of the walk left behind reaches it.
+    SlowShare::answering = true;
+    setFileStatusCall(nullptr);
+    controller->start(Category::Pdf, dir.path(), QStringLiteral("pdf"), SearchOptions());
+    QVERIFY(finished.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(SlowShare::inFlight.load(), 0, 30000);
+    QTest::qWait(100); // anything the old walk still sent arrives now
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(model.rowCount(), 4 * 300);
+}
+
+ORVENDALE_TEST_MAIN(TestSlowWalk)
+#include "tst_slowwalk.moc"
