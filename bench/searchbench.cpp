@@ -155,12 +155,13 @@ void Bench::printRound(int index, const Round &r) const
     std::printf("round %d (load %.2f)\n", index + 1, r.load);
     std::printf(
         "  ALL FILES  ours %.3f s (processor %.2f s)  find %.3f s (processor %.2f s)  ratio %.2f  processor ratio %.2f"
-        "  fd %.3f s (processor %.2f s)  ratio to fd %.2f  rows %.0f  paints %.0f  stall %.1f ms (%.1f waiting)  peak %.0f MiB  others %.2f/%.2f "
+        "  fd %.3f s (processor %.2f s)  ratio to fd %.2f  rows %.0f  paints %.0f  stall %.1f ms (%.1f waiting)  peak "
+        "%.0f MiB  others %.2f/%.2f "
         "cores\n",
         a.value("search_seconds"), a.value("search_cpu"), r.findAll.wallSeconds, r.findAll.cpuSeconds,
         ratio(a.value("search_seconds"), r.findAll.wallSeconds), ratio(a.value("search_cpu"), r.findAll.cpuSeconds),
-        r.fdAll.wallSeconds, r.fdAll.cpuSeconds, ratio(a.value("search_seconds"), r.fdAll.wallSeconds), a.value("rows"), a.value("search_paints"), a.value("search_stall_ms"),
-        a.value("search_stall_waiting_ms"),
+        r.fdAll.wallSeconds, r.fdAll.cpuSeconds, ratio(a.value("search_seconds"), r.fdAll.wallSeconds), a.value("rows"),
+        a.value("search_paints"), a.value("search_stall_ms"), a.value("search_stall_waiting_ms"),
         a.value("peak_kb") / 1024, a.value("search_others"), r.findAll.othersCores);
     std::printf("  sort Filename %.3f s  stall %.1f ms  peak %.0f MiB\n", a.value("sort_seconds"),
                 a.value("sort_stall_ms"), a.value("sort_peak_kb") / 1024);

@@ -378,14 +378,15 @@ void TFileSearcher::enterSubfolder(const char *name, const WalkFolderPath &Folde
     const std::size_t parent = m_levels.size() - 1;
     makeRoomForHandle();
     bool listedWaited = false;
-    const std::shared_ptr<ListedFolder> listed
-        = m_builder->takeListedFolder(QByteArray(Folder->bytes).append(name), listedWaited);
+    const std::shared_ptr<ListedFolder> listed = m_builder->takeListedFolder(QByteArray(Folder->bytes).append(name),
+                                                                             listedWaited);
     if (!listed && m_run->stopRequested())
         return; // the next entry notices the stop; a share that stopped answering is not asked again
     struct stat st { };
     const char *passOver = nullptr;
     int statError = 0;
-    const int fd = listed ? openListed(*listed, name, Folder, st, statError) : openSubfolder(name, Folder, st, statError);
+    const int fd = listed ? openListed(*listed, name, Folder, st, statError)
+                          : openSubfolder(name, Folder, st, statError);
     if (fd < 0)
         return;
     if (listedWaited)

@@ -144,10 +144,10 @@ struct OrderedRowBuilder::Shared : std::enable_shared_from_this<Shared> {
     std::atomic<std::size_t> helperLimit;
     std::atomic<bool> abandoned{false};
 
-    std::mutex mutex;                             // guards everything below and each chunk's counts
-    std::condition_variable work;                 // helpers wait for files
-    std::condition_variable finished;             // the walk waits for the oldest chunk
-    std::deque<std::shared_ptr<Chunk>> queue;     // chunks with files no builder has taken yet
+    std::mutex mutex;                         // guards everything below and each chunk's counts
+    std::condition_variable work;             // helpers wait for files
+    std::condition_variable finished;         // the walk waits for the oldest chunk
+    std::deque<std::shared_ptr<Chunk>> queue; // chunks with files no builder has taken yet
     // Subfolders to read ahead, wanted soonest first; helpers take them before any file, as the
     // walk waits for them while the files may wait behind it.
     std::deque<std::shared_ptr<ReadAheadSlot>> readAheadQueue;
@@ -159,14 +159,11 @@ struct OrderedRowBuilder::Shared : std::enable_shared_from_this<Shared> {
 
     bool diskBound() const
     {
-        const bool waited = rowsWaited.load(std::memory_order_relaxed) || walkWaited.load(std::memory_order_relaxed) > 0;
-        return waited
-               && (!processorsBusy.load(std::memory_order_relaxed) || farAway.load(std::memory_order_relaxed));
+        const bool waited = rowsWaited.load(std::memory_order_relaxed)
+                            || walkWaited.load(std::memory_order_relaxed) > 0;
+        return waited && (!processorsBusy.load(std::memory_order_relaxed) || farAway.load(std::memory_order_relaxed));
     }
-    bool stopping() const
-    {
-        return abandoned.load(std::memory_order_relaxed) || (stopRequested && stopRequested());
-    }
+    bool stopping() const { return abandoned.load(std::memory_order_relaxed) || (stopRequested && stopRequested()); }
 
     Claim claim();
     std::size_t buildClaim(const Claim &claim);
@@ -364,8 +361,7 @@ void OrderedRowBuilder::Shared::helperLoop(const std::shared_ptr<Shared> &shared
     Shared &s = *shared;
     std::unique_lock lock(s.mutex);
     for (;;) {
-        while (!s.quit && !s.abandoned.load(std::memory_order_relaxed) && s.queue.empty()
-               && s.readAheadQueue.empty()) {
+        while (!s.quit && !s.abandoned.load(std::memory_order_relaxed) && s.queue.empty() && s.readAheadQueue.empty()) {
             ++s.idleHelpers;
             s.work.wait(lock);
             --s.idleHelpers;

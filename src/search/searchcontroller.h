@@ -106,8 +106,8 @@ private:
     qsizetype m_takenFromFront = 0; // rows of the front batch already in the list
     QString m_folder;               // the folder being read, as last reported
     qint64 m_found = 0;
-    QTimer m_frame;     // moves the taken rows into the list, once per frame
-    QTimer m_stuckWalk; // started by a stop request: ends a search whose walk does not end
+    QTimer m_frame;           // moves the taken rows into the list, once per frame
+    QTimer m_stuckWalk;       // started by a stop request: ends a search whose walk does not end
     quint64 m_generation = 0; // of the walk whose signals are taken
     QElapsedTimer m_sinceProgress;
     int m_clickedDuringSort = -1; // a column clicked while a sort was worked out: sorted next

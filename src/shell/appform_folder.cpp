@@ -108,8 +108,8 @@ void TAppForm::AddMyFolder(const QString &Str)
 // window never waits for it, and the walk copes with a share that does not answer.
 bool TAppForm::showFolderState(const QString &folder)
 {
-    const bool exists =
-        platform::isExistingFolderWithin(QFile::encodeName(folder), std::chrono::milliseconds(250)).value_or(true);
+    const bool exists = platform::isExistingFolderWithin(QFile::encodeName(folder), std::chrono::milliseconds(250))
+                            .value_or(true);
     if (exists && FolderMissingShown) {
         Label3->setPalette(QPalette()); // the window's colours again
         Label3->setToolTip(QString());
