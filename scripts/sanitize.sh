@@ -29,8 +29,9 @@ SERVICE_TESTS=(tst_service tst_online tst_feedback tst_updatenotice)
 # tree, and AddressSanitizer's runtime needs system calls (a pipe to probe memory, among others)
 # that the reader's sandbox forbids by design, so every instrumented reader is stopped. The readers
 # themselves run under AddressSanitizer in tst_content_readers, tst_legacyreaders and the fuzz
-# targets; the pool runs under ThreadSanitizer.
-ADDRESS_SKIPPED=(tst_content_pool)
+# targets; the pool runs under ThreadSanitizer. The window's content search test starts the same
+# readers through the pool, so it is left out for the same reason.
+ADDRESS_SKIPPED=(tst_content_pool tst_search_content)
 
 # Every sanitizer report in a test run's output and in the report folder, with its stack; false
 # when there is none.
