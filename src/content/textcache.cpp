@@ -84,7 +84,9 @@ int64_t pragmaValue(sqlite3 *db, const char *sql)
 }
 
 // Deleted text is overwritten, so an evicted or forgotten document leaves none behind in free
-// pages; the file shrinks as entries go.
+// pages; the file shrinks as entries go. The text is kept in a full-text table but not indexed:
+// entries are found by their file's identity and matched by replaying the text, and building the
+// word index took as long as reading the documents did (a first search twice as slow).
 const char *const schema = R"(
 PRAGMA secure_delete = ON;
 PRAGMA auto_vacuum = INCREMENTAL;
@@ -101,7 +103,7 @@ CREATE TABLE IF NOT EXISTS documents(
     UNIQUE(device, inode));
 CREATE INDEX IF NOT EXISTS documents_by_use ON documents(used);
 CREATE VIRTUAL TABLE IF NOT EXISTS places USING fts5(
-    text, kind UNINDEXED, number UNINDEXED, name UNINDEXED, detail = none);
+    text UNINDEXED, kind UNINDEXED, number UNINDEXED, name UNINDEXED, detail = none);
 )";
 
 int64_t nanoseconds(const timespec &t)
