@@ -19,6 +19,10 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace searchtest;
 
 namespace {
@@ -101,17 +105,29 @@ void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder_data()
 {
     QTest::addColumn<int>("folders");
     QTest::addColumn<int>("files");
-    QTest::newRow("many small folders") << 30 << 12;
-    QTest::newRow("folders larger than a chunk") << 2 << 400;
+    QTest::addColumn<bool>("oddNames"); // folder and file names that are not UTF-8
+    QTest::newRow("many small folders") << 30 << 12 << false;
+    QTest::newRow("folders larger than a chunk") << 2 << 400 << false;
+    QTest::newRow("names that are not UTF-8") << 20 << 12 << true;
 }
 
 void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder()
 {
     QFETCH(int, folders);
     QFETCH(int, files);
+    QFETCH(bool, oddNames);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     makeTree(dir.path(), folders, files);
+    if (oddNames) { // every folder, and the first file of each, renamed to bytes that are not UTF-8
+        const QByteArray root = QFile::encodeName(dir.path());
+        for (int f = 0; f < folders; ++f) {
+            const QByteArray folder = root + "/folder-" + QByteArray::number(f);
+            const QByteArray odd = root + "/f\xe9\xff-" + QByteArray::number(f);
+            QCOMPARE(::rename((folder + "/file-0.pdf").constData(), (folder + "/caf\xe9-0.pdf").constData()), 0);
+            QCOMPARE(::rename(folder.constData(), odd.constData()), 0);
+        }
+    }
     ResultModel quick;
     runWalk(quick, dir.path(), QStringLiteral("pdf"));
     QCOMPARE(quick.rowCount(), folders * files);
@@ -122,8 +138,19 @@ void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder()
     // Dozens of queries waited at once, and the list is the same, row for row, sizes included.
     QVERIFY2(SlowShare::mostInFlight >= 16, qPrintable(QString::number(SlowShare::mostInFlight)));
     QCOMPARE(captionsOf(slow), captionsOf(quick));
-    for (int i = 0; i < quick.rowCount(); ++i)
+    for (int i = 0; i < quick.rowCount(); ++i) {
         QCOMPARE(slow.row(i).size, quick.row(i).size);
+        // Each row names its file by the file system's own bytes.
+        QCOMPARE(slow.pathBytes(i), quick.pathBytes(i));
+        struct stat info;
+        QCOMPARE(::lstat(slow.pathBytes(i).constData(), &info), 0);
+    }
+    if (oddNames) {
+        QVERIFY(slow.pathBytes(0).contains("\xe9\xff"));
+        // QTemporaryDir cannot remove names that are not UTF-8: the bytes are removed here.
+        dir.setAutoRemove(false);
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(dir.path()).toStdString()));
+    }
 }
 
 // Dozens of queries wait on a share that has stopped answering: the walk still ends on the stop,
