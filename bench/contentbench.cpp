@@ -56,8 +56,15 @@ Figures parseFigures(const QByteArray &output)
     Figures figures;
     for (const QByteArray &line : output.split('\n')) {
         const int space = line.indexOf(' ');
-        if (space > 0)
-            figures.insert(line.left(space), line.mid(space + 1).toDouble());
+        if (space <= 0)
+            continue;
+        const QByteArray key = line.left(space);
+        const double value = line.mid(space + 1).toDouble();
+        // A run that searches twice checks its answer twice: one wrong answer makes it wrong.
+        if (key == "answer_ok" && figures.contains(key))
+            figures[key] = std::min(figures[key], value);
+        else
+            figures.insert(key, value);
     }
     return figures;
 }
@@ -69,7 +76,7 @@ struct RecollRun {
 };
 
 struct Round {
-    Figures all, word, stop, pdf;
+    Figures all, uncached, word, stop, pdf;
     RecollRun recoll;
     ProcessRun pdfgrep;
     double load = 0;
@@ -226,6 +233,7 @@ Round Bench::runRound(int index)
     if (!oursFirst)
         round.recoll = runRecoll();
     round.all = runOurs("all");
+    round.uncached = runOurs("uncached");
     round.word = runOurs("word");
     round.stop = runOurs("stop", std::max<qint64>(qint64(round.all.value("search_seconds", 2) * 500), 1));
     if (m_hasPdf) {
@@ -294,6 +302,15 @@ void Bench::printRound(int index, const Round &r) const
                     f.value("answer_ok") ? "right" : "WRONG");
     };
     ours("ALL FILES", r.all, m_all);
+    if (r.all.contains("repeat_seconds"))
+        std::printf(
+            "  repeated  ours %.3f s (%.3f of the first)  window processor %.2f s  readers %.2f s  stall %.1f ms"
+            "  text stored %.1f s after the first ended, cache file %.0f MB  %s\n",
+            r.all.value("repeat_seconds"), ratio(r.all.value("repeat_seconds"), r.all.value("search_seconds")),
+            r.all.value("repeat_cpu"), r.all.value("repeat_reader_cpu"), r.all.value("repeat_stall_ms"),
+            r.all.value("cache_flush_seconds"), r.all.value("cache_file_mb"),
+            r.all.value("answer_ok") ? "right" : "WRONG");
+    ours("no cache", r.uncached, m_all);
     ours("WORD", r.word, m_word);
     if (r.stop.contains("stop_ms"))
         std::printf(
@@ -363,7 +380,9 @@ void Bench::printSummary() const
     std::printf("\nsummary over %zu rounds: median, range (lowest .. highest)\n", m_rounds.size());
     if (!m_windowMissing) {
         for (const auto &[label, part, work] :
-             {std::tuple{"ALL FILES", &Round::all, &m_all}, std::tuple{"WORD", &Round::word, &m_word}}) {
+             {std::tuple{"ALL FILES", &Round::all, &m_all},
+              std::tuple{"ALL FILES with \"Remember Document Text\" off", &Round::uncached, &m_all},
+              std::tuple{"WORD", &Round::word, &m_word}}) {
             std::printf(" %s, '%s'\n", label, corpus::kQuery);
             line("ours, from the click until \"Finished\" is shown", "s", get(part, "search_seconds"));
             line("documents per second", "docs/s", rate(part, work->documents));
@@ -377,6 +396,15 @@ void Bench::printSummary() const
             line("readers started", "", get(part, "readers"));
             line("other programs' processor use meanwhile", "cores", get(part, "search_others"));
         }
+        std::printf(" ALL FILES again in the same window, answered from the remembered text\n");
+        line("ours, from the click until \"Finished\" is shown", "s", get(&Round::all, "repeat_seconds"));
+        line("ratio to the first search (same window)", "",
+             [](const Round &r) { return ratio(r.all.value("repeat_seconds"), r.all.value("search_seconds")); });
+        line("window's processor time", "s", get(&Round::all, "repeat_cpu"));
+        line("readers' processor time", "s", get(&Round::all, "repeat_reader_cpu"));
+        line("longest event-loop stall", "ms", get(&Round::all, "repeat_stall_ms"));
+        line("storing the text after the first search ended", "s", get(&Round::all, "cache_flush_seconds"));
+        line("size of the cache file", "MB", get(&Round::all, "cache_file_mb"));
         line("ratio ours ALL FILES / Recoll's first index (same round)", "", [](const Round &r) {
             return r.recoll.found >= 0 ? ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds)
                                        : std::nan("");
@@ -505,6 +533,7 @@ int main(int argc, char **argv)
     // A child run: one search in a fresh window (see runOurs).
     if (argc == 5 && std::strcmp(argv[1], "--window-run") == 0) {
         const std::map<std::string, ContentRunKind> kinds{{"all", ContentRunKind::AllFiles},
+                                                          {"uncached", ContentRunKind::Uncached},
                                                           {"word", ContentRunKind::Word},
                                                           {"stop", ContentRunKind::StopHalfWay},
                                                           {"pdf", ContentRunKind::PdfAbsent}};

@@ -14,6 +14,7 @@
 #include "shell/application.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -392,23 +393,43 @@ void printReaders(ReaderWatch &readers)
     print("reader_peak_kb", t.peakKb);
 }
 
-int search(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers)
+// One click on the category and the wait for "Finished"; figures printed with the prefix.
+void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers,
+                const QByteArray &prefix)
 {
     const int category = kind == ContentRunKind::Word ? kWord : kind == ContentRunKind::PdfAbsent ? kPdf : kAllFiles;
     StallWatch watch;
     Phase phase;
     const QString finished = statusPrefix("Finished (Elapsed Time: %s sec)");
-    print("load", loadAverage());
     phase.start(readers.totals().cpuSeconds);
     watch.start();
     categoryButton(form, category)->click();
     runUntil([&] { return searchEndShown(form, category, finished); });
     phase.finish();
-    print("search_stall_ms", watch.stop());
-    phase.report("search", readers.totals().cpuSeconds);
+    print(prefix + "_stall_ms", watch.stop());
+    phase.report(prefix, readers.totals().cpuSeconds);
+    checkAnswer(corpus, kind, listedPaths(form, corpus.root), false);
+}
+
+// ALL FILES is searched twice: the second time the window answers from the text the first
+// search remembered (on by default), once that text is stored.
+int search(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers)
+{
+    print("load", loadAverage());
+    searchOnce(form, corpus, kind, readers, "search");
     print("peak_kb", double(statusKilobytes("VmHWM:")));
     printReaders(readers);
-    checkAnswer(corpus, kind, listedPaths(form, corpus.root), false);
+    if (kind != ContentRunKind::AllFiles)
+        return 0;
+    QElapsedTimer storing;
+    storing.start();
+    form.contentSearch()->flushTextCache();
+    print("cache_flush_seconds", double(storing.nsecsElapsed()) / 1e9);
+    const QFileInfo cacheFile(qEnvironmentVariable("XDG_CACHE_HOME")
+                              + QStringLiteral("/orvendale/documenttext.sqlite"));
+    print("cache_file_mb", double(cacheFile.size()) / 1e6);
+    settle();
+    searchOnce(form, corpus, kind, readers, "repeat");
     return 0;
 }
 
@@ -508,6 +529,15 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
         std::fprintf(stderr, "the search did not end within 20 minutes\n");
         std::_Exit(4);
     });
+    // "Remember Document Text" is on by default and off only for the run that measures without it;
+    // switched as a user does it, in the Settings menu (the choice is stored, so it is set each run).
+    QAction *remember = form.findChild<QAction *>(QStringLiteral("RememberText1"));
+    if (!remember) {
+        std::fprintf(stderr, "RememberText1 not found\n");
+        return 1;
+    }
+    if (remember->isChecked() != (kind != ContentRunKind::Uncached))
+        remember->trigger();
     ReaderWatch readers;
     readers.start();
     const int result = kind == ContentRunKind::StopHalfWay ? stopHalfWay(form, corpus, stopAfterMs, readers)

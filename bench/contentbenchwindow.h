@@ -9,7 +9,8 @@
 namespace bench {
 
 enum class ContentRunKind {
-    AllFiles,    // the query, ALL FILES
+    AllFiles,    // the query, ALL FILES, then again answered from the remembered text
+    Uncached,    // the query, ALL FILES, with "Remember Document Text" switched off
     Word,        // the query, WORD
     StopHalfWay, // the query, ALL FILES, STOP clicked `stopAfterMs` after the start
     PdfAbsent,   // a word in none of the documents, PDF

@@ -100,6 +100,17 @@ void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
                 offsets->push_back(start);
             continue;
         }
+        // And most blanks are spaces.
+        if (byte == ' ') {
+            ++i;
+            if (lastBlank)
+                continue;
+            out.push_back(' ');
+            lastBlank = true;
+            if (offsets)
+                offsets->push_back(start);
+            continue;
+        }
         const char32_t c = decodeUtf8(text, i);
         const size_t before = out.size();
         if (isBlank(c)) {
@@ -224,6 +235,12 @@ void WordMatcher::text(std::string_view utf8)
 void WordMatcher::endParagraph()
 {
     matchPending(true);
+}
+
+void WordMatcher::foldInto(std::string_view utf8, std::string &out)
+{
+    out.clear();
+    fold(utf8, out, nullptr);
 }
 
 std::string WordMatcher::foldForMatching(std::string_view utf8)

@@ -49,6 +49,8 @@ public:
     // Folds text as terms are folded: full case folding, every run of blanks and line breaks one
     // blank. Exposed for the query side and tests.
     static std::string foldForMatching(std::string_view utf8);
+    // The same into out (emptied first), blanks at the ends kept: for callers folding much text.
+    static void foldInto(std::string_view utf8, std::string &out);
 
 private:
     void matchPending(bool paragraphEnds);

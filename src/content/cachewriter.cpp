@@ -1,5 +1,8 @@
 #include "content/cachewriter.h"
+#include "content/textsignature.h"
 #include "search/threadpriority.h"
+
+#include <pthread.h>
 
 namespace {
 
@@ -50,21 +53,32 @@ void CacheWriter::flush()
 }
 
 // Below the readers and the window: on busy cores the search itself goes first, and what is not
-// stored by the time the queue is full is read again next time.
+// stored by the time the queue is full is read again next time. What waited is stored together, in
+// one transaction: a commit per document would cost more than the writing.
 void CacheWriter::run()
 {
     lowerThreadPriority(10);
+    pthread_setname_np(pthread_self(), "text cache"); // as tools such as top show it
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
         if (m_ending)
             break;
-        auto [file, document] = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queuedBytes -= textBytes(document);
+        std::vector<TextCache::Entry> entries;
+        size_t bytes = 0;
+        while (!m_queue.empty() && bytes < maxBatchBytes) {
+            auto &[file, document] = m_queue.front();
+            const size_t size = textBytes(document);
+            bytes += size;
+            m_queuedBytes -= size;
+            entries.push_back({file, std::move(document), {}});
+            m_queue.pop_front();
+        }
         m_storing = true;
         lock.unlock();
-        m_cache->store(file, document);
+        for (TextCache::Entry &entry : entries)
+            entry.summary = textsignature::build(entry.document);
+        m_cache->store(entries);
         lock.lock();
         m_storing = false;
         if (m_queue.empty())

@@ -1,8 +1,8 @@
 #pragma once
-// Stores the text readers recorded in the text cache on a thread of its own, so that the search
-// never waits for the cache's file: tokenising and writing a document's text costs more than
-// reading it did. What waits to be stored is bounded; past the bound a document is simply not
-// remembered, and the next search reads it again.
+// Stores the text readers recorded in the text cache, with its summary (textsignature.h), on a
+// thread of its own, so that the search never waits for the cache's file: summing up and writing
+// a document's text costs about as much as reading it did. What waits to be stored is bounded;
+// past the bound a document is simply not remembered, and the next search reads it again.
 #include "content/textcache.h"
 
 #include <condition_variable>
@@ -14,6 +14,8 @@
 class CacheWriter {
 public:
     static constexpr size_t maxQueuedBytes = size_t(64) << 20;
+    // Stored in one transaction: documents that waited, up to about this much text.
+    static constexpr size_t maxBatchBytes = size_t(8) << 20;
 
     explicit CacheWriter(TextCache *cache);
     // Ends after the document being stored; the others waiting are not stored (a window closing

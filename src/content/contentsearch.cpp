@@ -4,6 +4,7 @@
 #include "content/readerprogram.h"
 #include "common/queuedcall.h"
 #include "content/textcache.h"
+#include "content/textsignature.h"
 #include "extractlimits.h"
 #include "matchanswer.h"
 #include "protocol.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +137,7 @@ public:
         , m_writer(writer)
         , m_query(extractprotocol::encodeQuery(query.terms, cache != nullptr))
         , m_matcher(query.terms)
+        , m_probe(query.terms)
     {
         m_readers.resize(size_t(std::max(readerCount, 1)));
         m_slots.resize(m_readers.size());
@@ -142,6 +145,7 @@ public:
 
     void run()
     {
+        pthread_setname_np(pthread_self(), "content search"); // as tools such as top show it
         m_lastBatch = Clock::now();
         while (!m_shared->stopRequested) {
             takeInbox();
@@ -229,10 +233,8 @@ private:
         std::optional<FileIdentity> identity;
         if (m_cache) {
             identity = TextCache::identify(fd);
-            const std::optional<CachedDocument> cached = identity ? m_cache->lookup(*identity) : std::nullopt;
-            if (cached) {
+            if (identity && answeredFromCache(document.id, *identity)) {
                 close(fd);
-                m_batch.append(answerFromCache(document.id, *cached));
                 return;
             }
         }
@@ -300,15 +302,32 @@ private:
         }
     }
 
-    // A document the cache holds, matched here as a reader would have matched the file.
-    ContentAnswer answerFromCache(quint64 id, const CachedDocument &cached)
+    // A document the cache holds is answered here as a reader would have answered the file: by
+    // its summary alone when that rules the terms out, otherwise by matching its text.
+    bool answeredFromCache(quint64 id, const FileIdentity &identity)
     {
-        if (!cached.notReadable.empty())
-            return notReadable(id, QString::fromStdString(cached.notReadable));
+        CachedDocument cached;
+        const auto mayHold = [this](std::string_view summary) { return m_probe.mayHoldAll(summary); };
+        switch (m_cache->lookup(identity, mayHold, cached)) {
+        case TextCache::Found::Nothing: return false;
+        case TextCache::Found::RuledOut: {
+            ContentAnswer answer;
+            answer.id = id;
+            answer.outcome = ContentOutcome::NoHit;
+            m_batch.append(answer);
+            return true;
+        }
+        case TextCache::Found::Text: break;
+        }
+        if (!cached.notReadable.empty()) {
+            m_batch.append(notReadable(id, QString::fromStdString(cached.notReadable)));
+            return true;
+        }
         m_matcher.reset();
         replayCachedDocument(cached, m_matcher);
         m_matcher.finish();
-        return answerFrom(matchedAnswer(id, m_matcher));
+        m_batch.append(answerFrom(matchedAnswer(id, m_matcher)));
+        return true;
     }
 
     void takeAnswer(size_t i)
@@ -406,7 +425,8 @@ private:
     TextCache *const m_cache;    // null: none, or switched off for this search
     CacheWriter *const m_writer; // stores into m_cache, when that is set
     const std::string m_query;
-    WordMatcher m_matcher; // for documents answered from the cache
+    WordMatcher m_matcher;              // for documents answered from the cache
+    const textsignature::Probe m_probe; // rules documents out by their summary
     std::vector<Slot> m_slots;
     std::deque<ContentDocument> m_pending;
     bool m_inboxClosed = false;

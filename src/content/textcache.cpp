@@ -38,6 +38,12 @@ public:
             throw CacheError{};
         return *this;
     }
+    Statement &bindBlob(int index, std::string_view value)
+    {
+        if (sqlite3_bind_blob64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+            throw CacheError{};
+        return *this;
+    }
     Statement &bind(int index, std::string_view value)
     {
         if (sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8)
@@ -61,6 +67,11 @@ public:
         throw CacheError{};
     }
     int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+    std::string_view blob(int column) const
+    {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
+    }
     std::string text(int column) const
     {
         const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
@@ -84,15 +95,25 @@ int64_t pragmaValue(sqlite3 *db, const char *sql)
 }
 
 // Deleted text is overwritten, so an evicted or forgotten document leaves none behind in free
-// pages; the file shrinks as entries go. The text is kept in a full-text table but not indexed:
-// entries are found by their file's identity and matched by replaying the text, and building the
-// word index took as long as reading the documents did (a first search twice as slow).
-const char *const schema = R"(
+// pages; the file shrinks as entries go. Large pages: most entries are tens of KiB of text, and
+// with small pages the writing went mostly to chaining pages (a page size takes effect only in a
+// new file).
+const char *const settings = R"(
+PRAGMA page_size = 65536;
 PRAGMA secure_delete = ON;
 PRAGMA auto_vacuum = INCREMENTAL;
 PRAGMA journal_mode = WAL;
 PRAGMA synchronous = NORMAL;
 PRAGMA journal_size_limit = 4194304;
+)";
+// The layout's version, in the file's user_version. A file of another version only holds text
+// that can be read again: it is replaced by a new one.
+constexpr int64_t schemaVersion = 2;
+// The text is kept in a full-text table but not indexed: entries are found by their file's identity,
+// ruled out by their summary (a Bloom filter of the text's three-byte sequences, built at a small
+// part of a word index's cost) and otherwise matched by replaying the text; building the word
+// index took as long as reading the documents did (a first search twice as slow).
+const char *const schema = R"(
 CREATE TABLE IF NOT EXISTS documents(
     id INTEGER PRIMARY KEY,
     device INTEGER NOT NULL, inode INTEGER NOT NULL,
@@ -100,6 +121,7 @@ CREATE TABLE IF NOT EXISTS documents(
     not_readable TEXT NOT NULL,
     bytes INTEGER NOT NULL,
     used INTEGER NOT NULL,
+    summary BLOB NOT NULL,
     UNIQUE(device, inode));
 CREATE INDEX IF NOT EXISTS documents_by_use ON documents(used);
 CREATE VIRTUAL TABLE IF NOT EXISTS places USING fts5(
@@ -181,7 +203,14 @@ bool TextCache::open()
             == SQLITE_OK) {
             sqlite3_busy_timeout(m_db, 2000);
             try {
-                exec(m_db, schema);
+                exec(m_db, settings);
+                if (pragmaValue(m_db, "PRAGMA user_version") != schemaVersion) {
+                    // Another version's file is made anew, so that its page size is ours too.
+                    if (pragmaValue(m_db, "SELECT count(*) FROM sqlite_schema") != 0)
+                        throw CacheError{};
+                    exec(m_db, schema);
+                    exec(m_db, ("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
+                }
                 m_nextUse = pragmaValue(m_db, "SELECT COALESCE(MAX(used), 0) + 1 FROM documents");
                 return true;
             } catch (const CacheError &) {
@@ -200,6 +229,7 @@ bool TextCache::open()
 
 void TextCache::close()
 {
+    writeUses();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -207,6 +237,7 @@ void TextCache::close()
 
 void TextCache::fail()
 {
+    m_pendingUses.clear();
     close();
     m_failed = true;
 }
@@ -269,34 +300,22 @@ void TextCache::dropEntry(uint64_t device, uint64_t inode)
     }
 }
 
-void TextCache::store(const FileIdentity &file, const CachedDocument &document)
+void TextCache::store(const FileIdentity &file, const CachedDocument &document, std::string_view summary)
+{
+    store(std::vector<Entry>{{file, document, std::string(summary)}});
+}
+
+void TextCache::store(const std::vector<Entry> &entries)
 {
     const std::lock_guard lock(m_mutex);
     if (!open())
         return;
-    int64_t bytes = 0;
-    for (const CachedPlace &place : document.places)
-        bytes += int64_t(place.text.size() + place.name.size());
     try {
-        dropEntry(file.device, file.inode);
-        if (bytes > m_limit / 2 || document.places.size() >= size_t(placesPerDocument))
-            return;
+        writeUses();
         exec(m_db, "BEGIN IMMEDIATE");
         try {
-            Statement insert(m_db, "INSERT INTO documents(device, inode, size, modified, changed, not_readable, bytes, "
-                                   "used) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-            insert.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode)).bind(3, file.size);
-            insert.bind(4, file.modified).bind(5, file.changed).bind(6, document.notReadable).bind(7, bytes);
-            insert.bind(8, nextUse());
-            insert.step();
-            const int64_t id = sqlite3_last_insert_rowid(m_db);
-            Statement row(m_db, "INSERT INTO places(rowid, text, kind, number, name) VALUES(?, ?, ?, ?, ?)");
-            for (size_t i = 0; i < document.places.size(); ++i) {
-                const CachedPlace &p = document.places[i];
-                row.reset();
-                row.bind(1, id * placesPerDocument + int64_t(i)).bind(2, p.text).bind(3, p.kind);
-                row.bind(4, p.number).bind(5, p.name).step();
-            }
+            for (const Entry &entry : entries)
+                insert(entry.file, entry.document, entry.summary);
             exec(m_db, "COMMIT");
         } catch (const CacheError &) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -308,36 +327,106 @@ void TextCache::store(const FileIdentity &file, const CachedDocument &document)
     }
 }
 
+// Replaces the file's entry, inside the caller's transaction.
+void TextCache::insert(const FileIdentity &file, const CachedDocument &document, std::string_view summary)
+{
+    int64_t bytes = int64_t(summary.size());
+    for (const CachedPlace &place : document.places)
+        bytes += int64_t(place.text.size() + place.name.size());
+    dropEntry(file.device, file.inode);
+    if (bytes > m_limit / 2 || document.places.size() >= size_t(placesPerDocument))
+        return;
+    Statement insert(m_db, "INSERT INTO documents(device, inode, size, modified, changed, not_readable, bytes, "
+                           "used, summary) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode)).bind(3, file.size);
+    insert.bind(4, file.modified).bind(5, file.changed).bind(6, document.notReadable).bind(7, bytes);
+    insert.bind(8, nextUse()).bindBlob(9, summary);
+    insert.step();
+    const int64_t id = sqlite3_last_insert_rowid(m_db);
+    Statement row(m_db, "INSERT INTO places(rowid, text, kind, number, name) VALUES(?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < document.places.size(); ++i) {
+        const CachedPlace &p = document.places[i];
+        row.reset();
+        row.bind(1, id * placesPerDocument + int64_t(i)).bind(2, p.text).bind(3, p.kind);
+        row.bind(4, p.number).bind(5, p.name).step();
+    }
+}
+
+void TextCache::noteUse(int64_t id)
+{
+    m_pendingUses.emplace_back(id, nextUse());
+    if (m_pendingUses.size() >= 1024)
+        writeUses();
+}
+
+void TextCache::writeUses()
+{
+    if (m_pendingUses.empty() || !m_db)
+        return;
+    std::vector<std::pair<int64_t, int64_t>> uses;
+    uses.swap(m_pendingUses);
+    try {
+        exec(m_db, "BEGIN IMMEDIATE");
+        try {
+            Statement used(m_db, "UPDATE documents SET used = ? WHERE id = ?");
+            for (const auto &[id, use] : uses) {
+                used.reset();
+                used.bind(1, use).bind(2, id).step();
+            }
+            exec(m_db, "COMMIT");
+        } catch (const CacheError &) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const CacheError &) {
+        fail();
+    }
+}
+
 std::optional<CachedDocument> TextCache::lookup(const FileIdentity &file)
+{
+    CachedDocument document;
+    if (lookup(
+            file, [](std::string_view) { return true; }, document)
+        != Found::Text)
+        return std::nullopt;
+    return document;
+}
+
+TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function<bool(std::string_view)> &mayHold,
+                                   CachedDocument &document)
 {
     const std::lock_guard lock(m_mutex);
     if (!open())
-        return std::nullopt;
+        return Found::Nothing;
     try {
-        Statement find(m_db, "SELECT id, size, modified, changed, not_readable FROM documents "
+        Statement find(m_db, "SELECT id, size, modified, changed, not_readable, summary FROM documents "
                              "WHERE device = ? AND inode = ?");
         find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode));
         if (!find.step())
-            return std::nullopt;
+            return Found::Nothing;
         const int64_t id = find.integer(0);
         if (find.integer(1) != file.size || find.integer(2) != file.modified || find.integer(3) != file.changed) {
             // Changed since it was read: the old text is of no use any more.
             dropEntry(file.device, file.inode);
-            return std::nullopt;
+            return Found::Nothing;
         }
-        CachedDocument document;
+        noteUse(id);
+        document = CachedDocument{};
         document.notReadable = find.text(4);
+        if (!document.notReadable.empty())
+            return Found::Text;
+        if (!mayHold(find.blob(5)))
+            return Found::RuledOut;
         Statement places(m_db, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
                                "ORDER BY rowid");
         places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1);
         while (places.step())
             document.places.push_back({int(places.integer(0)), int(places.integer(1)), places.text(2), places.text(3)});
-        Statement used(m_db, "UPDATE documents SET used = ? WHERE id = ?");
-        used.bind(1, nextUse()).bind(2, id).step();
-        return document;
+        return Found::Text;
     } catch (const CacheError &) {
         fail();
-        return std::nullopt;
+        return Found::Nothing;
     }
 }
 
@@ -385,6 +474,7 @@ void TextCache::evictOverLimit()
 void TextCache::forget()
 {
     const std::lock_guard lock(m_mutex);
+    m_pendingUses.clear();
     close();
     removeCacheFile(filePath());
     m_failed = false;

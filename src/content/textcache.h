@@ -17,10 +17,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -61,8 +63,26 @@ public:
     void dropUnreadable(const QByteArray &path);
 
     // Keeps a whole document's text; a reading that stopped early is not the document's text and
-    // must not be stored. A document of more than half the limit is not kept.
-    void store(const FileIdentity &file, const CachedDocument &document);
+    // must not be stored. A document of more than half the limit is not kept. The summary is kept
+    // beside the text for lookups to decide on without reading the text (see textsignature.h);
+    // the cache does not look into it.
+    void store(const FileIdentity &file, const CachedDocument &document, std::string_view summary = {});
+    struct Entry {
+        FileIdentity file;
+        CachedDocument document;
+        std::string summary;
+    };
+    // Several documents at once, in one transaction.
+    void store(const std::vector<Entry> &entries);
+
+    enum class Found {
+        Nothing,  // no entry, or one of an older version of the file
+        RuledOut, // the entry's summary failed the test: its text was not read
+        Text,     // the document (or the reason it is not readable) is in `document`
+    };
+    // The entry of the file; its text is read only when mayHold(summary) says it may be wanted.
+    Found lookup(const FileIdentity &file, const std::function<bool(std::string_view summary)> &mayHold,
+                 CachedDocument &document);
     std::optional<CachedDocument> lookup(const FileIdentity &file);
     // Empties the cache.
     void forget();
@@ -75,6 +95,9 @@ private:
     void close();
     void fail();
     void dropEntry(uint64_t device, uint64_t inode);
+    void insert(const FileIdentity &file, const CachedDocument &document, std::string_view summary);
+    void noteUse(int64_t id);
+    void writeUses();
     void evictOverLimit();
     int64_t nextUse();
 
@@ -83,6 +106,9 @@ private:
     bool m_enabled = true;
     bool m_failed = false;
     int64_t m_nextUse = 1; // order of use, for dropping the least recently used
+    // Uses not yet written: a search looks up thousands of entries, and writing each use on its
+    // own would cost a transaction apiece. Written before anything is dropped, and on closing.
+    std::vector<std::pair<int64_t, int64_t>> m_pendingUses; // entry, use
     sqlite3 *m_db = nullptr;
     std::recursive_mutex m_mutex;
 };

@@ -1,0 +1,36 @@
+#pragma once
+// A compact summary of a remembered document's text, so that a repeated search need not replay
+// every document: the three-byte sequences of its folded paragraphs, kept in a Bloom filter. A term
+// has every one of its sequences in the paragraph that holds it, so a document whose summary lacks
+// one of them cannot hold the term and is answered "no" on the spot; a "maybe" is settled by
+// replaying the text. The summary is built from the paragraphs exactly as the matcher folds them.
+//
+// Encoded as one version byte and the filter's bits (a power of two, at least 64); the filter is
+// sized to the document, so a short note costs a few bytes and a book a few KiB. Anything else,
+// an empty summary included, answers "maybe".
+#include "cacheddocument.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace textsignature {
+
+std::string build(const CachedDocument &document);
+
+// The query's side: the sequences of each folded term, worked out once per search.
+class Probe {
+public:
+    explicit Probe(const std::vector<std::string> &foldedTerms);
+    // False only when the document cannot hold every term.
+    bool mayHoldAll(std::string_view signature) const;
+    // Whether any term is long enough to be ruled out (terms of one or two bytes never are).
+    bool canRuleOut() const { return !m_bits.empty(); }
+
+private:
+    std::vector<std::pair<size_t, size_t>> m_bits; // the two bits of every sequence of every term
+};
+
+} // namespace textsignature
