@@ -1,14 +1,19 @@
 // The text cache without a window: what is stored comes back unchanged and in order, a changed
 // or unreadable file is not answered from it, the size limit drops the least recently used, the
-// switch and "forget" work, and the file is private.
+// switch and "forget" work, and the file is private. And each entry's summary: it never rules out
+// a document the matcher would find, and does rule out most that cannot match.
 #include "testenv.h"
 
 #include "content/textcache.h"
+#include "content/textsignature.h"
+#include "wordmatcher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -103,6 +108,31 @@ QString unreadableFileIsNotAnswered(const QString &root)
     return {};
 }
 
+// A document of one place per string, its paragraphs separated by line feeds.
+CachedDocument documentOf(const QStringList &places)
+{
+    CachedDocument document;
+    for (int i = 0; i < places.size(); ++i)
+        document.places.push_back({int(PlaceKind::Page), i + 1, {}, places[i].toStdString()});
+    return document;
+}
+
+std::vector<std::string> foldedTerms(const QStringList &terms)
+{
+    std::vector<std::string> folded;
+    for (const QString &term : terms)
+        folded.push_back(WordMatcher::foldForMatching(term.toStdString()));
+    return folded;
+}
+
+bool matcherFindsAll(const CachedDocument &document, const std::vector<std::string> &terms)
+{
+    WordMatcher matcher(terms);
+    replayCachedDocument(document, matcher);
+    matcher.finish();
+    return matcher.allFound();
+}
+
 } // namespace
 
 class TestTextCache : public QObject {
@@ -123,6 +153,12 @@ private slots:
     void damagedCacheFileIsReplaced();
     void unreadableFileIsNotAnswered();
     void onlyRegularFilesHaveAnIdentity();
+    void summaryKeepsWhatTheMatcherFinds_data();
+    void summaryKeepsWhatTheMatcherFinds();
+    void summaryRulesOutMostAbsentWords();
+    void summaryOfAnotherFormDecidesNothing();
+    void ruledOutEntryIsAnsweredWithoutItsText();
+    void fileOfAnEarlierLayoutIsReplaced();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -382,6 +418,150 @@ void TestTextCache::onlyRegularFilesHaveAnIdentity()
     const int pathOnly = ::open(QFile::encodeName(m_dir->path()).constData(), O_PATH);
     QVERIFY(!TextCache::identify(pathOnly));
     ::close(pathOnly);
+}
+
+void TestTextCache::summaryKeepsWhatTheMatcherFinds_data()
+{
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("mayHold");
+    const QStringList budget{QStringLiteral("Budget review\nmarzipan vault repairs")};
+    QTest::newRow("word") << budget << QStringList{QStringLiteral("REVIEW")} << true;
+    QTest::newRow("phrase") << budget << QStringList{QStringLiteral("vault repairs")} << true;
+    QTest::newRow("part of a word") << budget << QStringList{QStringLiteral("zipa")} << true;
+    QTest::newRow("blanks folded") << QStringList{QStringLiteral("vault \t\u00a0 repairs")}
+                                   << QStringList{QStringLiteral("vault repairs")} << true;
+    QTest::newRow("full case folding") << QStringList{QStringLiteral("STRASSE")}
+                                       << QStringList{QStringLiteral("Straße")} << true;
+    QTest::newRow("Greek final sigma") << QStringList{QStringLiteral("ΣΊΣΥΦΟΣ")}
+                                       << QStringList{QStringLiteral("σίσυφος")} << true;
+    QTest::newRow("word on the second page") << QStringList{QStringLiteral("alpha"), QStringLiteral("omega words")}
+                                             << QStringList{QStringLiteral("omega"), QStringLiteral("alpha")} << true;
+    QTest::newRow("absent word") << budget << QStringList{QStringLiteral("quilmarsh")} << false;
+    QTest::newRow("one of two absent") << budget << QStringList{QStringLiteral("budget"), QStringLiteral("zentavo")}
+                                       << false;
+    QTest::newRow("absent letters with present neighbours")
+        << QStringList{QStringLiteral("abc def")} << QStringList{QStringLiteral("abcdef")} << false;
+    QTest::newRow("nothing in the document")
+        << QStringList{QString()} << QStringList{QStringLiteral("budget")} << false;
+    // Terms of one or two bytes have no three-byte sequence to look for.
+    QTest::newRow("short term") << budget << QStringList{QStringLiteral("zq")} << true;
+}
+
+void TestTextCache::summaryKeepsWhatTheMatcherFinds()
+{
+    QFETCH(QStringList, places);
+    QFETCH(QStringList, terms);
+    QFETCH(bool, mayHold);
+    const CachedDocument document = documentOf(places);
+    const std::vector<std::string> folded = foldedTerms(terms);
+    const std::string summary = textsignature::build(document);
+    QCOMPARE(textsignature::Probe(folded).mayHoldAll(summary), mayHold);
+    if (matcherFindsAll(document, folded))
+        QVERIFY(mayHold);
+}
+
+// A filter that answers "maybe" to everything would keep every search correct and every repeated
+// search slow: most words a document lacks must be ruled out, none it holds.
+void TestTextCache::summaryRulesOutMostAbsentWords()
+{
+    for (const int bytes : {300, 40 * 1024, 4 << 20}) {
+        const CachedDocument document = documentOfSize(bytes, bytes);
+        const std::string summary = textsignature::build(document);
+        QVERIFY2(summary.size() <= size_t(bytes) / 2 + 64, qPrintable(QString::number(summary.size())));
+        const std::string &text = document.places.front().text;
+        int present = 0, ruledOut = 0;
+        for (size_t at = 0; at < text.size() && present < 300; at = text.find(' ', at + 1)) {
+            const size_t from = at == 0 ? 0 : at + 1;
+            const std::string word = text.substr(from, text.find_first_of(" \n", from) - from);
+            if (word.size() < 3)
+                continue;
+            ++present;
+            QVERIFY2(textsignature::Probe({word}).mayHoldAll(summary), word.c_str());
+        }
+        // The document's words are "w" and digits; these have the same letters in another shape.
+        for (int i = 0; i < 1000; ++i) {
+            const std::string absent = std::to_string(i * 7919 % 100000) + "w" + std::to_string(i);
+            ruledOut += textsignature::Probe({absent}).mayHoldAll(summary) ? 0 : 1;
+        }
+        QVERIFY(present > 0);
+        QVERIFY2(ruledOut >= 950,
+                 qPrintable(QStringLiteral("%1 bytes: %2 of 1000 ruled out").arg(bytes).arg(ruledOut)));
+    }
+}
+
+void TestTextCache::summaryOfAnotherFormDecidesNothing()
+{
+    const textsignature::Probe probe({"budget"});
+    const std::string good = textsignature::build(documentOf({QStringLiteral("nothing here")}));
+    QVERIFY(!probe.mayHoldAll(good));
+    std::string otherVersion = good;
+    otherVersion[0] = char(otherVersion[0] + 1);
+    std::string cut = good;
+    cut.pop_back();
+    for (const std::string &summary : {std::string(), otherVersion, cut, std::string(1, good[0])})
+        QVERIFY(probe.mayHoldAll(summary));
+}
+
+void TestTextCache::ruledOutEntryIsAnsweredWithoutItsText()
+{
+    TextCache cache(m_dir->filePath(QStringLiteral("cache")));
+    const CachedDocument document = documentOf({QStringLiteral("Budget review")});
+    const FileIdentity file{1, 2, 3, 4, 5};
+    cache.store(file, document, textsignature::build(document));
+    CachedDocument scanned;
+    scanned.notReadable = "no text (scanned?)";
+    const FileIdentity scan{1, 3, 3, 4, 5};
+    cache.store(scan, scanned, textsignature::build(scanned));
+
+    const textsignature::Probe absent({"quilmarsh"});
+    const auto mayHold = [&](std::string_view summary) { return absent.mayHoldAll(summary); };
+    CachedDocument found;
+    found.notReadable = "left from before";
+    QCOMPARE(cache.lookup(file, mayHold, found), TextCache::Found::RuledOut);
+    QVERIFY(found.places.empty());
+    // A document that could not be read says so, whatever its (empty) text could hold.
+    QCOMPARE(cache.lookup(scan, mayHold, found), TextCache::Found::Text);
+    QCOMPARE(found.notReadable, scanned.notReadable);
+    const textsignature::Probe present({"review"});
+    QCOMPARE(cache.lookup(
+                 file, [&](std::string_view summary) { return present.mayHoldAll(summary); }, found),
+             TextCache::Found::Text);
+    QVERIFY(sameDocument(found, document));
+    QCOMPARE(cache.lookup(FileIdentity{1, 2, 3, 4, 6}, mayHold, found), TextCache::Found::Nothing);
+}
+
+// A cache file written by an earlier version (no summaries, small pages) is replaced, not used.
+void TestTextCache::fileOfAnEarlierLayoutIsReplaced()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("cache"));
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/documenttext.sqlite"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "CREATE TABLE documents(id INTEGER PRIMARY KEY, device INTEGER, inode INTEGER, size INTEGER,"
+                          " modified INTEGER, changed INTEGER, not_readable TEXT, bytes INTEGER, used INTEGER,"
+                          " UNIQUE(device, inode));"
+                          "INSERT INTO documents VALUES(1, 1, 2, 3, 4, 5, '', 10, 1);",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+
+    TextCache cache(folder);
+    const FileIdentity file{1, 2, 3, 4, 5};
+    QVERIFY(!cache.lookup(file));
+    cache.store(file, sampleDocument());
+    const auto found = cache.lookup(file);
+    QVERIFY(found);
+    QVERIFY(sameDocument(*found, sampleDocument()));
+    QCOMPARE(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(statement), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(statement, 0), 65536);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 ORVENDALE_TEST_MAIN(TestTextCache)
