@@ -8,6 +8,7 @@
 #include "content/contentquery.h"
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
+#include "content/documentopen.h"
 #include "content/contentstatus.h"
 #include "content/textcache.h"
 #include "searchtesttools.h"
@@ -20,8 +21,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +87,40 @@ QStringList listing(const QString &dir)
     return files;
 }
 
+// A share that has stopped answering: opening a file whose name holds "stuck" waits until the
+// test lets it go. Stays callable for the whole run, as a search left behind may still call it.
+struct StuckShare {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+};
+StuckShare stuckShare;
+
+int openOnStuckShare(const char *path, int flags)
+{
+    if (std::strstr(path, "stuck")) {
+        std::unique_lock lock(stuckShare.mutex);
+        ++stuckShare.waiting;
+        stuckShare.changed.notify_all();
+        stuckShare.changed.wait(lock, [] { return stuckShare.released; });
+    }
+    return ::open(path, flags);
+}
+
+bool openWaitsOnStuckShare(int count)
+{
+    std::unique_lock lock(stuckShare.mutex);
+    return stuckShare.changed.wait_for(lock, std::chrono::seconds(20), [&] { return stuckShare.waiting >= count; });
+}
+
+void releaseStuckShare()
+{
+    const std::lock_guard lock(stuckShare.mutex);
+    stuckShare.released = true;
+    stuckShare.changed.notify_all();
+}
+
 } // namespace
 
 class TestContentPool : public QObject {
@@ -98,6 +136,7 @@ private slots:
     void hostile();
     void crashCostsOneDocument();
     void stopEndsAHangingReader();
+    void stopLeavesASearchWaitingToOpenBehind();
     void readersEndWhenIdle();
     void nameThatIsNotUtf8();
     void encodingsInsideTheFilter_data();
@@ -378,6 +417,47 @@ void TestContentPool::stopEndsAHangingReader()
     // The pool serves the next search.
     const auto answers = search(QStringLiteral("retriever"), {QFile::encodeName(fixture("notes-utf8.txt"))});
     QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+}
+
+// Opening a document on a share that stopped answering never returns: STOP does not wait for it,
+// the next search works meanwhile, and the search left behind reports nothing once it is let go,
+// not even when its window's side is gone by then.
+void TestContentPool::stopLeavesASearchWaitingToOpenBehind()
+{
+    setOpenCall(&openOnStuckShare);
+    const QByteArray stuck = QFile::encodeName(m_dir.path() + QStringLiteral("/stuck-needle.txt"));
+    writeFile(QFile::decodeName(stuck), "needle\n");
+    const QByteArray plain = QFile::encodeName(fixture("notes-utf8.txt"));
+    QSignalSpy finished(m_search.get(), &ContentSearch::finished);
+    QSignalSpy answered(m_search.get(), &ContentSearch::answered);
+    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->add({{0, stuck}, {1, plain}});
+    m_search->finishAdding();
+    QVERIFY(openWaitsOnStuckShare(1));
+    m_search->stop(); // waiting for the request would never return
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+
+    const auto answers = search(QStringLiteral("retriever"), {plain});
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+    const qsizetype answeredBefore = answered.size();
+
+    // A second search waits on the share too, and its object is gone before the share answers.
+    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->add({{7, stuck}});
+    m_search->finishAdding();
+    QVERIFY(openWaitsOnStuckShare(2));
+    QSignalSpy secondFinished(m_search.get(), &ContentSearch::finished);
+    m_search.reset();
+    QCOMPARE(secondFinished.size(), 1);
+
+    init();
+    QSignalSpy laterAnswered(m_search.get(), &ContentSearch::answered);
+    releaseStuckShare();
+    QTest::qWait(300); // the searches left behind open the file now, and end
+    QCOMPARE(answered.size(), answeredBefore);
+    QCOMPARE(laterAnswered.size(), 0);
+    setOpenCall(nullptr);
 }
 
 void TestContentPool::readersEndWhenIdle()

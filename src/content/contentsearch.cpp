@@ -1,5 +1,6 @@
 #include "content/contentsearch.h"
 #include "content/cachewriter.h"
+#include "content/documentopen.h"
 
 #include "content/readerprogram.h"
 #include "common/queuedcall.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -37,41 +39,6 @@ constexpr int BatchSize = 512;
 // A reader's recorded text of one document, encoded: the text it may record, and room for the
 // places' numbers.
 constexpr size_t MaxRecordedBytes = extractlimits::RecordedTextBytes + (4u << 20);
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Opens a document for its reader; -1 with the reason when it is no regular file or cannot be
-// opened (denied: the user may not read it). The type is checked before opening (a FIFO would block,
-// a device may act on open) and again on the descriptor (the name may have been replaced in between).
-int openDocument(const QByteArray &path, QString &reason, bool &denied)
-{
-    denied = false;
-    struct stat before;
-    if (stat(path.constData(), &before) != 0) {
-        reason = QStringLiteral("cannot be opened: ") + systemError(errno);
-        return -1;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        reason = QStringLiteral("not a regular file");
-        return -1;
-    }
-    const int fd = open(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        denied = errno == EACCES || errno == EPERM;
-        reason = QStringLiteral("cannot be opened: ") + systemError(errno);
-        return -1;
-    }
-    struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        close(fd);
-        reason = QStringLiteral("not a regular file");
-        return -1;
-    }
-    return fd;
-}
 
 ContentAnswer answerFrom(const extractprotocol::Answer &a)
 {
@@ -102,14 +69,30 @@ ContentAnswer notReadable(quint64 id, const QString &reason)
 
 } // namespace
 
+// The reader processes, kept between searches; a search's worker holds them while it runs, and a
+// worker left behind keeps them (and ends them) once it ends.
+struct ContentSearch::Readers {
+    std::vector<std::unique_ptr<ReaderProcess>> list;
+};
+
 // What the window thread and the worker share: documents handed in, and the requests to finish or
 // stop. The eventfd wakes the worker from its wait on the readers.
+//
+// A worker may wait in a request to a file system that has stopped answering (opening a document
+// on a share). STOP then waits a moment for it and otherwise leaves it behind: `abandoned` says so,
+// and `window` guards everything the worker reaches of the window's side (the search it reports
+// to, the text cache and its writer), so that once it is set the worker never touches them again.
 struct ContentSearch::Shared {
     std::mutex mutex;
     std::deque<ContentDocument> inbox;
     bool noMoreDocuments = false;
     std::atomic<bool> stopRequested{false};
     int wake = -1;
+
+    std::mutex window;
+    bool abandoned = false;
+    std::condition_variable endedChanged;
+    bool ended = false; // the worker has left its loop
 
     Shared() { wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
     ~Shared() { close(wake); }
@@ -124,13 +107,14 @@ struct ContentSearch::Shared {
 // sends the answers to the window in batches.
 class ContentSearch::Worker {
 public:
-    Worker(ContentSearch *search, quint64 run, std::shared_ptr<Shared> shared,
-           std::vector<std::unique_ptr<ReaderProcess>> &readers, ReaderSettings settings, int readerCount,
-           int timeLimit, const ContentQuery &query, TextCache *cache, CacheWriter *writer)
+    Worker(ContentSearch *search, quint64 run, std::shared_ptr<Shared> shared, std::shared_ptr<Readers> readers,
+           ReaderSettings settings, int readerCount, int timeLimit, const ContentQuery &query, TextCache *cache,
+           CacheWriter *writer)
         : m_search(search)
         , m_run(run)
         , m_shared(std::move(shared))
-        , m_readers(readers)
+        , m_pool(std::move(readers))
+        , m_readers(m_pool->list)
         , m_settings(std::move(settings))
         , m_timeLimit(timeLimit)
         , m_cache(cache)
@@ -166,6 +150,11 @@ public:
             }
         }
         sendBatch();
+        std::lock_guard lock(m_shared->window);
+        m_shared->ended = true;
+        m_shared->endedChanged.notify_all();
+        if (m_shared->abandoned)
+            return;
         ContentSearch *search = m_search;
         const quint64 run = m_run;
         postCall(search, [search, run] { search->workerEnded(run); });
@@ -220,20 +209,24 @@ private:
     // opened, that the cache answers, or that no reader can take, are answered here.
     void handOver(size_t i, const ContentDocument &document)
     {
-        QString reason;
-        bool denied = false;
-        const int fd = openDocument(document.path, reason, denied);
+        // Requests to the document's file system, which may wait: never under the window's lock.
+        const OpenedDocument opened = openDocument(document.path);
+        const int fd = opened.fd;
+        const std::optional<FileIdentity> identity = fd >= 0 && m_cache ? TextCache::identify(fd)
+                                                                        : std::optional<FileIdentity>();
         if (fd < 0) {
             // The user may no longer read it: the cache keeps none of its text either.
-            if (denied && m_cache)
-                m_cache->dropUnreadable(document.path);
-            m_batch.append(notReadable(document.id, reason));
+            if (opened.denied && opened.hasStatus && m_cache) {
+                std::lock_guard lock(m_shared->window);
+                if (!m_shared->abandoned)
+                    m_cache->dropUnreadable(uint64_t(opened.status.st_dev), uint64_t(opened.status.st_ino));
+            }
+            m_batch.append(notReadable(document.id, opened.reason));
             return;
         }
-        std::optional<FileIdentity> identity;
-        if (m_cache) {
-            identity = TextCache::identify(fd);
-            if (identity && answeredFromCache(document.id, *identity)) {
+        if (identity) {
+            std::lock_guard lock(m_shared->window);
+            if (m_shared->abandoned || answeredFromCache(document.id, *identity)) {
                 close(fd);
                 return;
             }
@@ -383,8 +376,11 @@ private:
             return false;
         CachedDocument document;
         if (whole && !slot.overflowed && slot.identity
-            && extractprotocol::decodeCachedDocument(slot.recorded, document))
-            m_writer->store(*slot.identity, std::move(document));
+            && extractprotocol::decodeCachedDocument(slot.recorded, document)) {
+            std::lock_guard lock(m_shared->window);
+            if (!m_shared->abandoned)
+                m_writer->store(*slot.identity, std::move(document));
+        }
         slot = Slot{};
         return true;
     }
@@ -413,13 +409,16 @@ private:
         const quint64 run = m_run;
         QList<ContentAnswer> batch;
         batch.swap(m_batch);
-        postCall(search, [search, run, batch] { search->takeAnswers(run, batch); });
+        std::lock_guard lock(m_shared->window);
+        if (!m_shared->abandoned)
+            postCall(search, [search, run, batch] { search->takeAnswers(run, batch); });
     }
 
     ContentSearch *const m_search;
     const quint64 m_run;
     const std::shared_ptr<Shared> m_shared;
-    std::vector<std::unique_ptr<ReaderProcess>> &m_readers;
+    const std::shared_ptr<Readers> m_pool;
+    std::vector<std::unique_ptr<ReaderProcess>> &m_readers; // m_pool's
     const ReaderSettings m_settings;
     const int m_timeLimit;
     TextCache *const m_cache;    // null: none, or switched off for this search
@@ -437,6 +436,7 @@ private:
 ContentSearch::ContentSearch(QObject *parent)
     : QObject(parent)
     , m_readerCount(std::max(1, QThread::idealThreadCount()))
+    , m_readers(std::make_shared<Readers>())
 {
     m_settings.program = QFile::encodeName(readerProgramPath());
     m_idle.setSingleShot(true);
@@ -502,7 +502,7 @@ int ContentSearch::readerCount() const
     if (m_running)
         return m_readerCount; // the worker's; not read from this thread meanwhile
     int alive = 0;
-    for (const auto &reader : m_readers)
+    for (const auto &reader : m_readers->list)
         alive += reader ? 1 : 0;
     return alive;
 }
@@ -551,7 +551,10 @@ void ContentSearch::stop()
         return;
     m_shared->stopRequested = true;
     m_shared->notify();
-    joinWorker();
+    if (workerEndsSoon())
+        joinWorker();
+    else
+        leaveWorkerBehind();
     m_running = false;
     ++m_run; // answers and the end already on their way belong to a search that is over
     m_idle.start();
@@ -576,6 +579,26 @@ void ContentSearch::workerEnded(quint64 run)
     emit finished(false);
 }
 
+// A worker notices a stop within a few milliseconds unless a request of its own waits.
+bool ContentSearch::workerEndsSoon()
+{
+    std::unique_lock lock(m_shared->window);
+    return m_shared->endedChanged.wait_for(lock, std::chrono::milliseconds(StuckWorkerMillis),
+                                           [this] { return m_shared->ended; });
+}
+
+// The worker waits in a request that may never return: it is left to end on its own, with the
+// readers it holds, and the next search starts others.
+void ContentSearch::leaveWorkerBehind()
+{
+    {
+        std::lock_guard lock(m_shared->window);
+        m_shared->abandoned = true;
+    }
+    m_thread.detach();
+    m_readers = std::make_shared<Readers>();
+}
+
 void ContentSearch::joinWorker()
 {
     if (m_thread.joinable())
@@ -586,5 +609,5 @@ void ContentSearch::endReaders()
 {
     if (m_running)
         return;
-    m_readers.clear();
+    m_readers->list.clear();
 }

@@ -55,7 +55,10 @@ public:
     void finishAdding();
     // Ends the search now: readers in the middle of a document are ended, documents not yet read
     // stay unanswered, and no answer arrives after this returns. finished(true) follows at once.
+    // A search waiting in a request that does not return (a document on a share that stopped
+    // answering) is left behind after StuckWorkerMillis: it ends on its own and reports nothing.
     void stop();
+    static constexpr int StuckWorkerMillis = 60;
 
     bool isRunning() const { return m_running; }
     qint64 documentsAdded() const { return m_added; }
@@ -70,17 +73,20 @@ signals:
 
 private:
     struct Shared;
+    struct Readers;
     class Worker;
 
     void takeAnswers(quint64 run, const QList<ContentAnswer> &answers);
     void workerEnded(quint64 run);
+    bool workerEndsSoon();
+    void leaveWorkerBehind();
     void joinWorker();
     void endReaders();
 
     ReaderSettings m_settings;
     int m_readerCount;
     int m_timeLimit = 30000;
-    std::vector<std::unique_ptr<ReaderProcess>> m_readers; // the pool; the worker's while it runs
+    std::shared_ptr<Readers> m_readers; // the pool; the worker's while it runs
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     quint64 m_run = 0;

@@ -268,11 +268,9 @@ std::optional<FileIdentity> TextCache::identify(const QByteArray &path)
     return identity;
 }
 
-void TextCache::dropUnreadable(const QByteArray &path)
+void TextCache::dropUnreadable(uint64_t device, uint64_t inode)
 {
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0)
-        dropEntry(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    dropEntry(device, inode);
 }
 
 int64_t TextCache::nextUse()

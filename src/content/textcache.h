@@ -58,9 +58,8 @@ public:
     std::optional<FileIdentity> identify(const QByteArray &path);
     // The identity of a file already open for reading.
     static std::optional<FileIdentity> identify(int fd);
-    // Drops any entry of the file at path, which the user could not open (looked up by its status
-    // only: the file is not opened again).
-    void dropUnreadable(const QByteArray &path);
+    // Drops any entry of the file with this device and inode, which the user could not open.
+    void dropUnreadable(uint64_t device, uint64_t inode);
 
     // Keeps a whole document's text; a reading that stopped early is not the document's text and
     // must not be stored. A document of more than half the limit is not kept. The summary is kept
