@@ -2,6 +2,8 @@
 // Median and range of a benchmark figure over its runs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -25,6 +27,20 @@ inline Spread spreadOf(std::vector<double> values)
     s.high = values.back();
     s.empty = false;
     return s;
+}
+
+// One summary line: the label padded to labelWidth, then median and range. Seconds, ratios and cores
+// to the millisecond, the rest (ms, MiB, bytes, counts) to a tenth.
+inline void printSpread(int labelWidth, const char *label, const char *unit, const Spread &s)
+{
+    if (s.empty) {
+        std::printf("  %-*s not measured\n", labelWidth, label);
+        return;
+    }
+    const bool fine = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0 || std::strcmp(unit, "cores") == 0;
+    const int decimals = fine ? 3 : 1;
+    std::printf("  %-*s %10.*f   %10.*f .. %-10.*f %s\n", labelWidth, label, decimals, s.median, decimals, s.low,
+                decimals, s.high, unit);
 }
 
 } // namespace bench

@@ -1,5 +1,7 @@
 #include "benchsystem.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -16,6 +18,23 @@
 #include <vector>
 
 namespace bench {
+
+Figures parseFigures(const QByteArray &output)
+{
+    Figures figures;
+    for (const QByteArray &line : output.split('\n')) {
+        const int space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        const QByteArray key = line.left(space);
+        const double value = line.mid(space + 1).toDouble();
+        if (key.endsWith("_ok") && figures.contains(key))
+            figures[key] = std::min(figures[key], value);
+        else
+            figures.insert(key, value);
+    }
+    return figures;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // own processor time, the machine's load, the page cache and a spinning helper that keeps one core
 // busy. Plain POSIX, so that the figures of find and fd are taken exactly like ours.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -16,6 +17,11 @@ struct ProcessRun {
     QByteArray output;      // its standard output, when captured
     double othersCores = 0; // cores the rest of the machine kept busy meanwhile, on average
 };
+
+// What one measured run printed: "key value" lines. A check printed more than once ("…_ok", a run
+// that checks its answer after each of several searches) keeps its lowest value: one failure fails.
+using Figures = QHash<QByteArray, double>;
+Figures parseFigures(const QByteArray &output);
 
 // Runs `program` with `arguments` and waits for it. Standard output goes to /dev/null unless
 // `captureOutput`; standard error is kept for our own program and dropped for the others.

@@ -49,26 +49,6 @@ struct Options {
     bool recoll = true;
 };
 
-using Figures = QHash<QByteArray, double>;
-
-Figures parseFigures(const QByteArray &output)
-{
-    Figures figures;
-    for (const QByteArray &line : output.split('\n')) {
-        const int space = line.indexOf(' ');
-        if (space <= 0)
-            continue;
-        const QByteArray key = line.left(space);
-        const double value = line.mid(space + 1).toDouble();
-        // A run that searches twice checks its answer twice: one wrong answer makes it wrong.
-        if (key == "answer_ok" && figures.contains(key))
-            figures[key] = std::min(figures[key], value);
-        else
-            figures.insert(key, value);
-    }
-    return figures;
-}
-
 struct RecollRun {
     ProcessRun index;
     int found = -1; // documents recollq lists for the planted word
@@ -356,14 +336,8 @@ void Bench::printSummary() const
         for (const Round &round : m_rounds)
             values.push_back(value(round));
         const Spread s = spreadOf(values);
-        if (s.empty)
-            return;
-        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0
-                                     || std::strcmp(unit, "cores") == 0
-                                 ? 3
-                                 : 1;
-        std::printf("  %-58s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals,
-                    s.high, unit);
+        if (!s.empty) // figures of a tool that is not installed are left out
+            printSpread(58, label, unit, s);
     };
     const auto get = [](const Figures Round::*part, const char *key, double scale = 1) {
         return [part, key, scale](const Round &r) {
@@ -391,6 +365,7 @@ void Bench::printSummary() const
             line("window's processor time", "s", get(part, "search_cpu"));
             line("readers' processor time", "s", get(part, "search_reader_cpu"));
             line("longest event-loop stall", "ms", get(part, "search_stall_ms"));
+            line("  of it, the window's thread waiting for a processor", "ms", get(part, "search_stall_waiting_ms"));
             line("peak resident memory of the window", "MiB", get(part, "peak_kb", 1.0 / 1024));
             line("peak resident memory of the largest reader", "MiB", get(part, "reader_peak_kb", 1.0 / 1024));
             line("readers started", "", get(part, "readers"));

@@ -1,6 +1,7 @@
 #include "contentbenchwindow.h"
 #include "benchsystem.h"
 #include "contentcorpus.h"
+#include "stallwatch.h"
 #include "testenv.h"
 
 #include "common/appglobals.h"
@@ -90,41 +91,6 @@ QStringList listedPaths(TAppForm &form, const QString &root)
 }
 
 // ---- measuring ----
-
-// The event loop is watched by a 5 ms timer: the longest lateness of its ticks is the longest time
-// the window could not have answered the user.
-class StallWatch {
-public:
-    StallWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kIntervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longestMs = 0;
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_longestMs;
-    }
-
-private:
-    static constexpr int kIntervalMs = 5;
-    void tick()
-    {
-        m_longestMs = std::max(m_longestMs, double(m_sinceTick.nsecsElapsed()) / 1e6 - kIntervalMs);
-        m_sinceTick.restart();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    double m_longestMs = 0;
-};
 
 // The reader processes the window starts: its children named like the reader program. A thread of
 // its own looks at the known readers every 20 ms (peak memory, processor time) and for new ones
@@ -407,6 +373,7 @@ void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kin
     runUntil([&] { return searchEndShown(form, category, finished); });
     phase.finish();
     print(prefix + "_stall_ms", watch.stop());
+    print(prefix + "_stall_waiting_ms", watch.longestWaitingMs());
     phase.report(prefix, readers.totals().cpuSeconds);
     checkAnswer(corpus, kind, listedPaths(form, corpus.root), false);
 }

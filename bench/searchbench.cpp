@@ -33,8 +33,6 @@ struct Options {
     bool busy = false;
 };
 
-using Figures = QHash<QByteArray, double>; // what one window run printed
-
 // The figures of one round: ours, find's and fd's, for ALL FILES, PDF and the stop half-way.
 struct Round {
     Figures allFiles, pdf, stop;
@@ -64,17 +62,6 @@ private:
     QString m_dropError;
     std::vector<Round> m_rounds;
 };
-
-Figures parseFigures(const QByteArray &output)
-{
-    Figures figures;
-    for (const QByteArray &line : output.split('\n')) {
-        const int space = line.indexOf(' ');
-        if (space > 0)
-            figures.insert(line.left(space), line.mid(space + 1).toDouble());
-    }
-    return figures;
-}
 
 bool Bench::prepareRun()
 {
@@ -185,18 +172,7 @@ void Bench::printSummary() const
         std::vector<double> values;
         for (const Round &round : m_rounds)
             values.push_back(value(round));
-        const Spread s = spreadOf(values);
-        if (s.empty) {
-            std::printf("  %-48s not measured\n", label);
-            return;
-        }
-        // Seconds and ratios to the millisecond, the rest (ms, MiB, bytes, counts) to a tenth.
-        const int decimals = std::strcmp(unit, "s") == 0 || std::strcmp(unit, "") == 0
-                                     || std::strcmp(unit, "cores") == 0
-                                 ? 3
-                                 : 1;
-        std::printf("  %-48s %10.*f   %10.*f .. %-10.*f %s\n", label, decimals, s.median, decimals, s.low, decimals,
-                    s.high, unit);
+        printSpread(48, label, unit, spreadOf(values));
     };
     const auto ours = [](const Figures Round::*part, const char *key) {
         return [part, key](const Round &r) { return (r.*part).value(key, std::nan("")); };

@@ -18,6 +18,3 @@ public:
 private:
     std::unique_ptr<QStringDecoder> m_decoder; // null for 1252
 };
-
-// One code point as UTF-8.
-void appendCodePointUtf8(char32_t c, std::string &out);

@@ -2,6 +2,7 @@
 
 #include "bytestream.h"
 #include "codepage.h"
+#include "utf8.h"
 #include "extractlimits.h"
 #include "notreadable.h"
 #include "textsink.h"
@@ -215,7 +216,7 @@ private:
         }
         m_highSurrogate = 0;
         if (writing())
-            appendCodePointUtf8(c, m_text);
+            appendUtf8(m_text, c);
     }
 
     void skipBinary(long count)

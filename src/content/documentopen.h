@@ -11,10 +11,10 @@
 using OpenCall = int (*)(const char *path, int flags);
 
 struct OpenedDocument {
-    int fd = -1;       // -1: not opened, for `reason`
-    QString reason;    // for the user
-    bool denied = false; // the user may not read it
-    struct stat status {}; // of the path before opening, when it could be asked for
+    int fd = -1;            // -1: not opened, for `reason`
+    QString reason;         // for the user
+    bool denied = false;    // the user may not read it
+    struct stat status { }; // of the path before opening, when it could be asked for
     bool hasStatus = false;
 };
 
