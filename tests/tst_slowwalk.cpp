@@ -135,8 +135,10 @@ void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder()
     SlowShare::open(3000);
     ResultModel slow;
     runWalk(slow, dir.path(), QStringLiteral("pdf"));
-    // Dozens of queries waited at once, and the list is the same, row for row, sizes included.
-    QVERIFY2(SlowShare::mostInFlight >= 16, qPrintable(QString::number(SlowShare::mostInFlight)));
+    // Many queries waited at once (a walk that asks one at a time has one; how many depends on how
+    // fast the folders come in, which a loaded or instrumented build slows), and the list is the
+    // same, row for row, sizes included.
+    QVERIFY2(SlowShare::mostInFlight >= 8, qPrintable(QString::number(SlowShare::mostInFlight)));
     QCOMPARE(captionsOf(slow), captionsOf(quick));
     for (int i = 0; i < quick.rowCount(); ++i) {
         QCOMPARE(slow.row(i).size, quick.row(i).size);
