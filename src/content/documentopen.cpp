@@ -1,8 +1,8 @@
 #include "content/documentopen.h"
+#include "platform/fileops.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,11 +15,6 @@ int openFile(const char *path, int flags)
 
 std::atomic<OpenCall> openCall{&openFile};
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 void setOpenCall(OpenCall call)
@@ -31,7 +26,7 @@ OpenedDocument openDocument(const QByteArray &path)
 {
     OpenedDocument document;
     if (stat(path.constData(), &document.status) != 0) {
-        document.reason = QStringLiteral("cannot be opened: ") + systemError(errno);
+        document.reason = QStringLiteral("cannot be opened: ") + platform::systemErrorText(errno);
         return document;
     }
     document.hasStatus = true;
@@ -42,7 +37,7 @@ OpenedDocument openDocument(const QByteArray &path)
     const int fd = openCall.load()(path.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         document.denied = errno == EACCES || errno == EPERM;
-        document.reason = QStringLiteral("cannot be opened: ") + systemError(errno);
+        document.reason = QStringLiteral("cannot be opened: ") + platform::systemErrorText(errno);
         return document;
     }
     struct stat opened;

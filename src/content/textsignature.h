@@ -26,8 +26,6 @@ public:
     explicit Probe(const std::vector<std::string> &foldedTerms);
     // False only when the document cannot hold every term.
     bool mayHoldAll(std::string_view signature) const;
-    // Whether any term is long enough to be ruled out (terms of one or two bytes never are).
-    bool canRuleOut() const { return !m_bits.empty(); }
 
 private:
     std::vector<std::pair<size_t, size_t>> m_bits; // the two bits of every sequence of every term
