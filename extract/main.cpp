@@ -5,6 +5,7 @@
 // until the window closes the socket.
 #include "cacheddocument.h"
 #include "extractlimits.h"
+#include "legacy/legacyoffice.h"
 #include "matchanswer.h"
 #include "pdf/pdfreader.h"
 #include "protocol.h"
@@ -16,14 +17,22 @@
 
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -77,6 +86,9 @@ void warmUpPdf()
 
 void warmUp()
 {
+    // First, before anything of GLib could log: the libraries' diagnostics would be writes.
+    legacy::setUpLegacyOffice();
+    pdf::silencePoppler();
     // With TZ unset the C library looks at /etc/localtime again on every time conversion (libzip
     // converts each entry's time), which the filter refuses; a fixed zone is read once, here. The
     // reader shows no times, so the zone does not matter.
@@ -88,6 +100,48 @@ void warmUp()
     (void)QString::fromUtf8("Straße").toCaseFolded().toUtf8();
     (void)WordMatcher::foldForMatching("Straße");
     warmUpPdf();
+}
+
+// The calls a test document can make the reader try ("ORVENDALE-TEST-FAULT:call:NAME\nARGUMENT"),
+// each of which the filter must refuse. A call that is answered with an error lets the reading go
+// on; one that got through makes the reader crash, which the test sees.
+void tryCall(std::string_view name, const std::string &argument)
+{
+    static const std::map<std::string_view, std::function<bool(const std::string &)>> calls{
+        {"write", [](const std::string &) { return write(STDERR_FILENO, "escaped\n", 8) == 8; }},
+        {"socket", [](const std::string &) { return socket(AF_INET, SOCK_STREAM, 0) >= 0; }},
+        {"send-elsewhere",
+         [](const std::string &) {
+             int pair[2];
+             return socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0;
+         }},
+        {"fork", [](const std::string &) { return fork() >= 0; }},
+        {"exec",
+         [](const std::string &path) {
+             char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
+             execv(path.c_str(), argv);
+             return false;
+         }},
+        {"kill", [](const std::string &) { return kill(getppid(), 0) == 0; }},
+        {"ptrace", [](const std::string &) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
+        {"unlink", [](const std::string &path) { return unlink(path.c_str()) == 0; }},
+        {"mkdir", [](const std::string &path) { return mkdir(path.c_str(), 0700) == 0; }},
+        {"executable memory",
+         [](const std::string &) {
+             return mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED;
+         }},
+        // Answered with an error: the reading goes on.
+        {"open for writing",
+         [](const std::string &path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) >= 0; }},
+        {"stat a path",
+         [](const std::string &path) {
+             struct stat status;
+             return stat(path.c_str(), &status) == 0;
+         }},
+    };
+    const auto call = calls.find(name);
+    if (call != calls.end() && call->second(argument))
+        __builtin_trap(); // got through the filter
 }
 
 // For the tests of the window's side: a document starting with one of these lines makes the reader
@@ -104,6 +158,14 @@ void actOnTestFault(int fd)
     if (line.starts_with("ORVENDALE-TEST-FAULT:hang")) {
         for (;;)
             asm volatile("");
+    }
+    if (line.starts_with("ORVENDALE-TEST-FAULT:call:")) {
+        const std::string_view rest = line.substr(26);
+        const size_t end = rest.find('\n');
+        const std::string_view name = rest.substr(0, end);
+        std::string argument(end == std::string_view::npos ? std::string_view() : rest.substr(end + 1));
+        argument = argument.substr(0, argument.find('\n'));
+        tryCall(name, argument);
     }
     if (line.starts_with("ORVENDALE-TEST-FAULT:write:")) {
         std::string path(line.substr(27));
@@ -159,7 +221,10 @@ int serve(const Options &options)
         uint64_t id = 0;
         if (extractprotocol::decodeQuery(message, terms, record)) {
             matcher = std::make_unique<WordMatcher>(std::move(terms));
-        } else if (fd >= 0 && extractprotocol::decodeDocument(message, id)) {
+        } else if (fd < 0 || !extractprotocol::decodeDocument(message, id)) {
+            // Never read on with an older query (or none, which every document passes).
+            return 1;
+        } else {
             if (options.testFaults)
                 actOnTestFault(fd);
             std::optional<TextRecorder> recorder;
@@ -189,7 +254,7 @@ int main(int argc, char **argv)
     try {
         limitResources(options.memoryMiB);
         warmUp();
-        enterSandbox(Socket);
+        enterSandbox(Socket, options.memoryMiB);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "orvendale-extract: %s\n", e.what());
         return 1;

@@ -7,9 +7,11 @@
 #include "xmlpart.h"
 #include "zipcontainer.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -284,6 +286,44 @@ void readPresentation(ZipContainer &zip, const std::string &main, TextSink &sink
     }
 }
 
+// The main part's content type says which application's document the package is. Documents,
+// templates and shows, with and without macros (whose code is never read), all keep their text in
+// the same parts; the strict variants declare these same types.
+enum class MainPart { Document, Workbook, Presentation, Unknown };
+
+MainPart mainPartOf(std::string type)
+{
+    // A type is compared without its parameters and without regard to letter case.
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+        type.pop_back();
+    for (char &c : type)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char *, MainPart> known[] = {
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml", MainPart::Document},
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml", MainPart::Document},
+        {"application/vnd.ms-word.document.macroenabled.main+xml", MainPart::Document},
+        {"application/vnd.ms-word.template.macroenabledtemplate.main+xml", MainPart::Document},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml", MainPart::Workbook},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml", MainPart::Workbook},
+        {"application/vnd.ms-excel.sheet.macroenabled.main+xml", MainPart::Workbook},
+        {"application/vnd.ms-excel.template.macroenabled.main+xml", MainPart::Workbook},
+        {"application/vnd.ms-excel.addin.macroenabled.main+xml", MainPart::Workbook},
+        {"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml", MainPart::Presentation},
+        {"application/vnd.openxmlformats-officedocument.presentationml.template.main+xml", MainPart::Presentation},
+        {"application/vnd.openxmlformats-officedocument.presentationml.slideshow.main+xml", MainPart::Presentation},
+        {"application/vnd.ms-powerpoint.presentation.macroenabled.main+xml", MainPart::Presentation},
+        {"application/vnd.ms-powerpoint.template.macroenabled.main+xml", MainPart::Presentation},
+        {"application/vnd.ms-powerpoint.slideshow.macroenabled.main+xml", MainPart::Presentation},
+        {"application/vnd.ms-powerpoint.addin.macroenabled.main+xml", MainPart::Presentation},
+    };
+    for (const auto &[name, part] : known) {
+        if (type == name)
+            return part;
+    }
+    return MainPart::Unknown;
+}
+
 } // namespace
 
 void readOfficeOpenXml(ZipContainer &zip, TextSink &sink)
@@ -296,12 +336,14 @@ void readOfficeOpenXml(ZipContainer &zip, TextSink &sink)
     if (main.empty() || !zip.has(main))
         throw NotReadable("damaged (no main part)");
     const std::string type = contentTypeOf(zip, main);
-    if (type.find("wordprocessingml") != std::string::npos)
-        readWordDocument(zip, main, sink);
-    else if (type.find("spreadsheetml") != std::string::npos)
-        readWorkbook(zip, main, sink);
-    else if (type.find("presentationml") != std::string::npos)
-        readPresentation(zip, main, sink);
-    else
-        throw Unrecognised("an Office Open XML package of another kind");
+    switch (mainPartOf(type)) {
+    case MainPart::Document: readWordDocument(zip, main, sink); break;
+    case MainPart::Workbook: readWorkbook(zip, main, sink); break;
+    case MainPart::Presentation: readPresentation(zip, main, sink); break;
+    case MainPart::Unknown:
+        // An Office package all the same (a binary workbook, a kind yet to come): the user should
+        // know it was not read rather than never see it.
+        throw NotReadable("an Office document of a kind not read ("
+                          + (type.empty() ? std::string("no type") : type.substr(0, 200)) + ")");
+    }
 }

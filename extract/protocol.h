@@ -13,6 +13,11 @@
 //                     TextEnd  ends the pieces; says whether they make the whole document, which
 //                              may then be remembered (a reading that failed, or text over the
 //                              recording limit, sends no pieces and an end that says no)
+//                     Refused  the system call its filter refused, just before the reader ends, so
+//                              that the window's log names it
+//
+// No message is larger than MaxMessage: the receiver treats a longer one, which arrives cut, as an
+// error, and a reader ends on any message it cannot decode rather than go on with an older query.
 //
 // Integers are little endian; texts are a 32-bit length and UTF-8 bytes.
 #include "cacheddocument.h"
@@ -34,7 +39,7 @@ namespace extractprotocol {
 
 constexpr size_t MaxMessage = 64 * 1024;
 
-enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A', Text = 'T', TextEnd = 'E' };
+enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A', Text = 'T', TextEnd = 'E', Refused = 'R' };
 enum class Status : uint8_t { Hit = 0, NoHit = 1, NotReadable = 2, Unrecognised = 3 };
 
 struct Answer {
@@ -101,6 +106,13 @@ private:
     std::string_view m_bytes;
     size_t m_at = 0;
 };
+
+// The bytes a Query takes: its type, the recording flag and the count, then each term with its length.
+inline constexpr size_t QueryHeaderBytes = 1 + 1 + 4;
+inline constexpr size_t queryTermBytes(size_t termBytes)
+{
+    return 4 + termBytes;
+}
 
 inline std::string encodeQuery(const std::vector<std::string> &terms, bool record = false)
 {
@@ -220,6 +232,32 @@ inline bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole)
     return true;
 }
 
+// A Refused message, written into out without allocating: it is sent from the reader's signal
+// handler. The name is cut to what fits. Returns the message's size.
+inline size_t writeRefused(char (&out)[64], uint32_t call, const char *name)
+{
+    size_t length = 0;
+    while (name && name[length] && length < sizeof out - 9)
+        ++length;
+    out[0] = char(Type::Refused);
+    for (int i = 0; i < 4; ++i)
+        out[1 + i] = char((call >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out[5 + i] = char((length >> (8 * i)) & 0xFF);
+    std::memcpy(out + 9, name, length);
+    return 9 + length;
+}
+
+inline bool decodeRefused(std::string_view bytes, uint32_t &call, std::string &name)
+{
+    Reader r(bytes);
+    uint64_t number = 0;
+    if (!r.type(Type::Refused) || !r.integer(number, 4) || !r.text(name) || !r.atEnd())
+        return false;
+    call = uint32_t(number);
+    return true;
+}
+
 // Sends one message, with fd attached when it is not -1. False when the other side is gone.
 inline bool sendMessage(int socket, std::string_view message, int fd = -1)
 {
@@ -248,7 +286,9 @@ inline bool sendMessage(int socket, std::string_view message, int fd = -1)
 }
 
 // Receives one message; *fd gets an attached descriptor (else -1; any others are closed).
-// Returns the message's size, 0 when the other side is gone, -1 on an error.
+// Returns the message's size, 0 when the other side is gone, -1 on an error. A message longer than
+// MaxMessage, or with more descriptors than room for them, arrives cut: that is an error too
+// (EMSGSIZE), never a shorter message.
 inline ssize_t receiveMessage(int socket, std::string &message, int *fd)
 {
     message.resize(MaxMessage);
@@ -276,6 +316,14 @@ inline ssize_t receiveMessage(int socket, std::string &message, int *fd)
             else
                 close(received);
         }
+    }
+    if (n >= 0 && (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+        message.clear();
+        errno = EMSGSIZE;
+        return -1;
     }
     message.resize(n > 0 ? size_t(n) : 0);
     return n;

@@ -8,5 +8,7 @@
 void limitResources(uint64_t memoryMiB);
 
 // The system call filter (seccomp): from here on the process can read the descriptors it is handed,
-// talk over its socket and manage its own memory, and nothing else. Throws std::runtime_error.
-void enterSandbox(int socket);
+// talk over its socket and manage its own memory, and nothing else. A refused call is named to the
+// window over the socket (a Refused message) before the process ends by SIGSYS. memoryMiB is what
+// the process is told of the machine's memory. Throws std::runtime_error.
+void enterSandbox(int socket, uint64_t memoryMiB);

@@ -190,20 +190,37 @@ void quietLog(const gchar *, GLogLevelFlags, const gchar *, gpointer)
 {
 }
 
-// libgsf reports what it finds odd through GLib's log, which would end up on the reader's error
-// output once per damaged file; our own checks already decide what a damaged file means.
-void initLibgsf()
+GLogWriterOutput quietWriter(GLogLevelFlags, const GLogField *, gsize, gpointer)
+{
+    return G_LOG_WRITER_HANDLED;
+}
+
+void quietPrint(const gchar *)
+{
+}
+
+} // namespace
+
+// libgsf and GLib report what they find odd through GLib's log (and g_printerr), which would write
+// to the reader's error output once per damaged file: a write the reader's filter refuses, ending
+// the reader on a benign file. Every such message goes to quiet handlers instead; our own checks
+// already decide what a damaged file means. The writer can be set only once, before the first
+// message, so this runs before anything else of GLib.
+void setUpLibgsf()
 {
     static const bool initialised = [] {
+        g_log_set_writer_func(quietWriter, nullptr, nullptr);
+        g_log_set_default_handler(quietLog, nullptr);
+        for (const char *domain : {"libgsf:msole", "libgsf", "GLib", "GLib-GObject", "GLib-GIO"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              quietLog, nullptr);
+        g_set_print_handler(quietPrint);
+        g_set_printerr_handler(quietPrint);
         gsf_init();
-        for (const char *domain : {"libgsf:msole", "libgsf", "GLib-GObject"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), quietLog, nullptr);
         return true;
     }();
     (void)initialised;
 }
-
-} // namespace
 
 bool isCompoundFile(std::string_view bytes)
 {
@@ -213,7 +230,7 @@ bool isCompoundFile(std::string_view bytes)
 CompoundFile::CompoundFile(std::string_view bytes)
 {
     Layout{bytes};
-    initLibgsf();
+    setUpLibgsf();
     GsfInput *input = gsf_input_memory_new(reinterpret_cast<const guint8 *>(bytes.data()), gsf_off_t(bytes.size()),
                                            FALSE);
     if (!input)

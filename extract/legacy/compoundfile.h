@@ -11,6 +11,9 @@ typedef struct _GsfInfile GsfInfile;
 
 namespace legacy {
 
+// Sets libgsf up and sends its and GLib's messages to quiet handlers (see setUpLegacyOffice).
+void setUpLibgsf();
+
 // Whether bytes start with the compound-file signature.
 bool isCompoundFile(std::string_view bytes);
 

@@ -8,6 +8,11 @@
 
 namespace legacy {
 
+void setUpLegacyOffice()
+{
+    setUpLibgsf();
+}
+
 bool readLegacyOffice(std::string_view bytes, TextSink &sink)
 {
     const CompoundFile file(bytes);

@@ -6,6 +6,10 @@
 
 namespace legacy {
 
+// Sets libgsf up, with its and GLib's diagnostics routed to quiet handlers: the reader calls it
+// before its system call filter goes on (done again on the first file otherwise).
+void setUpLegacyOffice();
+
 // Reads a Word, Excel or PowerPoint 97-2003 file into sink. Returns false, having read nothing,
 // when the compound file is none of them (an installer, a mail message ...), which a search
 // passes over like any file it does not read. Throws NotReadable with the reason for damaged,

@@ -13,10 +13,8 @@
 
 namespace pdf {
 
-namespace {
-
-// Poppler reports every oddity of a damaged file on the error output; the answer "not readable"
-// already says what matters.
+// Poppler reports every oddity of a damaged file on the error output, a write the reader's filter
+// refuses; the answer "not readable" already says what matters.
 void silencePoppler()
 {
     static const bool silenced = [] {
@@ -25,8 +23,6 @@ void silencePoppler()
     }();
     (void)silenced;
 }
-
-} // namespace
 
 void readPdf(std::string_view bytes, TextSink &sink)
 {

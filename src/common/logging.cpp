@@ -4,6 +4,7 @@
 Q_LOGGING_CATEGORY(lcCommon, "orvendale.common", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcShell, "orvendale.shell", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSearch, "orvendale.search", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcContent, "orvendale.content", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcActions, "orvendale.actions", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLocalization, "orvendale.localization", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcOnline, "orvendale.online", QtInfoMsg)

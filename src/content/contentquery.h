@@ -9,10 +9,14 @@
 
 struct ContentQuery {
     std::vector<std::string> terms; // folded UTF-8; a phrase is a term with blanks
+    // Words were left out, or cut, so that the query fits the readers' message: the first 64 terms
+    // of at most 1,024 bytes each, and as many of them as fit into one message, are searched.
+    bool shortened = false;
 
     bool isEmpty() const { return terms.empty(); }
 };
 
 // Splits at blanks outside quotes; a quote left open runs to the end. Repeated terms count once,
-// and so does a word that is part of another term (it is found wherever that term is).
+// and so does a word that is part of another term (it is found wherever that term is). A query
+// always fits into the one message the readers take (see `shortened`).
 ContentQuery parseContentQuery(const QString &text);

@@ -45,9 +45,11 @@ void ContentRows::stop()
     m_search->stop();
 }
 
+// Until the walk hands over its first document there is nothing to count: "0 of 0" would read as
+// a search of nothing.
 QString ContentRows::progressText() const
 {
-    return readingProgressText(m_read, m_added);
+    return m_added > 0 ? readingProgressText(m_read, m_added) : QString();
 }
 
 void ContentRows::takeAnswers(const QList<ContentAnswer> &answers)

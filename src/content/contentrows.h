@@ -23,7 +23,7 @@ public:
     void add(const QList<ResultRow> &rows) override;
     void walkEnded() override;
     void stop() override;
-    // "Reading N of M documents": answered of handed to the readers so far.
+    // "Reading N of M documents": answered of handed to the readers so far; empty before the first.
     QString progressText() const override;
 
     bool isRunning() const { return m_search->isRunning(); }

@@ -3,6 +3,7 @@
 #include "content/documentopen.h"
 
 #include "content/readerprogram.h"
+#include "common/logging.h"
 #include "common/queuedcall.h"
 #include "content/textcache.h"
 #include "content/textsignature.h"
@@ -332,6 +333,8 @@ private:
         Slot &slot = m_slots[i];
         if (n > 0 && (slot.answered ? takeRecorded(slot, message) : takeReadersAnswer(slot, message)))
             return;
+        if (n > 0 && noteRefusedCall(slot, message))
+            return; // the reader's end follows
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         // The reader died in the middle of the document (or said something it never says). After
@@ -341,6 +344,19 @@ private:
         if (!slot.answered)
             m_batch.append(notReadable(slot.document, reason));
         slot = Slot{};
+    }
+
+    // A reader names the system call its filter refused before it ends: the log says which, so that
+    // a library's harmless habit that ends readers on benign documents is found at once.
+    bool noteRefusedCall(const Slot &slot, const std::string &message)
+    {
+        uint32_t call = 0;
+        std::string name;
+        if (!extractprotocol::decodeRefused(message, call, name))
+            return false;
+        qCDebug(lcContent, "a reader was stopped by its filter: system call %u (%s), document %llu", call,
+                name.empty() ? "unknown" : name.c_str(), static_cast<unsigned long long>(slot.document));
+        return true;
     }
 
     bool takeReadersAnswer(Slot &slot, const std::string &message)

@@ -108,7 +108,7 @@ PRAGMA journal_size_limit = 4194304;
 )";
 // The layout's version, in the file's user_version. A file of another version only holds text
 // that can be read again: it is replaced by a new one.
-constexpr int64_t schemaVersion = 2;
+constexpr int64_t schemaVersion = 3;
 // The text is kept in a full-text table but not indexed: entries are found by their file's identity,
 // ruled out by their summary (a Bloom filter of the text's three-byte sequences, built at a small
 // part of a word index's cost) and otherwise matched by replaying the text; building the word
@@ -119,6 +119,7 @@ CREATE TABLE IF NOT EXISTS documents(
     device INTEGER NOT NULL, inode INTEGER NOT NULL,
     size INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL,
     not_readable TEXT NOT NULL,
+    reader INTEGER NOT NULL,
     bytes INTEGER NOT NULL,
     used INTEGER NOT NULL,
     summary BLOB NOT NULL,
@@ -141,9 +142,10 @@ void removeCacheFile(const QString &path)
 
 } // namespace
 
-TextCache::TextCache(QString folder, int64_t limitBytes)
+TextCache::TextCache(QString folder, int64_t limitBytes, int readerVersion)
     : m_folder(std::move(folder))
     , m_limit(limitBytes)
+    , m_readerVersion(readerVersion)
 {
 }
 
@@ -334,11 +336,11 @@ void TextCache::insert(const FileIdentity &file, const CachedDocument &document,
     dropEntry(file.device, file.inode);
     if (bytes > m_limit / 2 || document.places.size() >= size_t(placesPerDocument))
         return;
-    Statement insert(m_db, "INSERT INTO documents(device, inode, size, modified, changed, not_readable, bytes, "
-                           "used, summary) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(m_db, "INSERT INTO documents(device, inode, size, modified, changed, not_readable, reader, "
+                           "bytes, used, summary) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode)).bind(3, file.size);
-    insert.bind(4, file.modified).bind(5, file.changed).bind(6, document.notReadable).bind(7, bytes);
-    insert.bind(8, nextUse()).bindBlob(9, summary);
+    insert.bind(4, file.modified).bind(5, file.changed).bind(6, document.notReadable).bind(7, m_readerVersion);
+    insert.bind(8, bytes).bind(9, nextUse()).bindBlob(10, summary);
     insert.step();
     const int64_t id = sqlite3_last_insert_rowid(m_db);
     Statement row(m_db, "INSERT INTO places(rowid, text, kind, number, name) VALUES(?, ?, ?, ?, ?)");
@@ -398,14 +400,15 @@ TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function
     if (!open())
         return Found::Nothing;
     try {
-        Statement find(m_db, "SELECT id, size, modified, changed, not_readable, summary FROM documents "
+        Statement find(m_db, "SELECT id, size, modified, changed, not_readable, summary, reader FROM documents "
                              "WHERE device = ? AND inode = ?");
         find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode));
         if (!find.step())
             return Found::Nothing;
         const int64_t id = find.integer(0);
-        if (find.integer(1) != file.size || find.integer(2) != file.modified || find.integer(3) != file.changed) {
-            // Changed since it was read: the old text is of no use any more.
+        if (find.integer(1) != file.size || find.integer(2) != file.modified || find.integer(3) != file.changed
+            || find.integer(6) != m_readerVersion) {
+            // Changed since it was read, or read by other readers: the old reading is of no use.
             dropEntry(file.device, file.inode);
             return Found::Nothing;
         }

@@ -5,13 +5,15 @@
 // added only as searches read documents, and the least recently used go first once the file
 // would pass its size limit.
 //
-// An entry belongs to one file: device, inode, size, modification and change time. A file that
-// changed in any of them is read again; a file the user can no longer open is not answered from
-// the cache, and its entry is dropped.
+// An entry belongs to one file: device, inode, size, modification and change time, and to the
+// readers' version that read it. A file that changed in any of them is read again (so is every file
+// after the readers changed); a file the user can no longer open is not answered from the cache,
+// and its entry is dropped.
 //
 // Any failure of the cache (a damaged file, a full disk, a locked database) turns it off for the
 // rest of the session: the search then simply reads every document.
 #include "cacheddocument.h"
+#include "readerversion.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +43,9 @@ public:
     static constexpr int64_t defaultLimit = int64_t(512) << 20;
 
     // folder: where the cache file lives (by default $XDG_CACHE_HOME/orvendale, or ~/.cache/orvendale).
-    explicit TextCache(QString folder = defaultFolder(), int64_t limitBytes = defaultLimit);
+    // readerVersion: the readers' whose readings are stored and answered (another only in tests).
+    explicit TextCache(QString folder = defaultFolder(), int64_t limitBytes = defaultLimit,
+                       int readerVersion = ReaderVersion);
     ~TextCache();
     TextCache(const TextCache &) = delete;
     TextCache &operator=(const TextCache &) = delete;
@@ -75,7 +79,7 @@ public:
     void store(const std::vector<Entry> &entries);
 
     enum class Found {
-        Nothing,  // no entry, or one of an older version of the file
+        Nothing,  // no entry, or one of an older version of the file or read by other readers
         RuledOut, // the entry's summary failed the test: its text was not read
         Text,     // the document (or the reason it is not readable) is in `document`
     };
@@ -102,6 +106,7 @@ private:
 
     QString m_folder;
     int64_t m_limit;
+    int m_readerVersion;
     bool m_enabled = true;
     bool m_failed = false;
     int64_t m_nextUse = 1; // order of use, for dropping the least recently used

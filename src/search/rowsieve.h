@@ -20,7 +20,8 @@ public:
     virtual void walkEnded() = 0;
     // Ends now; rows not yet settled are dropped, and finished(true) follows at once.
     virtual void stop() = 0;
-    // What the busy indicator says while rows are being settled.
+    // What the busy indicator says while rows are being settled; empty while there is nothing to
+    // count yet, and the walk's own progress is shown instead.
     virtual QString progressText() const = 0;
 
 signals:

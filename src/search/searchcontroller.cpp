@@ -114,7 +114,7 @@ void SearchController::start(Category category, const QString &folder, const QSt
     }
     m_model->clear(sieve != nullptr);
     m_model->resetSortedColumn();
-    m_busyLabel->setText(sieve ? sieve->progressText() : FormatThousands(0));
+    m_busyLabel->setText(FormatThousands(0));
     m_busyLabel->setToolTip(QString());
     m_busyLabel->show();
     m_busyBar->show();
@@ -232,8 +232,9 @@ void SearchController::insertTakenRows()
 
 void SearchController::showProgress()
 {
-    if (m_sieve) {
-        m_busyLabel->setText(m_sieve->progressText());
+    const QString sieveText = m_sieve ? m_sieve->progressText() : QString();
+    if (!sieveText.isEmpty()) {
+        m_busyLabel->setText(sieveText);
         m_busyLabel->setToolTip(m_walking ? m_folder : QString());
         return;
     }

@@ -214,10 +214,12 @@ private:
     void searchStarted();
     void searchFinished(bool interrupted, const QString &elapsedText);
     void showNotReadable();
+    static QString shortenedQueryText();
     ContentSearch *m_contentSearch = nullptr;
     std::unique_ptr<TextCache> m_textCache; // the text content searches remember, in the cache folder
     ContentRows *m_contentRows = nullptr;   // the walk's rows on their way to the readers
     bool m_contentSearched = false;         // the search running or last run was a content search
+    bool m_queryShortened = false;          // and its text was too long to search whole
     Category m_lastCategory;                // the category of the last search, ALL FILES before any
     void setSearchInputsEnabled(bool enabled);
 

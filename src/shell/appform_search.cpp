@@ -154,9 +154,19 @@ void TAppForm::DosyalariGetir(Category category, const QString &what)
     m_lastCategory = category;
     const ContentQuery query = parseContentQuery(ContentEdit->text());
     m_contentSearched = !query.isEmpty();
+    m_queryShortened = m_contentSearched && query.shortened;
     if (m_contentSearched) // ALL FILES and CUSTOMIZED try every file; the others name their formats
         m_contentRows->start(query, category == Category::All || category == Category::Custom);
     Search->start(category, SearchFolder, what, searchOptions(), m_contentSearched ? m_contentRows : nullptr);
+    if (m_queryShortened)
+        setStatusText(1, shortenedQueryText());
+}
+
+// A text too long for the readers is searched shortened; the user is told, so that a list of
+// documents holding only its first words is not taken for the whole text's.
+QString TAppForm::shortenedQueryText()
+{
+    return TranslateString(QStringLiteral("The text to find was too long and was shortened"));
 }
 
 // ---- the window's inputs around a search ----
@@ -213,7 +223,10 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
                                          : ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
-    setStatusText(1, TranslateString(text).replace(QStringLiteral("%s"), elapsedText));
+    QString finishedText = TranslateString(text).replace(QStringLiteral("%s"), elapsedText);
+    if (m_queryShortened)
+        finishedText += QStringLiteral("  ") + shortenedQueryText();
+    setStatusText(1, finishedText);
     showNotReadable();
 }
 

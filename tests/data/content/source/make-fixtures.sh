@@ -11,6 +11,14 @@ convert() { soffice -env:UserInstallation=file://"$profile" --headless --convert
 for f in docx odt rtf; do convert "$f" report.fodt; done
 for f in xlsx ods; do convert "$f" budget.fods; done
 for f in pptx odp; do convert "$f" slides.fodp; done
+# Templates, shows and the macro-enabled variants declare other content types for their main part.
+convert 'docm:MS Word 2007 XML VBA' report.fodt
+convert 'dotx:MS Word 2007 XML Template' report.fodt
+convert 'xlsm:Calc MS Excel 2007 VBA XML' budget.fods
+convert 'xltx:Calc MS Excel 2007 XML Template' budget.fods
+convert 'pptm:Impress MS PowerPoint 2007 XML VBA' slides.fodp
+convert 'potx:Impress MS PowerPoint 2007 XML Template' slides.fodp
+convert 'ppsx:Impress MS PowerPoint 2007 XML AutoPlay' slides.fodp
 python3 - "$out" <<'PY'
 import sys
 out = sys.argv[1]
