@@ -122,7 +122,7 @@ void tryCall(std::string_view name, const std::string &argument)
              execv(path.c_str(), argv);
              return false;
          }},
-        {"kill", [](const std::string &) { return kill(getppid(), 0) == 0; }},
+        {"kill", [](const std::string &) { return kill(1, 0) == 0; }},
         {"ptrace", [](const std::string &) { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; }},
         {"unlink", [](const std::string &path) { return unlink(path.c_str()) == 0; }},
         {"mkdir", [](const std::string &path) { return mkdir(path.c_str(), 0700) == 0; }},

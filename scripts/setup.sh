@@ -15,6 +15,8 @@ PACKAGES=(
   dpkg-dev file clang-format
   clang libclang-rt-14-dev libfuzzer-14-dev
   fonts-dejavu-core
+  # Real documents for the content search tests: PDF manuals typeset by other programs.
+  glpk-doc
   # The content-search benchmark: libzip writes its corpus; Recoll's indexer (with the helpers it
   # reads PDF, RTF, .pptx and .doc through) and pdfgrep are what it is compared with.
   libzip-dev recollcmd pdfgrep poppler-utils unrtf antiword python3-lxml

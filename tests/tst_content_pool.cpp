@@ -10,13 +10,17 @@
 #include "content/contentsearch.h"
 #include "content/documentopen.h"
 #include "content/contentstatus.h"
+#include "content/readerprocess.h"
 #include "content/textcache.h"
+#include "protocol.h"
 #include "searchtesttools.h"
 #include "textsink.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +30,8 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,8 +138,14 @@ private slots:
     void queryParsing();
     void fixturesThroughReaders();
     void legacyAndPdfThroughTheReaderProgram();
+    void realManualsThroughTheReaderProgram();
     void hostile_data();
     void hostile();
+    void refusedCalls_data();
+    void refusedCalls();
+    void longQueries_data();
+    void longQueries();
+    void readerEndsOnAMessageItCannotTake();
     void crashCostsOneDocument();
     void stopEndsAHangingReader();
     void stopLeavesASearchWaitingToOpenBehind();
@@ -158,6 +170,7 @@ private slots:
     void recordedTextTravelsInPieces();
     void failuresOfTheReaderAreNotRemembered_data();
     void failuresOfTheReaderAreNotRemembered();
+    void otherReadersReadAgain();
 
 private:
     // Runs a search over paths (ids are their positions) and waits for its end.
@@ -275,6 +288,27 @@ void TestContentPool::legacyAndPdfThroughTheReaderProgram()
     QCOMPARE(outcomeText(answers[1]), QStringLiteral("not readable: no text (scanned?)"));
 }
 
+// Real manuals as a Debian package ships them, typeset by other programs, with pages of many text
+// blocks: sorting those, the C library asks for the machine's memory, which once ended readers.
+// No benign document may stop a reader.
+void TestContentPool::realManualsThroughTheReaderProgram()
+{
+    const QDir manuals(QStringLiteral("/usr/share/doc/glpk-doc"));
+    const QStringList files = manuals.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    QVERIFY2(files.contains(QStringLiteral("glpk.pdf")), "the test set-up installs glpk-doc");
+    QList<QByteArray> paths;
+    for (const QString &file : files)
+        paths << QFile::encodeName(manuals.filePath(file));
+    m_search->setTimeLimit(300000); // real work on a busy machine; only a stopped reader fails here
+    auto answers = search(QStringLiteral("quetzalplume"), paths);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(outcomeText(answers[quint64(i)]) + ' ' + files[i], "no hit " + files[i]);
+    answers = search(QStringLiteral("\"the simplex method needs a valid initial basis\" Bixby"), paths);
+    const ContentAnswer &manual = answers[quint64(files.indexOf(QStringLiteral("glpk.pdf")))];
+    QCOMPARE(outcomeText(manual), QStringLiteral("hit"));
+    QCOMPARE(manual.placeKind, int(PlaceKind::Page));
+}
+
 void TestContentPool::fixturesThroughReaders()
 {
     const QStringList files{"report.docx", "report.odt", "report.rtf",     "budget.xlsx",     "budget.ods",
@@ -381,6 +415,136 @@ void TestContentPool::hostile()
     QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
     QCOMPARE(listing(m_dir.path()), before);
     QCOMPARE(listing(QDir::currentPath()).join('\n'), cwdBefore);
+}
+
+void TestContentPool::refusedCalls_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("call"); // as the log names it; empty: refused with an error, reading goes on
+    const QByteArray dir = QFile::encodeName(m_dir.path()) + '/';
+    writeFile(m_dir.path() + QStringLiteral("/victim.txt"), "still here\n");
+    const QString stopped = QStringLiteral(
+        "not readable: the reader was stopped: it tried something a reader may not do");
+    QTest::newRow("write to the error output") << QByteArray("write") << stopped << "write";
+    QTest::newRow("open a network socket") << QByteArray("socket") << stopped << "socket";
+    QTest::newRow("make another socket") << QByteArray("send-elsewhere") << stopped << "socketpair";
+    QTest::newRow("start a process") << QByteArray("fork") << stopped << "clone";
+    QTest::newRow("run a program") << QByteArray("exec\n/bin/true") << stopped << "execve";
+    QTest::newRow("signal another process") << QByteArray("kill") << stopped << "kill";
+    QTest::newRow("trace") << QByteArray("ptrace") << stopped << "ptrace";
+    QTest::newRow("remove a file") << "unlink\n" + dir + "victim.txt" << stopped << "unlink";
+    QTest::newRow("make a folder") << "mkdir\n" + dir + "made" << stopped << "mkdir";
+    QTest::newRow("executable memory") << QByteArray("executable memory") << stopped << "mmap";
+    QTest::newRow("open for writing") << "open for writing\n" + dir + "written.txt"
+                                      << "no hit"
+                                      << "";
+    QTest::newRow("ask about a path") << "stat a path\n" + dir + "victim.txt"
+                                      << "no hit"
+                                      << "";
+}
+
+// Every call that reaches outside the process is refused: the reader is stopped (and the log names
+// the call, so that a library's harmless habit that stops readers is found at once), or the call
+// fails and the reading goes on. Nothing is written, removed or learnt.
+void TestContentPool::refusedCalls()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(QString, outcome);
+    QFETCH(QString, call);
+    const QString path = m_dir.path() + QStringLiteral("/refused-%1.txt").arg(QTest::currentDataTag());
+    writeFile(path, "ORVENDALE-TEST-FAULT:call:" + fault + "\n");
+    QLoggingCategory::setFilterRules(QStringLiteral("orvendale.content.debug=true"));
+    if (!call.isEmpty()) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^a reader was stopped by its filter: "
+                                                                           "system call \\d+ \\(%1\\), document 0$")
+                                                                .arg(call)));
+    }
+    const QStringList before = listing(m_dir.path());
+    const QString cwdBefore = listing(QDir::currentPath()).join('\n');
+    auto answers = search(QStringLiteral("needle"), {QFile::encodeName(path)});
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(outcomeText(answers[0]), outcome);
+    QCOMPARE(listing(m_dir.path()), before);
+    QCOMPARE(listing(QDir::currentPath()).join('\n'), cwdBefore);
+    answers = search(QStringLiteral("retriever"), {QFile::encodeName(fixture("notes-utf8.txt"))});
+    QCOMPARE(outcomeText(answers[0]), QStringLiteral("hit"));
+}
+
+void TestContentPool::longQueries_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("wordBytes");
+    QTest::newRow("64 words of 1,023 bytes") << 64 << 1023;
+    QTest::newRow("80 words of 1,200 bytes") << 80 << 1200;
+}
+
+// A pasted block of text too long for one message is searched shortened, and says so; it never
+// reaches a reader cut (which once matched every document).
+void TestContentPool::longQueries()
+{
+    QFETCH(int, words);
+    QFETCH(int, wordBytes);
+    // Chinese letters, three bytes each; each word starts with a letter of its own, found nowhere
+    // else, so no word lies inside another.
+    QStringList query;
+    for (int w = 0; w < words; ++w) {
+        QString word(QChar(char16_t(0x4E00 + w)));
+        for (int j = 1; j < wordBytes / 3; ++j)
+            word += QChar(char16_t(0x6000 + (w * 7 + j) % 512));
+        query << word;
+    }
+    const ContentQuery parsed = parseContentQuery(query.join(QLatin1Char(' ')));
+    QVERIFY(parsed.shortened);
+    QVERIFY(extractprotocol::encodeQuery(parsed.terms, true).size() <= extractprotocol::MaxMessage);
+    QVERIFY(parsed.terms.size() > 60);
+
+    const QString all = m_dir.path() + QStringLiteral("/all-%1.txt").arg(words);
+    const QString none = m_dir.path() + QStringLiteral("/none-%1.txt").arg(words);
+    writeFile(all, query.join(QStringLiteral("\n")).toUtf8());
+    writeFile(none, QString(40000, QChar(char16_t(0x6100))).toUtf8() + " marmalade\n");
+    const auto answers = search(query.join(QLatin1Char(' ')), {QFile::encodeName(all), QFile::encodeName(none)});
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+    QCOMPARE(outcomeText(answers.at(1)), QStringLiteral("no hit"));
+}
+
+// A message longer than the protocol allows arrives cut: that is an error, never a shorter message,
+// and a reader that gets one ends instead of matching on with an older query, or with none, which
+// every document passes.
+void TestContentPool::readerEndsOnAMessageItCannotTake()
+{
+    int pair[2];
+    QCOMPARE(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string tooLong(extractprotocol::MaxMessage + 10, 'x');
+    QVERIFY(extractprotocol::sendMessage(pair[0], tooLong));
+    std::string message;
+    int fd = -1;
+    errno = 0;
+    QCOMPARE(extractprotocol::receiveMessage(pair[1], message, &fd), ssize_t(-1));
+    QCOMPARE(errno, EMSGSIZE);
+    close(pair[0]);
+    close(pair[1]);
+
+    ReaderSettings settings;
+    settings.program = QFile::encodeName(ReaderProgram);
+    QString error;
+    const auto reader = ReaderProcess::start(settings, error);
+    QVERIFY2(reader, qPrintable(error));
+    std::vector<std::string> terms;
+    for (int i = 0; i < 80; ++i)
+        terms.push_back(std::to_string(i) + std::string(1200, 'x'));
+    const std::string query = extractprotocol::encodeQuery(terms);
+    QVERIFY(query.size() > extractprotocol::MaxMessage);
+    QVERIFY(reader->send(query));
+    const int document = open(QFile::encodeName(fixture("notes-utf8.txt")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(document >= 0);
+    (void)reader->send(extractprotocol::encodeDocument(1), document); // the reader may have ended already
+    close(document);
+    pollfd ended{reader->socket(), POLLIN, 0};
+    QCOMPARE(poll(&ended, 1, 60000), 1);
+    // Gone (a reset when the document's message was still waiting for it): no answer.
+    QVERIFY(extractprotocol::receiveMessage(reader->socket(), message, &fd) <= 0);
+    QCOMPARE(reader->collectEnd(), QStringLiteral("the reader ended unexpectedly (status 1)"));
 }
 
 void TestContentPool::crashCostsOneDocument()
@@ -804,6 +968,7 @@ void TestContentPool::failuresOfTheReaderAreNotRemembered_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("reader crashes") << QByteArray("ORVENDALE-TEST-FAULT:crash\n");
     QTest::newRow("reader hangs") << QByteArray("ORVENDALE-TEST-FAULT:hang\n");
+    QTest::newRow("reader is stopped") << QByteArray("ORVENDALE-TEST-FAULT:call:write\n");
 }
 
 // A crash or a time-out says nothing lasting about the document: the next search reads it again.
@@ -817,6 +982,28 @@ void TestContentPool::failuresOfTheReaderAreNotRemembered()
     m_search->setTimeLimit(1000);
     QVERIFY(outcomeText(search(QStringLiteral("needle"), {QFile::encodeName(path)}).at(0)).startsWith("not readable"));
     QVERIFY(wentToAReader(searchWithoutReaders(QStringLiteral("needle"), {QFile::encodeName(path)}, &cache).at(0)));
+}
+
+// What the readers answered, a text or a lasting reason, is remembered with their version: the
+// same readers are answered from the cache, other readers read each document again.
+void TestContentPool::otherReadersReadAgain()
+{
+    const QList<QByteArray> paths{QFile::encodeName(fixture("notes-utf8.txt")),
+                                  QFile::encodeName(legacyFixture("scanned.pdf"))};
+    const QString folder = m_dir.path() + QStringLiteral("/cache-readers");
+    {
+        TextCache cache(folder);
+        m_search->setTextCache(&cache);
+        search(QStringLiteral("retriever"), paths);
+        m_search->setTextCache(nullptr);
+        const auto cached = searchWithoutReaders(QStringLiteral("retriever"), paths, &cache);
+        QCOMPARE(outcomeText(cached.at(0)), QStringLiteral("hit"));
+        QCOMPARE(outcomeText(cached.at(1)), QStringLiteral("not readable: no text (scanned?)"));
+    }
+    TextCache newer(folder, TextCache::defaultLimit, ReaderVersion + 1);
+    const auto answers = searchWithoutReaders(QStringLiteral("retriever"), paths, &newer);
+    QVERIFY(wentToAReader(answers.at(0)));
+    QVERIFY(wentToAReader(answers.at(1)));
 }
 
 ORVENDALE_TEST_MAIN(TestContentPool)

@@ -43,6 +43,25 @@ std::vector<std::string> foldedTerms(const QStringList &terms)
     return folded;
 }
 
+// A package's content types, with the main part's type given.
+QByteArray officeTypes(const char *mainPart, const char *type)
+{
+    return QByteArray("<?xml version=\"1.0\"?>"
+                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Override PartName=\"")
+           + mainPart + "\" ContentType=\"" + type + "\"/></Types>";
+}
+
+QByteArray officeRelationships(const char *mainPart)
+{
+    return QByteArray("<?xml version=\"1.0\"?>"
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId1\" "
+                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                      "Target=\"")
+           + mainPart + "\"/></Relationships>";
+}
+
 Outcome outcomeOf(const WordMatcher &matcher, ReadResult result = {})
 {
     return {std::move(result), matcher.allFound(), matcher.snippet(), matcher.hitPlace(), matcher.hits()};
@@ -114,9 +133,10 @@ void TestContentReaders::fixtures_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("terms");
     QTest::addColumn<bool>("found");
-    const QStringList documents{"report.docx", "report.odt", "report.rtf"};
-    const QStringList workbooks{"budget.xlsx", "budget.ods"};
-    const QStringList presentations{"slides.pptx", "slides.odp"};
+    // Templates, shows and macro-enabled files keep their text as the plain documents do.
+    const QStringList documents{"report.docx", "report.odt", "report.rtf", "report.docm", "report.dotx"};
+    const QStringList workbooks{"budget.xlsx", "budget.ods", "budget.xlsm", "budget.xltx"};
+    const QStringList presentations{"slides.pptx", "slides.odp", "slides.pptm", "slides.potx", "slides.ppsx"};
     const QStringList texts{"notes-utf8.txt", "notes-utf16.txt", "notes-1252.txt"};
     auto rows = [](const QStringList &files, const char *what, const QStringList &terms, bool found) {
         for (const QString &file : files)
@@ -424,6 +444,25 @@ void TestContentReaders::hostile_data()
     writeFile(dir + "random.docx", random);
     QTest::newRow("random bytes") << "random.docx"
                                   << "unrecognised: not a document of a known format";
+
+    // A binary workbook is an Office package too, of a kind not read: the user is told so.
+    const char *binaryWorkbook = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+    writeZip(dir + "binary.xlsb", {{"[Content_Types].xml", officeTypes("/xl/workbook.bin", binaryWorkbook)},
+                                   {"_rels/.rels", officeRelationships("xl/workbook.bin")},
+                                   {"xl/workbook.bin", "needle"}});
+    QTest::newRow("office package of a kind not read") << "binary.xlsb"
+                                                       << "not readable: an Office document of a kind not read "
+                                                          "(application/vnd.ms-excel.sheet.binary.macroEnabled.main)";
+
+    // The macros' project is never read, whatever it holds.
+    writeZip(dir + "macros.docm",
+             {{"[Content_Types].xml",
+               officeTypes("/word/document.xml", "application/vnd.ms-word.document.macroEnabled.main+xml")},
+              {"_rels/.rels", officeRelationships("word/document.xml")},
+              {"word/document.xml", wordBody("<w:p><w:r><w:t>haystack</w:t></w:r></w:p>")},
+              {"word/vbaProject.bin", "needle"}});
+    QTest::newRow("macro project is not read") << "macros.docm"
+                                               << "no hit";
 
     writeDocx(dir + "zipcrypto.docx", wordBody("<w:p><w:r><w:t>needle</w:t></w:r></w:p>"), "secret");
     QTest::newRow("encrypted zip parts") << "zipcrypto.docx"
