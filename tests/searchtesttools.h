@@ -45,6 +45,18 @@ inline void runWalk(ResultModel &model, const QString &folder, const QString &ex
         model.appendRows(std::move(batch.rows));
 }
 
+// Deletes a searcher whose walk is over. One still running (a failed test, a walk waiting in a
+// request that does not return) is left to delete itself once it ends, as the window leaves a walk
+// behind: a test never waits for it, nor destroys a thread that runs.
+struct LeaveRunningSearcher {
+    void operator()(TFileSearcher *searcher) const
+    {
+        QObject::connect(searcher, &QThread::finished, searcher, &QObject::deleteLater);
+        if (searcher->isFinished() || !searcher->isRunning())
+            delete searcher;
+    }
+};
+
 // The captions of all rows, in list order.
 inline QStringList captionsOf(const ResultModel &model)
 {

@@ -22,36 +22,53 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace searchtest;
 
 namespace {
 
 // The stand-in share. Each query waits `delayMicros`, and while the share is not answering, until it
-// answers again; the tests see how many queries wait at once.
+// answers again; the tests see how many queries wait at once. The walk's own thread (known once it
+// enters its first folder) also builds rows, so it may be in a query itself: a test can have its
+// queries answered while the helpers' are not.
 struct SlowShare {
     static inline std::atomic<int> delayMicros{0};
     static inline std::atomic<bool> answering{true};
     static inline std::atomic<int> inFlight{0};
     static inline std::atomic<int> mostInFlight{0};
+    static inline std::atomic<pid_t> walkThread{0};
+    static inline std::atomic<bool> answeringWalk{false};
+    static inline std::atomic<int> walkInFlight{0};
 
     static int statusQuery(int folderFd, const char *name, int flags, unsigned int mask, struct statx *out)
     {
+        const bool onWalk = ::gettid() == walkThread.load();
+        if (onWalk)
+            ++walkInFlight;
         const int now = ++inFlight;
         int most = mostInFlight.load();
         while (now > most && !mostInFlight.compare_exchange_weak(most, now)) { }
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicros.load()));
-        while (!answering.load())
+        while (!answering.load() && !(onWalk && answeringWalk.load()))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int result = ::statx(folderFd, name, flags, mask, out);
         --inFlight;
+        if (onWalk)
+            --walkInFlight;
         return result;
     }
+    // Queries of the helpers in flight.
+    static int helpersInFlight() { return inFlight.load() - walkInFlight.load(); }
+    // For the walk's folder observer: called on the walk's thread.
+    static void noteWalkThread(const QString &) { walkThread = ::gettid(); }
 
     static void open(int delay)
     {
         delayMicros = delay;
         answering = true;
+        answeringWalk = false;
+        walkThread = 0;
         mostInFlight = 0;
         setFileStatusCall(statusQuery);
     }
@@ -95,6 +112,7 @@ private:
 void TestSlowWalk::cleanup()
 {
     SlowShare::answering = true;
+    SlowShare::walkThread = 0;
     QTRY_COMPARE_WITH_TIMEOUT(SlowShare::inFlight.load(), 0, 30000);
     QTest::qWaitFor([this] { return threadCount() <= m_threadsBefore; }, 30000);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -156,7 +174,10 @@ void TestSlowWalk::queriesOverlapAndRowsKeepTheirOrder()
 }
 
 // Dozens of queries wait on a share that has stopped answering: the walk still ends on the stop,
-// with the rows that were ready in order, and leaves the queries to their helpers.
+// with the rows that were ready in order, and leaves the helpers' queries to them. The walk's own
+// thread may be in a query itself when the stop comes (it builds rows too): it notices the stop once
+// that query returns, so here the share answers the walk, never the helpers. (A walk whose own query
+// never returns is left behind by the window: stuckShareHoldsNeitherStopNorClosing.)
 void TestSlowWalk::stopLeavesWaitingQueriesBehind()
 {
     QTemporaryDir dir;
@@ -164,16 +185,18 @@ void TestSlowWalk::stopLeavesWaitingQueriesBehind()
     makeTree(dir.path(), 40, 50);
     SlowShare::open(3000);
     const auto run = std::make_shared<SearchRun>();
-    auto searcher = std::make_unique<TFileSearcher>(run, dir.path(), QStringLiteral("pdf"), SearchOptions());
+    const std::unique_ptr<TFileSearcher, LeaveRunningSearcher> searcher(
+        new TFileSearcher(run, dir.path(), QStringLiteral("pdf"), SearchOptions(), SlowShare::noteWalkThread));
     QSignalSpy stopped(searcher.get(), &TFileSearcher::stopNoticed);
     QSignalSpy ended(searcher.get(), &TFileSearcher::walkFinished);
     searcher->start();
-    QTRY_VERIFY_WITH_TIMEOUT(SlowShare::inFlight >= 16, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(SlowShare::helpersInFlight() >= 16, 20000);
     SlowShare::answering = false;
     run->requestStop();
+    SlowShare::answeringWalk = true;
     QVERIFY(ended.wait(20000));
     QVERIFY(searcher->wait(20000));
-    QVERIFY(SlowShare::inFlight >= 16); // none of them was waited for
+    QVERIFY(SlowShare::helpersInFlight() >= 16); // none of them was waited for
     QVERIFY(!stopped.isEmpty());
     // The rows handed over are a beginning of the walk, in order: no row comes after a missing one.
     QList<ResultRow> rows;

@@ -1,45 +1,19 @@
 #pragma once
 // The search worker: walks the search folder on its own thread and hands the rows it builds, the
 // stop texts and the end of the walk to the user-interface thread, in the order it produces them.
+//
+// Threads: made, started and destroyed on the user-interface thread; everything the walk changes
+// lives in a FolderWalk on the worker's own thread (see folderwalk.h) and is gone before
+// walkFinished, so this object holds nothing but what it was made with. A walk that waits in a
+// request to a file system that no longer answers is left behind by its owner, to end (and be
+// deleted) on its own: nothing here ever waits for it.
 #include "search/extensionlist.h"
-#include "search/folderlisting.h"
-#include "search/leaveout.h"
-#include "search/listedfolder.h"
-#include "search/idleprocessors.h"
-#include "search/orderedrowbuilder.h"
+#include "search/folderwalk.h"
 #include "search/searchrun.h"
 
-#include <QElapsedTimer>
-#include <QList>
 #include <QString>
 #include <QThread>
-#include <functional>
 #include <memory>
-#include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <utility>
-#include <vector>
-
-// The options of one search, taken from the option boxes when it starts (the boxes stay disabled
-// while it runs, so every row of one search follows the same options).
-struct SearchOptions {
-    bool includeSubfolders = true; // "Include Subfolders"
-    bool calculateSize = true;     // "Calculate Filesize"
-    bool showIcons = false;        // "Show Icons"
-    bool hidePath = false;         // "Hide Initial Path"
-    bool hideExtension = false;    // "Hide File Extension"
-    // The largest batch, reached only while the user-interface thread is behind (up to 8,192 rows
-    // go as soon as they are ready). Taking in a batch blocks that thread for a time that grows with
-    // the batch; a list in sorting mode merges each row into its place and takes smaller batches.
-    qsizetype maxBatchRows = 16384;
-    // The folders the walk never enters (the chosen folder itself is always searched).
-    LeaveOutRule leaveOut;
-};
-
-// Called on the worker each time the walk enters a folder, with its path: for diagnostics and for
-// tests that need the walk held at a known place.
-using FolderObserver = std::function<void(const QString &)>;
 
 class TFileSearcher : public QThread {
     Q_OBJECT
@@ -48,6 +22,9 @@ public:
     // flag, the stopwatch and the hand-off of the rows.
     TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
                   const SearchOptions &options, FolderObserver folderObserver = {}, QObject *parent = nullptr);
+    // Only once run() has returned (QThread refuses otherwise), on the window's thread: at once, or
+    // through deleteLater when the thread finishes, for a walk the window left behind.
+    ~TFileSearcher() override;
 
 signals:
     // A batch of rows (in walk order, with the folder being read and the number found so far) was
@@ -59,66 +36,14 @@ signals:
     void walkFinished();
 
 protected:
+    // ---- worker ----
     void run() override;
 
 private:
-    // One folder on the current path. Near the top a folder is read as the walk goes; deeper down
-    // its entries are read whole first, so its handle may be closed while the walk is further down
-    // and opened again on the way back: a tree of any depth is walked under the open-file limit.
-    struct Level {
-        int fd = -1;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        QByteArray name; // within the folder above
-    };
-    void WalkFolder(const WalkFolderPath &Folder, const std::shared_ptr<ListedFolder> &listed = {});
-    void walkEntries(std::size_t index, const WalkFolderPath &Folder, const std::string &names,
-                     const std::vector<std::pair<std::size_t, unsigned char>> &entries);
-    void readSubfoldersAhead(int folderFd, const WalkFolderPath &Folder, const std::string &names,
-                             const std::vector<std::pair<std::size_t, unsigned char>> &entries);
-    bool handleEntry(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder);
-    bool isLinkToFolder(int folderFd, const char *name, unsigned char type, const WalkFolderPath &Folder) const;
-    bool leftOut(const char *name, const WalkFolderPath &Folder) const;
-    void enterSubfolder(const char *name, const WalkFolderPath &Folder);
-    int openSubfolder(const char *name, const WalkFolderPath &Folder, struct stat &st, int &statError);
-    int openListed(ListedFolder &listed, const char *name, const WalkFolderPath &Folder, struct stat &st,
-                   int &statError);
-    void noteDeviceFileSystem();
-    bool isVirtualFileSystem(int fd, const struct stat &st) const;
-    void makeRoomForHandle();
-    void reopenLevel(std::size_t index);
-    void noticeStop();
-    void flushRows(bool force);
-    void lookAtIdleProcessors();
-
+    // Set by the constructor, only read afterwards.
     const std::shared_ptr<SearchRun> m_run;
     const QString m_root;
     const SearchOptions m_options;
     const FolderObserver m_folderObserver;
     const ExtensionMatcher m_matcher;
-    std::vector<Level> m_levels; // folders on the current path, the chosen one first
-    // Folders this near the top keep their handle while the walk is below them; deeper ones are read
-    // whole first and keep at most kDeepHandles handles open, so any depth stays far below the usual
-    // open-file limit of 1024 (the row builder holds a few more).
-    static constexpr std::size_t kStreamedLevels = 64;
-    static constexpr std::size_t kDeepHandles = 64;
-    // Directory reads fetch this much at a time: a few hundred entries per call.
-    static constexpr std::size_t kStreamedBufferBytes = 64 * 1024;
-    static constexpr std::size_t kWholeBufferBytes = 256 * 1024;
-    std::vector<std::unique_ptr<FolderListing>> m_listings; // one per streamed depth, reused
-    std::unique_ptr<FolderListing> m_wholeListing;          // for the deeper folders, read whole
-    std::size_t m_closedBelow = kStreamedLevels;            // deeper folders from here on hold their handle
-    dev_t m_devFolderDevice = 0;                            // the device file system mounted on /dev, when there is one
-    bool m_haveDevFolderDevice = false;
-    std::unique_ptr<OrderedRowBuilder> m_builder;
-    QList<ResultRow> m_pending;
-    QString m_currentFolder;
-    qint64 m_found = 0;
-    unsigned m_sinceClockCheck = 0;
-    unsigned m_sinceWaitSample = 0;
-    QElapsedTimer m_sinceFlush;
-    IdleProcessors m_idleProcessors;
-    QElapsedTimer m_sinceIdleLook;
-    bool m_idleAtLastLook = false;
-    bool m_stopNoticed = false;
 };

@@ -1,5 +1,6 @@
 #include "search/orderedrowbuilder.h"
 #include "search/folderlisting.h"
+#include "search/threadtimes.h"
 
 #include <QHash>
 
@@ -9,7 +10,6 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,38 +39,11 @@ constexpr std::size_t kSampleFiles = 16;
 constexpr double kFarAwayWaitRatio = 8;
 constexpr std::int64_t kFarAwayNanosPerFile = 50'000;
 
-// The calling thread's voluntary switches, processor time and the clock, or the differences of two.
-struct ThreadTimes {
-    long switches = 0;
-    std::int64_t cpuNanos = 0;
-    std::int64_t wallNanos = 0;
-};
-
-std::int64_t nanosOf(const struct timeval &t)
-{
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + std::int64_t(t.tv_usec) * 1000;
-}
-
-ThreadTimes threadTimesNow()
-{
-    ThreadTimes times;
-    struct rusage usage { };
-    if (::getrusage(RUSAGE_THREAD, &usage) == 0) {
-        times.switches = usage.ru_nvcsw;
-        times.cpuNanos = nanosOf(usage.ru_utime) + nanosOf(usage.ru_stime);
-    }
-    times.wallNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
-    return times;
-}
-
 } // namespace
 
 long OrderedRowBuilder::voluntarySwitches()
 {
-    struct rusage usage { };
-    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+    return threadTimes().switches;
 }
 
 // A folder's own descriptor, kept open while any of its chunks waits or is being built.
@@ -152,7 +125,10 @@ struct OrderedRowBuilder::Shared : std::enable_shared_from_this<Shared> {
     // walk waits for them while the files may wait behind it.
     std::deque<std::shared_ptr<ReadAheadSlot>> readAheadQueue;
     QHash<QByteArray, std::shared_ptr<ReadAheadSlot>> readAheadSlots; // queued, being read or ready
+    // Started by the builder (on the walk's thread) and joined there when it goes, unless the search
+    // stops: then they are left behind, each holding this state, and end on their own.
     std::vector<std::thread> helpers;
+    std::size_t runningHelpers = 0; // helpers that have not left their loop yet
     std::size_t idleHelpers = 0;
     bool walkWaiting = false;
     bool quit = false;
@@ -175,7 +151,10 @@ struct OrderedRowBuilder::Shared : std::enable_shared_from_this<Shared> {
     void readQueuedFolder(std::unique_lock<std::mutex> &lock);
     void handBack(const std::shared_ptr<Chunk> &chunk, std::size_t first);
     void noteSample(std::size_t files, const ThreadTimes &spent);
+    void startHelper();
+    void waitForHelpers(std::unique_lock<std::mutex> &lock);
     static void helperLoop(const std::shared_ptr<Shared> &shared);
+    void helperRound(std::unique_lock<std::mutex> &lock);
 };
 
 // With the mutex held: the next files of the oldest chunk that has files left. While the processors
@@ -209,12 +188,12 @@ std::size_t OrderedRowBuilder::Shared::buildClaim(const Claim &claim)
     const std::size_t count = claim.end - claim.begin;
     thread_local unsigned sinceSample = 3;
     const bool sample = !whole || ++sinceSample >= 4;
-    ThreadTimes before = sample ? threadTimesNow() : ThreadTimes();
+    ThreadTimes before = sample ? threadTimes() : ThreadTimes();
     thread_local std::size_t gatheredFiles = 0;
     thread_local ThreadTimes gathered;
     // Adds the files built since `before`; true once enough files were measured and noted.
     const auto gather = [&](std::size_t files) {
-        const ThreadTimes after = threadTimesNow();
+        const ThreadTimes after = threadTimes();
         gatheredFiles += files;
         gathered.switches += after.switches - before.switches;
         gathered.cpuNanos += after.cpuNanos - before.cpuNanos;
@@ -353,13 +332,30 @@ void OrderedRowBuilder::Shared::wakeHelpers(std::size_t files)
     for (std::size_t i = 0; i < std::min(wanted, idleHelpers); ++i)
         work.notify_one();
     if (idleHelpers < wanted && waiting && helpers.size() < helperLimit.load(std::memory_order_relaxed))
-        helpers.emplace_back(helperLoop, shared_from_this());
+        startHelper();
+}
+
+// With the mutex held.
+void OrderedRowBuilder::Shared::startHelper()
+{
+    ++runningHelpers;
+    helpers.emplace_back(helperLoop, shared_from_this());
 }
 
 void OrderedRowBuilder::Shared::helperLoop(const std::shared_ptr<Shared> &shared)
 {
     Shared &s = *shared;
     std::unique_lock lock(s.mutex);
+    s.helperRound(lock);
+    --s.runningHelpers;
+    if (s.walkWaiting)
+        s.finished.notify_all();
+}
+
+// With the mutex held: reads folders ahead and builds files until there is nothing left to do.
+void OrderedRowBuilder::Shared::helperRound(std::unique_lock<std::mutex> &lock)
+{
+    Shared &s = *this;
     for (;;) {
         while (!s.quit && !s.abandoned.load(std::memory_order_relaxed) && s.queue.empty() && s.readAheadQueue.empty()) {
             ++s.idleHelpers;
@@ -408,26 +404,41 @@ OrderedRowBuilder::OrderedRowBuilder(BuildRow build, std::size_t maxHelpers, Sto
 {
     std::lock_guard lock(m_shared->mutex);
     m_shared->helpers.reserve(m_shared->maxHelpers);
-    m_shared->helpers.emplace_back(Shared::helperLoop, m_shared);
+    m_shared->startHelper();
 }
 
-// Helpers are waited for, unless the search stopped: then any still in a query is left to end on
-// its own (it holds the shared state and its chunk), so that a stop never waits for a share.
+// With the mutex held: until every helper has left its loop, or the search stops. A helper may be
+// reading ahead a folder the walk never took, on a share that no longer answers: the wait looks at
+// the stop request every few milliseconds, as the walk's other waits do.
+void OrderedRowBuilder::Shared::waitForHelpers(std::unique_lock<std::mutex> &lock)
+{
+    while (runningHelpers > 0 && !stopping()) {
+        walkWaiting = true;
+        finished.wait_for(lock, kStopLook);
+        walkWaiting = false;
+    }
+}
+
+// Helpers are waited for, unless the search stops meanwhile: then those still in a request are left
+// to end on their own (each holds the shared state and its chunk), so that a stop never waits for
+// a share. Only the thread that made the builder destroys it.
 OrderedRowBuilder::~OrderedRowBuilder()
 {
     std::vector<std::thread> helpers;
+    bool leave = false;
     {
-        std::lock_guard lock(m_shared->mutex);
+        std::unique_lock lock(m_shared->mutex);
         m_shared->quit = true;
+        m_shared->work.notify_all();
+        m_shared->waitForHelpers(lock);
         helpers = std::move(m_shared->helpers);
+        leave = m_shared->runningHelpers > 0;
     }
-    m_shared->work.notify_all();
-    const bool leave = m_shared->abandoned.load(std::memory_order_relaxed);
     for (std::thread &helper : helpers) {
         if (leave)
             helper.detach();
         else
-            helper.join();
+            helper.join(); // it has left its loop: nothing of it waits for a file system any more
     }
 }
 

@@ -8,6 +8,10 @@
 // A search that stops does not wait for queries in flight: they are left to their helpers, which
 // own everything they still touch and end on their own once their query returns (a share that has
 // gone away may keep one waiting for minutes).
+//
+// Threads: the builder is made, used and destroyed on one thread, the walk's (never the window's:
+// its destructor may wait for helpers). The helpers belong to it: it starts them and, when it goes,
+// waits until they have left (only while the search is not stopping), or leaves them behind.
 #include "search/listedfolder.h"
 #include "search/resultmodel.h"
 #include "search/walkfolder.h"
@@ -31,8 +35,8 @@ public:
     // rows waits.
     explicit OrderedRowBuilder(BuildRow build, std::size_t maxHelpers = kDefaultHelpers,
                                StopRequested stopRequested = {});
-    // Waits for the helpers, unless the builder was abandoned: then helpers still in a query are
-    // left behind.
+    // Waits for the helpers to finish their work and end, unless the search stops (before or while it
+    // waits): then helpers still in a request are left behind to end on their own.
     ~OrderedRowBuilder();
     OrderedRowBuilder(const OrderedRowBuilder &) = delete;
     OrderedRowBuilder &operator=(const OrderedRowBuilder &) = delete;
@@ -69,7 +73,8 @@ public:
     // The sampled queries spent far longer waiting than working (a network share): then waiting
     // helpers cost the busy processors nothing, and they join whatever else runs.
     bool requestsWaitFarAway() const;
-    // Times the calling thread gave up the processor of its own accord (to wait for the disk, mostly).
+    // Times the calling thread gave up the processor of its own accord (to wait for the disk, mostly;
+    // see threadtimes.h).
     static long voluntarySwitches();
 
     // Helper threads started so far (they stay until the builder goes).
