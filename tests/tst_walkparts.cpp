@@ -1,10 +1,14 @@
 // The walk's reading parts: a folder read in blocks of any size gives every entry once, bytes
 // intact; rows built on several threads (some waiting, as for a cold disk) come back in walk order.
+// How long a row's query waits and works is told to the builder by a stand-in for the thread's clock
+// (see search/threadtimes.h), so the helpers that join depend on the rows alone, not on the load of
+// the machine the test runs on.
 #include "testenv.h"
 
 #include "search/folderlisting.h"
 #include "search/idleprocessors.h"
 #include "search/orderedrowbuilder.h"
+#include "search/threadtimes.h"
 
 #include <QSet>
 #include <QDir>
@@ -18,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +31,36 @@ namespace {
 // processor is free meanwhile), or asleep and as long again at work (cold reads that are processor
 // work, as on a virtual disk).
 enum class Waiting { No, Asleep, AsleepAndWorking };
+
+// The stand-in for the thread's clock: each thread's times are what its rows' queries said they spent.
+struct QueryClock {
+    static inline thread_local ThreadTimes spent;
+    static ThreadTimes now() { return spent; }
+    // One query that waited (a switch, and the clock runs) and, when `working`, worked as long again.
+    static void query(std::chrono::nanoseconds waited, bool working)
+    {
+        spent.switches += 1;
+        spent.wallNanos += waited.count();
+        if (working) {
+            spent.cpuNanos += waited.count();
+            spent.wallNanos += waited.count();
+        }
+    }
+};
+
+// Puts the stand-in in place for as long as it lives.
+struct WithQueryClock {
+    WithQueryClock() { setThreadTimesCall(QueryClock::now); }
+    ~WithQueryClock() { setThreadTimesCall(nullptr); }
+};
+
+// The calling thread's processor time.
+std::chrono::nanoseconds threadProcessorTime()
+{
+    struct timespec now { };
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // Makes `count` empty files named by number in the folder open as fd, plus the given extra names.
 QList<QByteArray> makeFiles(int fd, int count, const QList<QByteArray> &extra = {})
@@ -61,6 +96,7 @@ private slots:
     void idleProcessorsBetweenReadings_data();
     void idleProcessorsBetweenReadings();
     void idleProcessorsOfThisMachine();
+    void threadTimesOfThisThread();
 };
 
 void TestWalkParts::listingGivesEveryEntryOnce_data()
@@ -150,6 +186,7 @@ void TestWalkParts::builderKeepsWalkOrder()
     QFETCH(bool, processorsBusy);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const WithQueryClock clock;
 
     QList<QString> expected;
     QList<ResultRow> rows;
@@ -162,13 +199,11 @@ void TestWalkParts::builderKeepsWalkOrder()
                 row.size = ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? qint64(st.st_size) : -1;
                 if (waiting == int(Waiting::No))
                     return row;
-                // Uneven waits, so that later chunks often finish first.
+                // Uneven waits, so that later chunks often finish first. The builder learns what the
+                // query cost from the stand-in clock, whatever the sleep took on a busy machine.
                 const auto wait = std::chrono::microseconds(20 + (std::strlen(name) * 37) % 200);
                 std::this_thread::sleep_for(wait);
-                if (waiting == int(Waiting::AsleepAndWorking)) { // as long again on the processor
-                    const auto until = std::chrono::steady_clock::now() + wait;
-                    while (std::chrono::steady_clock::now() < until) { }
-                }
+                QueryClock::query(wait, waiting == int(Waiting::AsleepAndWorking));
                 return row;
             },
             std::size_t(maxHelpers));
@@ -285,6 +320,31 @@ void TestWalkParts::idleProcessorsOfThisMachine()
     QVERIFY(seen.has_value());
     QVERIFY(*seen >= 0);
     QVERIFY(*seen <= double(std::max(1u, std::thread::hardware_concurrency())) + 1e-9);
+}
+
+// The kernel's counts of this thread: a sleep is a switch of its own accord and clock time, work is
+// processor time; with a stand-in in place, the stand-in answers.
+void TestWalkParts::threadTimesOfThisThread()
+{
+    const ThreadTimes before = threadTimes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const ThreadTimes slept = threadTimes();
+    QVERIFY(slept.switches > before.switches);
+    QVERIFY(slept.wallNanos - before.wallNanos >= 5'000'000);
+    const std::chrono::nanoseconds workUntil = threadProcessorTime() + std::chrono::milliseconds(20);
+    while (threadProcessorTime() < workUntil) { }
+    const ThreadTimes worked = threadTimes();
+    QVERIFY2(worked.cpuNanos - slept.cpuNanos >= 19'000'000,
+             qPrintable(QString::number(worked.cpuNanos - slept.cpuNanos)));
+    QVERIFY(worked.wallNanos - slept.wallNanos >= worked.cpuNanos - slept.cpuNanos - 1'000'000);
+
+    const WithQueryClock clock;
+    QueryClock::spent = ThreadTimes();
+    QueryClock::query(std::chrono::microseconds(300), true);
+    const ThreadTimes told = threadTimes();
+    QCOMPARE(told.switches, 1L);
+    QCOMPARE(told.cpuNanos, std::int64_t(300'000));
+    QCOMPARE(told.wallNanos, std::int64_t(600'000));
 }
 
 ORVENDALE_TEST_MAIN(TestWalkParts)
