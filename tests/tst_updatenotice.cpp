@@ -85,6 +85,12 @@ private:
         return form;
     }
     static TNewVer *noticeOf(TAppForm *form) { return form->findChild<TNewVer *>(); }
+    // Shown and done growing: its size is fixed again, at the size it grew to.
+    static bool fullyGrown(const TNewVer *notice)
+    {
+        return notice->isVisible() && notice->minimumSize() == notice->maximumSize()
+               && notice->size() == notice->minimumSize();
+    }
 
 private slots:
     void initTestCase()
@@ -341,6 +347,10 @@ private slots:
         QVERIFY(newVer);
         QTRY_VERIFY(newVer->isVisible());
         QCOMPARE(newVer->Label2->text(), QStringLiteral("Click to download Orvendale 1.7"));
+        // The notice grows out of a single point: a click lands on the link once it has its full size
+        // (the growing fixes it when done), as a user's would; before, the link has no area to click.
+        QTRY_VERIFY(fullyGrown(newVer));
+        QVERIFY(!newVer->Label2->rect().isEmpty());
         QTest::mouseClick(newVer->Label2, Qt::LeftButton);
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(opened)});
         QVERIFY(!newVer->isVisible());
