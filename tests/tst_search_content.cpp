@@ -54,6 +54,8 @@ private slots:
     void nameThatIsNotUtf8();
     void folderThroughALink();
     void stopWhileAReaderHangs();
+    void stopBeforeTheFirstDocument();
+    void longQueryIsShortenedAndSaysSo();
     void rememberedText();
 
 private:
@@ -338,6 +340,42 @@ void TestSearchContent::stopWhileAReaderHangs()
         QVERIFY(QFile::remove(dir->filePath(QStringLiteral("hang%1.txt").arg(i))));
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), QStringList{"a-found.txt"});
+}
+
+// Until the walk hands over its first document the busy label shows the walk's progress, never
+// a count of documents that says "of 0".
+void TestSearchContent::stopBeforeTheFirstDocument()
+{
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("empty/%1/%2").arg(i % 8).arg(i))));
+    form->ContentEdit->setText(QStringLiteral("marmalade"));
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    QVERIFY(!form->SearchBusyLabel->text().contains(QStringLiteral("of 0")));
+    QTest::mouseClick(button(6), Qt::LeftButton); // STOP, or a new search if the walk was quicker
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
+    QVERIFY(!form->SearchBusyLabel->text().contains(QStringLiteral("of 0")));
+    QCOMPARE(model()->rowCount(), 0);
+}
+
+// A pasted text too long for the readers is searched shortened: the status bar says so, and only
+// documents holding its words are listed.
+void TestSearchContent::longQueryIsShortenedAndSaysSo()
+{
+    QStringList words;
+    for (int w = 0; w < 80; ++w) {
+        QString word(QChar(char16_t(0x4E00 + w)));
+        for (int j = 1; j < 400; ++j)
+            word += QChar(char16_t(0x6000 + (w * 7 + j) % 512));
+        words << word;
+    }
+    writeFile(dir->filePath(QStringLiteral("all.txt")), words.join(QLatin1Char('\n')).toUtf8());
+    writeFile(dir->filePath(QStringLiteral("none.txt")), "marmalade\n");
+    searchFor(words.join(QLatin1Char(' ')), 6);
+    QCOMPARE(namesListed(), QStringList{"all.txt"});
+    QVERIFY(form->statusText(1).startsWith(QStringLiteral("Finished")));
+    QVERIFY(form->statusText(1).endsWith(QStringLiteral("The text to find was too long and was shortened")));
+    searchFor(QStringLiteral("marmalade"), 6);
+    QVERIFY(!form->statusText(1).contains(QStringLiteral("shortened")));
 }
 
 // With "Remember Document Text" on (the default) a repeated search is answered from the cache, even
