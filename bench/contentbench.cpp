@@ -5,7 +5,10 @@
 // peak memory and its readers are its own; every answer is checked against the planted one.
 //   orvendale_contentbench ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N]
 //                         [--legacy-samples DIR] [--seed S] [--verify-corpus] [--no-recoll]
-// ROOT missing or empty: the corpus is written first.
+//   orvendale_contentbench --real FOLDER [--runs N]
+// ROOT missing or empty: the corpus is written first. --real: a folder of real documents (manuals as
+// a distribution ships them, an office's files) searched for a word in none of them, first and
+// again from the remembered text; every document must be read, none stopped.
 #include "benchstats.h"
 #include "benchsystem.h"
 #include "contentbenchwindow.h"
@@ -47,6 +50,7 @@ struct Options {
     bool verify = false;
     int samples = 40;
     bool recoll = true;
+    bool real = false; // ROOT is a folder of real documents, not a generated corpus
 };
 
 struct RecollRun {
@@ -79,6 +83,7 @@ public:
     int run();
 
 private:
+    int runRealFolder();
     bool prepareCorpus();
     Figures runOurs(const char *kind, qint64 stopAfterMs = 0);
     RecollRun runRecoll();
@@ -416,8 +421,52 @@ void Bench::printSummary() const
     line("load average (1 minute) at the start of a round", "", [](const Round &r) { return r.load; });
 }
 
+// Real documents have no planted answer: a word in none of them is searched, so each is read whole,
+// and the figures are the first search, the repeated one and what could not be read.
+int Bench::runRealFolder()
+{
+    m_corpus.root = QFileInfo(m_options.root).absoluteFilePath();
+    std::printf("real documents in %s, %d rounds, %u cores; '%s' (in none of them) with ALL FILES, then again in the "
+                "same window from the remembered text\n",
+                qPrintable(m_options.root), m_options.runs, std::thread::hardware_concurrency(), corpus::kAbsentWord);
+    std::vector<Figures> rounds;
+    for (int i = 0; i < m_options.runs; ++i) {
+        const double load = loadAverage();
+        Figures f = runOurs("real");
+        f.insert("load", load);
+        std::printf("round %d (load %.2f): first %.3f s, again %.3f s (%.3f of the first), not readable %.0f (stopped "
+                    "%.0f), readers' processor time %.2f s\n",
+                    i + 1, load, f.value("search_seconds"), f.value("repeat_seconds"),
+                    ratio(f.value("repeat_seconds"), f.value("search_seconds")), f.value("search_not_readable"),
+                    f.value("search_stopped"), f.value("search_reader_cpu"));
+        std::fflush(stdout);
+        rounds.push_back(f);
+    }
+    const auto line = [&](const char *label, const char *unit, const std::function<double(const Figures &)> &value) {
+        std::vector<double> values;
+        for (const Figures &f : rounds)
+            values.push_back(value(f));
+        printSpread(52, label, unit, spreadOf(values));
+    };
+    std::printf("summary over %d rounds: median, lowest .. highest\n", m_options.runs);
+    line("first search, from the click until \"Finished\"", "s",
+         [](const Figures &f) { return f.value("search_seconds"); });
+    line("the same search again", "s", [](const Figures &f) { return f.value("repeat_seconds"); });
+    line("ratio again / first (same round)", "",
+         [](const Figures &f) { return ratio(f.value("repeat_seconds"), f.value("search_seconds")); });
+    line("documents not readable (first search)", "", [](const Figures &f) { return f.value("search_not_readable"); });
+    line("of those, readers stopped by their filter", "", [](const Figures &f) { return f.value("search_stopped"); });
+    line("documents not readable (again)", "", [](const Figures &f) { return f.value("repeat_not_readable"); });
+    line("readers' processor time, first search", "s", [](const Figures &f) { return f.value("search_reader_cpu"); });
+    line("readers' processor time, again", "s", [](const Figures &f) { return f.value("repeat_reader_cpu"); });
+    line("load average (1 minute) at the start of a round", "", [](const Figures &f) { return f.value("load"); });
+    return m_wrongAnswer ? 1 : 0;
+}
+
 int Bench::run()
 {
+    if (m_options.real)
+        return runRealFolder();
     if (!prepareCorpus())
         return 1;
     if (m_options.verify)
@@ -492,6 +541,8 @@ bool parseOptions(const QStringList &args, Options &options)
             options.samples = args.at(++i).toInt();
         else if (arg == QLatin1String("--no-recoll"))
             options.recoll = false;
+        else if (arg == QLatin1String("--real"))
+            options.real = true;
         else if (arg.startsWith(QLatin1Char('-')) || !options.root.isEmpty())
             return false;
         else
@@ -507,11 +558,10 @@ int main(int argc, char **argv)
 {
     // A child run: one search in a fresh window (see runOurs).
     if (argc == 5 && std::strcmp(argv[1], "--window-run") == 0) {
-        const std::map<std::string, ContentRunKind> kinds{{"all", ContentRunKind::AllFiles},
-                                                          {"uncached", ContentRunKind::Uncached},
-                                                          {"word", ContentRunKind::Word},
-                                                          {"stop", ContentRunKind::StopHalfWay},
-                                                          {"pdf", ContentRunKind::PdfAbsent}};
+        const std::map<std::string, ContentRunKind> kinds{
+            {"all", ContentRunKind::AllFiles},  {"uncached", ContentRunKind::Uncached},
+            {"word", ContentRunKind::Word},     {"stop", ContentRunKind::StopHalfWay},
+            {"pdf", ContentRunKind::PdfAbsent}, {"real", ContentRunKind::RealFolder}};
         const auto kind = kinds.find(argv[2]);
         if (kind == kinds.end())
             return 2;
@@ -530,8 +580,9 @@ int main(int argc, char **argv)
             "usage: %s ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N] [--legacy-samples "
             "DIR]\n"
             "          [--seed S] [--verify-corpus [--samples N]] [--no-recoll]\n"
+            "       %s --real FOLDER [--runs N]\n"
             "ROOT missing or empty: a corpus is written into it first (default 5000 documents and 5000 text files)\n",
-            argv[0]);
+            argv[0], argv[0]);
         return 2;
     }
     return Bench(options).run();

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -263,7 +264,7 @@ void settle()
 
 QStringList expectedRows(const corpus::Corpus &corpus, ContentRunKind kind)
 {
-    if (kind == ContentRunKind::PdfAbsent)
+    if (kind == ContentRunKind::PdfAbsent || kind == ContentRunKind::RealFolder)
         return {};
     if (kind != ContentRunKind::Word)
         return corpus.expectedHits([](const corpus::CorpusFile &) { return true; });
@@ -359,6 +360,20 @@ void printReaders(ReaderWatch &readers)
     print("reader_peak_kb", t.peakKb);
 }
 
+// The documents the search could not read, and of those named in the tool tip (up to 20) the ones
+// whose reader was stopped by its filter: on benign documents there must be none.
+void printNotReadable(const TAppForm &form, const QByteArray &prefix)
+{
+    const QLabel *label = form.NotReadableLabel;
+    const QString count = label->isVisible()
+                              ? QString(label->text()).remove(QRegularExpression(QStringLiteral("[^0-9]")))
+                              : QStringLiteral("0");
+    print(prefix + "_not_readable", count.toDouble());
+    print(prefix + "_stopped", double(label->toolTip().count(QStringLiteral("the reader was stopped"))));
+    if (prefix == "search" && !label->toolTip().isEmpty())
+        std::fprintf(stderr, "not readable:\n%s\n", qPrintable(label->toolTip()));
+}
+
 // One click on the category and the wait for "Finished"; figures printed with the prefix.
 void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers,
                 const QByteArray &prefix)
@@ -376,6 +391,7 @@ void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kin
     print(prefix + "_stall_waiting_ms", watch.longestWaitingMs());
     phase.report(prefix, readers.totals().cpuSeconds);
     checkAnswer(corpus, kind, listedPaths(form, corpus.root), false);
+    printNotReadable(form, prefix);
 }
 
 // ALL FILES is searched twice: the second time the window answers from the text the first
@@ -386,7 +402,7 @@ int search(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, Re
     searchOnce(form, corpus, kind, readers, "search");
     print("peak_kb", double(statusKilobytes("VmHWM:")));
     printReaders(readers);
-    if (kind != ContentRunKind::AllFiles)
+    if (kind != ContentRunKind::AllFiles && kind != ContentRunKind::RealFolder)
         return 0;
     QElapsedTimer storing;
     storing.start();
@@ -459,7 +475,8 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     testenv::isolateHome();
     quietPlatformNotes();
     corpus::Corpus corpus;
-    const QString error = corpus::loadCorpus(root, corpus);
+    corpus.root = root;
+    const QString error = kind == ContentRunKind::RealFolder ? QString() : corpus::loadCorpus(root, corpus);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -488,8 +505,8 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     form.CheckBox6->setChecked(false);
     // Typed as a user types it, key by key.
     content->setFocus();
-    QTest::keyClicks(content,
-                     QString::fromLatin1(kind == ContentRunKind::PdfAbsent ? corpus::kAbsentWord : corpus::kQuery));
+    const bool absent = kind == ContentRunKind::PdfAbsent || kind == ContentRunKind::RealFolder;
+    QTest::keyClicks(content, QString::fromLatin1(absent ? corpus::kAbsentWord : corpus::kQuery));
     settle();
     // A window that never shows the end of its search would hold the benchmark for ever.
     QTimer::singleShot(std::chrono::minutes(20), [] {

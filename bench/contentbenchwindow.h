@@ -14,6 +14,8 @@ enum class ContentRunKind {
     Word,        // the query, WORD
     StopHalfWay, // the query, ALL FILES, STOP clicked `stopAfterMs` after the start
     PdfAbsent,   // a word in none of the documents, PDF
+    RealFolder,  // a word in none of the documents of a folder of real ones, ALL FILES, then again
+                 // answered from the remembered text; no planted answer, nothing may be listed
 };
 
 // Exit status when the window has no content search to drive.
