@@ -146,9 +146,23 @@ long answerFstatat(long fd, const char *path, long buffer, long flags)
     return result < 0 ? -errno : result;
 }
 
-// Names the refused call to the window, then ends the process by SIGSYS, as the filter's own end
-// would: restoring the default action is refused too, and as SIGSYS is blocked while its handler
-// runs, the kernel then delivers it with the default action.
+// Ends the process by SIGSYS, as the filter's own end would. Restoring the default action is a
+// refused call too (made directly, past any library's wrapper), and as SIGSYS is blocked while its
+// handler runs, the kernel then delivers it with the default action.
+[[noreturn]] void endBySigsys()
+{
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } defaultAction{SIG_DFL, 0, nullptr, 0};
+    syscall(SYS_rt_sigaction, SIGSYS, &defaultAction, nullptr, sizeof defaultAction.mask);
+    syscall(SYS_tgkill, getpid(), gettid(), SIGSYS);
+    _exit(127);
+}
+
+// Names the refused call to the window, then ends.
 [[noreturn]] void reportAndEnd(int call)
 {
     char message[64];
@@ -159,11 +173,7 @@ long answerFstatat(long fd, const char *path, long buffer, long flags)
     header.msg_iov = &part;
     header.msg_iovlen = 1;
     (void)!sendmsg(trapState.socket, &header, MSG_NOSIGNAL);
-    struct sigaction original { };
-    original.sa_handler = SIG_DFL;
-    sigaction(SIGSYS, &original, nullptr);
-    raise(SIGSYS);
-    _exit(127);
+    endBySigsys();
 }
 
 // The si_code of a SIGSYS sent by the filter (SYS_SECCOMP in the kernel's headers).
@@ -172,7 +182,7 @@ constexpr int TrappedBySeccomp = 1;
 void onTrappedCall(int, siginfo_t *info, void *contextPointer)
 {
     if (info->si_code != TrappedBySeccomp)
-        reportAndEnd(-1);
+        endBySigsys(); // not the filter's: nothing to name
     const int savedErrno = errno;
     auto *context = static_cast<ucontext_t *>(contextPointer);
     const auto argument = [context](int index) { return argumentOf(context, index); };

@@ -1,5 +1,5 @@
 // Fuzz target: the messages a reader sends to the window (answers, pieces of recorded text and
-// their end, and a whole recorded document), decoded as the window decodes them. A reader is not
+// their end, a whole recorded document, and the call its filter refused), decoded as the window decodes them. A reader is not
 // trusted: whatever it sends must decode to something sane or be refused, and whatever decodes must
 // encode back to the same message.
 #include "fuzzsupport.h"
@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool whole = false;
     if (decodeTextEnd(bytes, id, whole))
         FUZZ_CHECK(encodeTextEnd(id, whole) == bytes);
+    uint32_t call = 0;
+    std::string name;
+    if (decodeRefused(bytes, call, name) && name.size() <= 55 && name.find('\0') == std::string::npos) {
+        char message[64];
+        FUZZ_CHECK(std::string_view(message, writeRefused(message, call, name.c_str())) == bytes);
+    }
     CachedDocument document;
     if (decodeCachedDocument(bytes, document)) {
         FUZZ_CHECK(document.places.size() <= size / 16);
