@@ -232,6 +232,13 @@ void TestSearchWindow::stopSeveralLevelsDeep()
     QTest::mouseClick(button(4), Qt::LeftButton); // STOP
     QVERIFY(form->Search->StopRequested());
     resume.release();
+    // The walk is not stuck in a request: it ends on the stop. The window takes no event until the
+    // walk's thread has ended, and then the walk's rows and end before anything else, so it never
+    // takes a walk slowed down by a busy machine for one that waits for a share (60 ms after STOP it
+    // would end the search without the walk's last rows).
+    QVERIFY(form->Search->waitForWalkThread(QDeadlineTimer(30000)));
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!form->Search->Walking());
     waitForEnd();
 
     // Exactly the files each level listed before its subfolder; nothing of the held level.

@@ -296,6 +296,11 @@ void SearchController::finish()
     emit finished(m_interrupted, elapsed);
 }
 
+bool SearchController::waitForWalkThread(QDeadlineTimer deadline) const
+{
+    return m_worker && m_worker->wait(deadline);
+}
+
 void SearchController::sortByColumn(int column)
 {
     if (m_walking)

@@ -15,6 +15,7 @@
 #include "search/rowsieve.h"
 #include "search/searchrun.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,13 @@ public:
     // direction), but never while the walk still adds rows. Large lists are sorted off this thread;
     // a click meanwhile is taken once that sort is in.
     void sortByColumn(int column);
+
+    // ---- tests ----
+    // Waits, taking no events meanwhile, until the running walk's thread has ended; false when none
+    // runs or it did not end by the deadline. A test that lets a held walk go on after STOP uses it so
+    // that the walk's end reaches this controller before the stuck-walk check could, however slowly
+    // the machine runs the walk.
+    bool waitForWalkThread(QDeadlineTimer deadline) const;
 
 signals:
     void started();
