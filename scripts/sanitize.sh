@@ -13,11 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/checktrees.sh
 
-# The programs that run threads of our own: the walk and row building, the search controller, the
-# model's intake and background sort, the filter's parallel scan (list and window), the settings
-# file written from several threads, the update check's worker and the content reader pool.
-THREADED_TESTS=(tst_walkparts tst_search_core tst_search_sort tst_search_window tst_namefilter tst_resultfilter
-  tst_filter_window tst_inifile tst_updatecheck tst_content_pool)
+# The programs that run threads of our own: the walk and row building (also on a share whose
+# requests wait or stop answering, with helpers left behind), the search controller, the model's
+# intake and background sort, the filter's parallel scan (list and window), the settings file written
+# from several threads, the update check's worker and the content reader pool.
+THREADED_TESTS=(tst_walkparts tst_slowwalk tst_search_core tst_search_sort tst_search_window tst_namefilter
+  tst_resultfilter tst_filter_window tst_inifile tst_updatecheck tst_content_pool)
 # The tests that start the web service. Under ThreadSanitizer the service is what runs threads (its
 # event loop, the library's worker pool, the database writer, the watchdog): these tests run from
 # the uninstrumented tree (build/) against build-tsan's service. QProcess starts a child with a raw

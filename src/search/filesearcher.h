@@ -30,7 +30,9 @@ signals:
     // A batch of rows (in walk order, with the folder being read and the number found so far) was
     // handed over: take it with SearchRun::takeBatches.
     void batchReady();
-    // The walk noticed a stop request at one of its levels; elapsed seconds as shown.
+    // The walk noticed a stop request at one of its levels; elapsed seconds as shown. The walk's own
+    // thread lists folders and builds rows too, so it may be inside a request when the stop comes:
+    // it notices the stop once that request returns (the helpers' requests are never waited for).
     void stopNoticed(const QString &elapsedText);
     // The walk is over (the run's walking flag is already cleared).
     void walkFinished();
