@@ -123,6 +123,8 @@ private slots:
     void longParagraphSeams();
     void hostile_data();
     void hostile();
+    void formatByFirstBytes_data();
+    void formatByFirstBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -529,6 +531,29 @@ void TestContentReaders::hostile()
     QFETCH(QString, outcome);
     const Outcome o = readFile(m_dir.path() + QLatin1Char('/') + name, {"needle"});
     QCOMPARE(outcomeText(o), outcome);
+}
+
+void TestContentReaders::formatByFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("pdf header first") << QByteArray("%PDF-1.4\n") << "not readable: damaged";
+    QTest::newRow("pdf header after a line before it")
+        << QByteArray("From: a mail header\r\n%PDF-1.4\n") << "not readable: damaged";
+    // As in a makefile of a TeX distribution's tests, shipped beside its manuals.
+    QTest::newRow("text that mentions the pdf header")
+        << QByteArray("# by default, first line should start with %PDF-1.\n\tsed 1q test.pdf | grep \"%PDF-1\"\n"
+                      "needle\n")
+        << "hit";
+}
+
+void TestContentReaders::formatByFirstBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, outcome);
+    const QString path = m_dir.path() + QStringLiteral("/first-bytes-%1").arg(QTest::currentDataTag());
+    writeFile(path, bytes);
+    QCOMPARE(outcomeText(readFile(path, {"needle"})), outcome);
 }
 
 ORVENDALE_TEST_MAIN(TestContentReaders)
