@@ -51,9 +51,17 @@ inline void runWalk(ResultModel &model, const QString &folder, const QString &ex
 struct LeaveRunningSearcher {
     void operator()(TFileSearcher *searcher) const
     {
-        QObject::connect(searcher, &QThread::finished, searcher, &QObject::deleteLater);
-        if (searcher->isFinished() || !searcher->isRunning())
+        if (searcher->isFinished() || !searcher->isRunning()) {
             delete searcher;
+            return;
+        }
+        QObject::connect(
+            searcher, &TFileSearcher::walkFinished, searcher,
+            [searcher] {
+                searcher->wait();
+                searcher->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
 };
 

@@ -13,11 +13,12 @@ TFileSearcher::TFileSearcher(std::shared_ptr<SearchRun> run, const QString &fold
 }
 
 // Qt orders the end of run() before the destruction with locks of its own, which a ThreadSanitizer
-// build cannot see through an uninstrumented Qt. The walk's last store of its own, read here,
-// orders everything the walk did before this object goes in a way any build sees.
+// build cannot see through an uninstrumented Qt. The walk's last store, read here, orders everything
+// the walk's thread did with this object (its signals included) before the object goes, in a way any
+// build sees.
 TFileSearcher::~TFileSearcher()
 {
-    [[maybe_unused]] const bool walking = m_run->walking.load(std::memory_order_acquire);
+    [[maybe_unused]] const bool returned = m_runReturned.load(std::memory_order_acquire);
 }
 
 void TFileSearcher::run()
@@ -34,4 +35,5 @@ void TFileSearcher::run()
     } // the walk goes on this thread; after a stop, helpers still in a request are left behind
     m_run->walking = false;
     emit walkFinished();
+    m_runReturned.store(true, std::memory_order_release); // nothing of this object is touched after it
 }

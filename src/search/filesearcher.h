@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <memory>
 
 class TFileSearcher : public QThread {
@@ -23,7 +24,8 @@ public:
     TFileSearcher(std::shared_ptr<SearchRun> run, const QString &folder, const QString &extensions,
                   const SearchOptions &options, FolderObserver folderObserver = {}, QObject *parent = nullptr);
     // Only once run() has returned (QThread refuses otherwise), on the window's thread: at once, or
-    // through deleteLater when the thread finishes, for a walk the window left behind.
+    // once walkFinished arrives, for a walk the window left behind. Nothing may connect to QThread's
+    // finished() across threads: Qt emits it after run() has returned, from the walk's thread.
     ~TFileSearcher() override;
 
 signals:
@@ -48,4 +50,5 @@ private:
     const SearchOptions m_options;
     const FolderObserver m_folderObserver;
     const ExtensionMatcher m_matcher;
+    std::atomic<bool> m_runReturned{false}; // set by the walk's thread as its last touch of this object
 };

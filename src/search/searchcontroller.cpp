@@ -147,7 +147,15 @@ void SearchController::start(Category category, const QString &folder, const QSt
                 walkDone();
         },
         Qt::QueuedConnection);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // The worker goes once its walk has ended, also when this controller has left it behind (this
+    // connection is the worker's own). Its thread has then only Qt's own finishing left.
+    connect(
+        worker, &TFileSearcher::walkFinished, worker,
+        [worker] {
+            worker->wait();
+            worker->deleteLater();
+        },
+        Qt::QueuedConnection);
     m_worker = worker;
     m_sinceProgress.start();
     worker->start();
