@@ -45,6 +45,19 @@ namespace {
 
 const QString ReaderProgram = QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract");
 
+// GCC names a sanitizer build by macro, clang (before 15) only through __has_feature.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ThreadSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool ThreadSanitizerBuild = true;
+#else
+constexpr bool ThreadSanitizerBuild = false;
+#endif
+#else
+constexpr bool ThreadSanitizerBuild = false;
+#endif
+
 QString outcomeText(const ContentAnswer &a)
 {
     switch (a.outcome) {
@@ -421,7 +434,7 @@ void TestContentPool::refusedCalls_data()
 {
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<QString>("outcome");
-    QTest::addColumn<QString>("call"); // as the log names it; empty: refused with an error, reading goes on
+    QTest::addColumn<QString>("call"); // as the log names it; empty: not named (refused with an error)
     const QByteArray dir = QFile::encodeName(m_dir.path()) + '/';
     writeFile(m_dir.path() + QStringLiteral("/victim.txt"), "still here\n");
     const QString stopped = QStringLiteral(
@@ -429,7 +442,9 @@ void TestContentPool::refusedCalls_data()
     QTest::newRow("write to the error output") << QByteArray("write") << stopped << "write";
     QTest::newRow("open a network socket") << QByteArray("socket") << stopped << "socket";
     QTest::newRow("make another socket") << QByteArray("send-elsewhere") << stopped << "socketpair";
-    QTest::newRow("start a process") << QByteArray("fork") << stopped << "clone";
+    // ThreadSanitizer's fork blocks every signal around the call, so the kernel ends its reader
+    // without the handler that names the call: stopped all the same.
+    QTest::newRow("start a process") << QByteArray("fork") << stopped << (ThreadSanitizerBuild ? "" : "clone");
     QTest::newRow("run a program") << QByteArray("exec\n/bin/true") << stopped << "execve";
     QTest::newRow("signal another process") << QByteArray("kill") << stopped << "kill";
     QTest::newRow("trace") << QByteArray("ptrace") << stopped << "ptrace";
