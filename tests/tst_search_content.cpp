@@ -350,10 +350,12 @@ void TestSearchContent::stopBeforeTheFirstDocument()
         QVERIFY(QDir().mkpath(dir->filePath(QStringLiteral("empty/%1/%2").arg(i % 8).arg(i))));
     form->ContentEdit->setText(QStringLiteral("marmalade"));
     QTest::mouseClick(button(6), Qt::LeftButton);
-    QVERIFY(!form->SearchBusyLabel->text().contains(QStringLiteral("of 0")));
+    QVERIFY2(!form->SearchBusyLabel->text().contains(QStringLiteral(" of 0 documents")),
+             qPrintable(form->SearchBusyLabel->text()));
     QTest::mouseClick(button(6), Qt::LeftButton); // STOP, or a new search if the walk was quicker
     QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 60000);
-    QVERIFY(!form->SearchBusyLabel->text().contains(QStringLiteral("of 0")));
+    QVERIFY2(!form->SearchBusyLabel->text().contains(QStringLiteral(" of 0 documents")),
+             qPrintable(form->SearchBusyLabel->text()));
     QCOMPARE(model()->rowCount(), 0);
 }
 
