@@ -188,9 +188,11 @@ void onTrappedCall(int, siginfo_t *info, void *contextPointer)
     const auto argument = [context](int index) { return argumentOf(context, index); };
     long result;
     switch (info->si_syscall) {
+#ifdef SYS_newfstatat // the 64-bit architectures' name of fstatat
     case SYS_newfstatat:
         result = answerFstatat(argument(0), reinterpret_cast<const char *>(argument(1)), argument(2), argument(3));
         break;
+#endif
     case SYS_sysinfo: result = answerSysinfo(reinterpret_cast<struct sysinfo *>(argument(0))); break;
     default: reportAndEnd(info->si_syscall);
     }
