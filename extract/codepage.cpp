@@ -1,5 +1,5 @@
 #include "codepage.h"
-#include "utf8.h"
+#include "textencoding.h"
 
 CodePageDecoder::CodePageDecoder(int codePage)
 {

@@ -3,15 +3,15 @@
 // The window starts it with one end of a socket pair as descriptor 3. It sets its limits, shuts
 // itself into its system call filter, and then answers each document handed over (see protocol.h)
 // until the window closes the socket.
-#include "cacheddocument.h"
-#include "extractlimits.h"
+#include "contentcore/cacheddocument.h"
+#include "contentcore/extractlimits.h"
 #include "legacy/legacyoffice.h"
-#include "matchanswer.h"
+#include "contentcore/matchanswer.h"
 #include "pdf/pdfreader.h"
-#include "protocol.h"
+#include "contentcore/protocol.h"
 #include "readdocument.h"
 #include "sandbox.h"
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
 #include <expat.h>
 

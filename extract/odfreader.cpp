@@ -1,7 +1,7 @@
 #include "odfreader.h"
 
 #include "notreadable.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 #include "xmlpart.h"
 #include "zipcontainer.h"
 

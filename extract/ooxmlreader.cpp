@@ -1,9 +1,9 @@
 #include "ooxmlreader.h"
 
-#include "extractlimits.h"
+#include "contentcore/extractlimits.h"
 #include "notreadable.h"
 #include "relationships.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 #include "xmlpart.h"
 #include "zipcontainer.h"
 

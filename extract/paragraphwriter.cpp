@@ -1,6 +1,6 @@
 #include "paragraphwriter.h"
 
-#include "utf8.h"
+#include "textencoding.h"
 
 namespace {
 constexpr size_t runLimit = 16 * 1024;

@@ -2,7 +2,7 @@
 // Collects a reader's characters into UTF-8 runs for a TextSink: one text() call per paragraph
 // (or per few kilobytes of a long one) instead of one per character, and endParagraph() only after
 // a paragraph that has something in it, so empty paragraphs of a document cost nothing.
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <string>
 

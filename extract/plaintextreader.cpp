@@ -2,7 +2,8 @@
 
 #include "bytestream.h"
 #include "codepage.h"
-#include "textsink.h"
+#include "contentcore/utf8.h"
+#include "contentcore/textsink.h"
 
 #include <QStringDecoder>
 
@@ -17,36 +18,14 @@ bool hasUtf16Mark(std::string_view s)
     return s.starts_with("\xFF\xFE") || s.starts_with("\xFE\xFF");
 }
 
-// Whether the bytes are UTF-8; a sequence cut off at the end of the piece counts as valid.
-bool isUtf8(std::string_view s)
-{
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int length = c < 0x80                 ? 1
-                     : c >= 0xC2 && c <= 0xDF ? 2
-                     : c >= 0xE0 && c <= 0xEF ? 3
-                     : c >= 0xF0 && c <= 0xF4 ? 4
-                                              : 0;
-        if (length == 0)
-            return false;
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= s.size())
-                return true;
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += size_t(length);
-    }
-    return true;
-}
-
 Encoding encodingOf(std::string_view first)
 {
     if (first.starts_with("\xFF\xFE"))
         return Encoding::Utf16LE;
     if (first.starts_with("\xFE\xFF"))
         return Encoding::Utf16BE;
-    return isUtf8(first) ? Encoding::Utf8 : Encoding::Windows1252;
+    // The first bytes are a piece of the file: a character cut by its end still counts.
+    return isValidUtf8(first, true) ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
 // Cuts UTF-8 text into paragraphs at empty lines.

@@ -1,7 +1,7 @@
 #include "readdocument.h"
 
 #include "bytestream.h"
-#include "cacheddocument.h"
+#include "contentcore/cacheddocument.h"
 #include "documentformat.h"
 #include "legacy/legacyoffice.h"
 #include "notreadable.h"
@@ -10,7 +10,7 @@
 #include "pdf/pdfreader.h"
 #include "plaintextreader.h"
 #include "rtfreader.h"
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 #include "zipcontainer.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "bytestream.h"
 #include "codepage.h"
-#include "utf8.h"
-#include "extractlimits.h"
+#include "textencoding.h"
+#include "contentcore/extractlimits.h"
 #include "notreadable.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <cctype>
 #include <memory>

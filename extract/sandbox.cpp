@@ -1,6 +1,6 @@
 #include "sandbox.h"
 
-#include "protocol.h"
+#include "contentcore/protocol.h"
 
 #include <seccomp.h>
 

@@ -1,8 +1,8 @@
 #include "xmlpart.h"
 
-#include "extractlimits.h"
+#include "contentcore/extractlimits.h"
 #include "notreadable.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 #include "zipcontainer.h"
 
 #include <expat.h>

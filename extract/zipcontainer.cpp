@@ -1,6 +1,6 @@
 #include "zipcontainer.h"
 
-#include "extractlimits.h"
+#include "contentcore/extractlimits.h"
 #include "notreadable.h"
 
 #include <zip.h>

@@ -2,7 +2,7 @@
 // first bytes, then its reader (Office Open XML, OpenDocument, RTF, text, PDF, 97-2003) and the word
 // matcher. Every input must end as an answer, "not readable" or "unrecognised", without a fault.
 #include "readdocument.h"
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
 #include <cstddef>
 #include <cstdint>

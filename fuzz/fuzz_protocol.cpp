@@ -3,7 +3,7 @@
 // trusted: whatever it sends must decode to something sane or be refused, and whatever decodes must
 // encode back to the same message.
 #include "fuzzsupport.h"
-#include "protocol.h"
+#include "contentcore/protocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,5 @@ FormError parseForm(std::string_view body, std::vector<FormField> &fields);
 // The value of the first field called `name`, or nullptr.
 const std::string *findField(const std::vector<FormField> &fields, std::string_view name);
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);
 // The number of code points of a valid UTF-8 text.
 size_t codePointCount(std::string_view text);

@@ -4,6 +4,7 @@
 #ifndef Q_MOC_RUN
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <zip.h>
@@ -54,20 +55,35 @@ inline void writeZip(const QString &path, const std::vector<std::pair<const char
         throw std::runtime_error("zip_close failed");
 }
 
+// The content types of an Office package whose main part is mainPart, of the given type.
+inline QByteArray officeTypes(const char *mainPart, const char *type)
+{
+    return QByteArray(
+               R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+               R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+               R"(<Override PartName=")")
+           + mainPart + R"(" ContentType=")" + type + R"("/></Types>)";
+}
+
+// The package's relationships, pointing at its main part.
+inline QByteArray officeRelationships(const char *mainPart)
+{
+    return QByteArray(
+               R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+               R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target=")")
+           + mainPart + R"("/></Relationships>)";
+}
+
 // The smallest Word package around a body of document.xml.
 inline void writeDocx(const QString &path, const QByteArray &documentXml, const char *password = nullptr)
 {
-    writeZip(
-        path,
-        {{"[Content_Types].xml",
-          R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-          R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
-         {"_rels/.rels",
-          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
-         {"word/document.xml", documentXml}},
-        password);
+    writeZip(path,
+             {{"[Content_Types].xml",
+               officeTypes("/word/document.xml",
+                           "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml")},
+              {"_rels/.rels", officeRelationships("word/document.xml")},
+              {"word/document.xml", documentXml}},
+             password);
 }
 
 inline QByteArray wordBody(const QByteArray &paragraphs)
@@ -82,11 +98,9 @@ inline void writeXlsx(const QString &path, const QByteArray &sharedStringsXml)
     writeZip(
         path,
         {{"[Content_Types].xml",
-          R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-          R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>)"},
-         {"_rels/.rels",
-          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+          officeTypes("/xl/workbook.xml",
+                      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml")},
+         {"_rels/.rels", officeRelationships("xl/workbook.xml")},
          {"xl/workbook.xml",
           R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
           R"(<sheets><sheet name="Only" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
@@ -145,6 +159,42 @@ inline QByteArray encryptedOfficeFile()
         put32(at + 0x74, 0xFFFFFFFE);
     }
     return file;
+}
+
+// Documents made to exhaust a reader, with the answer each must get whoever reads it: the readers in
+// this process or the reader program under its filter.
+struct HostileDocument {
+    const char *row;
+    QString name;
+    QString outcome;
+};
+
+inline std::vector<HostileDocument> writeHostileDocuments(const QString &dir)
+{
+    std::vector<HostileDocument> made;
+    writeDocx(dir + "/bomb.docx", wordBody("<w:p><w:r><w:t>" + QByteArray(64 << 20, ' ') + "</w:t></w:r></w:p>"));
+    made.push_back({"zip bomb", "bomb.docx", "not readable: packed too densely (a zip bomb?)"});
+
+    QByteArray entities = R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY a "needle needle needle">)";
+    for (char c = 'b'; c <= 'k'; ++c)
+        entities += QByteArray("<!ENTITY ") + c + " \"" + (QByteArray("&") + char(c - 1) + ";").repeated(10) + "\">";
+    entities += R"(]><w:document xmlns:w="x"><w:body><w:p><w:r><w:t>&k;</w:t></w:r></w:p></w:body></w:document>)";
+    writeDocx(dir + "/entities.docx", entities);
+    made.push_back({"entity bomb", "entities.docx", "not readable: damaged (declares a document type)"});
+
+    writeDocx(dir + "/deep.docx", wordBody(QByteArray("<w:p>").repeated(1000000)));
+    made.push_back({"nested a million deep", "deep.docx", "not readable: nested too deeply"});
+
+    // Letters at random, so it packs no better than text does.
+    QByteArray letters(70 << 20, 'a');
+    QRandomGenerator generator(23);
+    for (char &c : letters)
+        c = char('a' + generator.bounded(26));
+    writeXlsx(dir + "/hugestring.xlsx",
+              R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)"
+                  + letters + "</t></si></sst>");
+    made.push_back({"enormous shared string", "hugestring.xlsx", "not readable: too large (shared strings)"});
+    return made;
 }
 
 } // namespace contentfixtures

@@ -5,21 +5,20 @@
 
 #include "contentfixtures.h"
 
-#include "content/contentquery.h"
+#include "contentcore/contentquery.h"
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
 #include "content/documentopen.h"
 #include "content/contentstatus.h"
 #include "content/readerprocess.h"
 #include "content/textcache.h"
-#include "protocol.h"
+#include "contentcore/protocol.h"
 #include "searchtesttools.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,10 +35,9 @@
 #include <unistd.h>
 
 using contentfixtures::fixture;
-using contentfixtures::wordBody;
-using contentfixtures::writeDocx;
+using contentfixtures::HostileDocument;
 using contentfixtures::writeFile;
-using contentfixtures::writeXlsx;
+using contentfixtures::writeHostileDocuments;
 
 namespace {
 
@@ -227,7 +225,7 @@ std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, co
                 qWarning("answered twice: %llu", a.id);
         }
     });
-    m_search->start(parseContentQuery(text));
+    m_search->start(parseContentQuery(text.toStdString()));
     QList<ContentDocument> documents;
     for (qsizetype i = 0; i < paths.size(); ++i)
         documents.append({quint64(i), paths[i]});
@@ -275,7 +273,7 @@ void TestContentPool::queryParsing()
     QFETCH(QString, text);
     QFETCH(QStringList, terms);
     QStringList parsed;
-    for (const std::string &term : parseContentQuery(text).terms)
+    for (const std::string &term : parseContentQuery(text.toStdString()).terms)
         parsed << QString::fromStdString(term);
     QCOMPARE(parsed, terms);
 }
@@ -351,31 +349,8 @@ void TestContentPool::hostile_data()
     QTest::addColumn<QString>("outcome");
     const QString dir = m_dir.path() + QLatin1Char('/');
 
-    writeDocx(dir + "bomb.docx", wordBody("<w:p><w:r><w:t>" + QByteArray(64 << 20, ' ') + "</w:t></w:r></w:p>"));
-    QTest::newRow("zip bomb") << "bomb.docx"
-                              << "not readable: packed too densely (a zip bomb?)";
-
-    QByteArray entities = R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY a "needle needle">)";
-    for (char c = 'b'; c <= 'k'; ++c)
-        entities += QByteArray("<!ENTITY ") + c + " \"" + (QByteArray("&") + char(c - 1) + ";").repeated(10) + "\">";
-    entities += R"(]><w:document xmlns:w="x"><w:body><w:p><w:r><w:t>&k;</w:t></w:r></w:p></w:body></w:document>)";
-    writeDocx(dir + "entities.docx", entities);
-    QTest::newRow("entity bomb") << "entities.docx"
-                                 << "not readable: damaged (declares a document type)";
-
-    writeDocx(dir + "deep.docx", wordBody(QByteArray("<w:p>").repeated(1000000)));
-    QTest::newRow("nested a million deep") << "deep.docx"
-                                           << "not readable: nested too deeply";
-
-    QByteArray letters(70 << 20, 'a');
-    QRandomGenerator generator(23);
-    for (char &c : letters)
-        c = char('a' + generator.bounded(26));
-    writeXlsx(dir + "hugestring.xlsx",
-              R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)"
-                  + letters + "</t></si></sst>");
-    QTest::newRow("enormous shared string") << "hugestring.xlsx"
-                                            << "not readable: too large (shared strings)";
+    for (const HostileDocument &document : writeHostileDocuments(m_dir.path()))
+        QTest::newRow(document.row) << document.name << document.outcome;
 
     QVERIFY(mkfifo(QFile::encodeName(dir + "pipe.docx").constData(), 0600) == 0);
     QTest::newRow("fifo") << "pipe.docx"
@@ -509,7 +484,7 @@ void TestContentPool::longQueries()
             word += QChar(char16_t(0x6000 + (w * 7 + j) % 512));
         query << word;
     }
-    const ContentQuery parsed = parseContentQuery(query.join(QLatin1Char(' ')));
+    const ContentQuery parsed = parseContentQuery(query.join(QLatin1Char(' ')).toStdString());
     QVERIFY(parsed.shortened);
     QVERIFY(extractprotocol::encodeQuery(parsed.terms, true).size() <= extractprotocol::MaxMessage);
     QVERIFY(parsed.terms.size() > 60);
@@ -582,7 +557,7 @@ void TestContentPool::stopEndsAHangingReader()
     m_search->setTimeLimit(600000);
     QSignalSpy finished(m_search.get(), &ContentSearch::finished);
     QSignalSpy answered(m_search.get(), &ContentSearch::answered);
-    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->start(parseContentQuery("needle"));
     m_search->add({{0, QFile::encodeName(hang)}, {1, QFile::encodeName(hang)}, {2, QFile::encodeName(hang)}});
     m_search->finishAdding();
     QTest::qWait(300); // both readers are now inside a document that never ends
@@ -609,7 +584,7 @@ void TestContentPool::stopLeavesASearchWaitingToOpenBehind()
     const QByteArray plain = QFile::encodeName(fixture("notes-utf8.txt"));
     QSignalSpy finished(m_search.get(), &ContentSearch::finished);
     QSignalSpy answered(m_search.get(), &ContentSearch::answered);
-    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->start(parseContentQuery("needle"));
     m_search->add({{0, stuck}, {1, plain}});
     m_search->finishAdding();
     QVERIFY(openWaitsOnStuckShare(1));
@@ -622,7 +597,7 @@ void TestContentPool::stopLeavesASearchWaitingToOpenBehind()
     const qsizetype answeredBefore = answered.size();
 
     // A second search waits on the share too, and its object is gone before the share answers.
-    m_search->start(parseContentQuery(QStringLiteral("needle")));
+    m_search->start(parseContentQuery("needle"));
     m_search->add({{7, stuck}});
     m_search->finishAdding();
     QVERIFY(openWaitsOnStuckShare(2));
@@ -738,7 +713,7 @@ void TestContentPool::rowsGoOnWhenConfirmed()
                     found << finding.text;
             });
     QSignalSpy finished(&contentRows, &ContentRows::finished);
-    contentRows.start(parseContentQuery(QStringLiteral("marmalade")), everyFile);
+    contentRows.start(parseContentQuery("marmalade"), everyFile);
     contentRows.add(rows.mid(0, 2));
     contentRows.add(rows.mid(2));
     contentRows.walkEnded();

@@ -5,9 +5,9 @@
 
 #include "contentfixtures.h"
 
-#include "cacheddocument.h"
+#include "contentcore/cacheddocument.h"
 #include "readdocument.h"
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -19,10 +19,13 @@
 using contentfixtures::encryptedOfficeFile;
 using contentfixtures::fixture;
 using contentfixtures::fixtureBytes;
+using contentfixtures::HostileDocument;
+using contentfixtures::officeRelationships;
+using contentfixtures::officeTypes;
 using contentfixtures::wordBody;
 using contentfixtures::writeDocx;
 using contentfixtures::writeFile;
-using contentfixtures::writeXlsx;
+using contentfixtures::writeHostileDocuments;
 using contentfixtures::writeZip;
 
 namespace {
@@ -44,24 +47,6 @@ std::vector<std::string> foldedTerms(const QStringList &terms)
 }
 
 // A package's content types, with the main part's type given.
-QByteArray officeTypes(const char *mainPart, const char *type)
-{
-    return QByteArray("<?xml version=\"1.0\"?>"
-                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                      "<Override PartName=\"")
-           + mainPart + "\" ContentType=\"" + type + "\"/></Types>";
-}
-
-QByteArray officeRelationships(const char *mainPart)
-{
-    return QByteArray("<?xml version=\"1.0\"?>"
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId1\" "
-                      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                      "Target=\"")
-           + mainPart + "\"/></Relationships>";
-}
-
 Outcome outcomeOf(const WordMatcher &matcher, ReadResult result = {})
 {
     return {std::move(result), matcher.allFound(), matcher.snippet(), matcher.hitPlace(), matcher.hits()};
@@ -422,9 +407,8 @@ void TestContentReaders::hostile_data()
     QVERIFY(m_dir.isValid());
     const QString dir = m_dir.path() + QLatin1Char('/');
 
-    writeDocx(dir + "bomb.docx", wordBody("<w:p><w:r><w:t>" + QByteArray(64 << 20, ' ') + "</w:t></w:r></w:p>"));
-    QTest::newRow("zip bomb") << "bomb.docx"
-                              << "not readable: packed too densely (a zip bomb?)";
+    for (const HostileDocument &document : writeHostileDocuments(m_dir.path()))
+        QTest::newRow(document.row) << document.name << document.outcome;
 
     const QByteArray docx = fixtureBytes("report.docx");
     writeFile(dir + "truncated.docx", docx.left(docx.size() / 2));
@@ -473,29 +457,6 @@ void TestContentReaders::hostile_data()
     writeFile(dir + "protected.docx", encryptedOfficeFile());
     QTest::newRow("encrypted office file") << "protected.docx"
                                            << "not readable: encrypted";
-
-    QByteArray entities = R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY a "needle needle needle">)";
-    for (char c = 'b'; c <= 'k'; ++c)
-        entities += QByteArray("<!ENTITY ") + c + " \""
-                    + QByteArray(10, '&').replace("&", QByteArray("&") + char(c - 1) + ";") + "\">";
-    entities += R"(]><w:document xmlns:w="x"><w:body><w:p><w:r><w:t>&k;</w:t></w:r></w:p></w:body></w:document>)";
-    writeDocx(dir + "entities.docx", entities);
-    QTest::newRow("entity bomb") << "entities.docx"
-                                 << "not readable: damaged (declares a document type)";
-
-    writeDocx(dir + "deep.docx", wordBody(QByteArray("<w:p>").repeated(1000000)));
-    QTest::newRow("nested a million deep") << "deep.docx"
-                                           << "not readable: nested too deeply";
-
-    // Letters at random, so it packs no better than text does.
-    QByteArray letters(70 << 20, 'a');
-    for (char &c : letters)
-        c = char('a' + generator.bounded(26));
-    writeXlsx(dir + "hugestring.xlsx",
-              R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>)"
-                  + letters + "</t></si></sst>");
-    QTest::newRow("enormous shared string") << "hugestring.xlsx"
-                                            << "not readable: too large (shared strings)";
 
     writeZip(
         dir + "locked.odt",

@@ -1,7 +1,7 @@
 // The name filter without a window: folding, words, wildcards, narrowing and rows added later.
 #include "testenv.h"
 
-#include "search/casefold.h"
+#include "search/namefolding.h"
 #include "search/namefilter.h"
 
 #include <QDir>

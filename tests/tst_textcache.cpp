@@ -6,7 +6,7 @@
 
 #include "content/textcache.h"
 #include "content/textsignature.h"
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
 #include <QDir>
 #include <QFile>

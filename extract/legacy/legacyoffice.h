@@ -1,6 +1,6 @@
 #pragma once
 // The 97-2003 Office formats: one compound file, told apart by the streams inside it.
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "legacy/bytes.h"
 #include "paragraphwriter.h"
-#include "utf8.h"
+#include "textencoding.h"
 
 #include <map>
 #include <optional>

@@ -2,7 +2,7 @@
 // Text of a Word 97-2003 document (.doc, .dot): main text, footnotes, headers and footers,
 // comments, endnotes and text boxes, in that order, through the document's piece table.
 #include "legacy/compoundfile.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 namespace legacy {
 

@@ -2,7 +2,7 @@
 // Text of an Excel 97-2003 workbook (.xls, .xlt): each worksheet is a place named after the sheet,
 // holding its name and its cells' texts and numbers in row order.
 #include "legacy/compoundfile.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 namespace legacy {
 

@@ -1,5 +1,7 @@
 #include "pdf/pagetext.h"
 
+#include "contentcore/utf8.h"
+
 #include <QChar>
 
 #include <string>
@@ -14,19 +16,8 @@ std::u32string decodeUtf8(std::string_view s)
 {
     std::u32string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t b = uint8_t(s[i]);
-        const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-        bool ok = length > 0 && i + length <= s.size();
-        for (int k = 1; ok && k < length; ++k) {
-            const uint8_t next = uint8_t(s[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            c = c << 6 | (next & 0x3F);
-        }
-        out += ok ? c : U'\uFFFD';
-        i += ok ? length : 1;
-    }
+    for (size_t i = 0; i < s.size();)
+        out += ::decodeUtf8(s, i);
     return out;
 }
 

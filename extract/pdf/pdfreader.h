@@ -1,7 +1,7 @@
 #pragma once
 // Text of a PDF document through Poppler, each page a place, in the reading order Poppler finds.
 // Poppler is under the GPL: this reader links into the reader program only, never the window.
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <string_view>
 

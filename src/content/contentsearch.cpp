@@ -7,10 +7,10 @@
 #include "common/queuedcall.h"
 #include "content/textcache.h"
 #include "content/textsignature.h"
-#include "extractlimits.h"
-#include "matchanswer.h"
-#include "protocol.h"
-#include "wordmatcher.h"
+#include "contentcore/extractlimits.h"
+#include "contentcore/matchanswer.h"
+#include "contentcore/protocol.h"
+#include "contentcore/wordmatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>

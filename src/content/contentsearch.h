@@ -9,7 +9,7 @@
 // the file system. The work of waiting for readers runs on a thread of its own, so the window
 // thread only hands documents in and takes answers out, in batches.
 #include "content/contentanswer.h"
-#include "content/contentquery.h"
+#include "contentcore/contentquery.h"
 #include "content/readerprocess.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "localization/catalogue.h"
 #include "search/rowtexts.h"
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "content/readerprocess.h"
 
-#include "protocol.h"
+#include "contentcore/protocol.h"
 
 #include <QCoreApplication>
 

@@ -12,8 +12,8 @@
 //
 // Any failure of the cache (a damaged file, a full disk, a locked database) turns it off for the
 // rest of the session: the search then simply reads every document.
-#include "cacheddocument.h"
-#include "readerversion.h"
+#include "contentcore/cacheddocument.h"
+#include "contentcore/readerversion.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "content/textsignature.h"
 
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
 #include <algorithm>
 #include <bit>

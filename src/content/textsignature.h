@@ -8,7 +8,7 @@
 // Encoded as one version byte and the filter's bits (a power of two, at least 64); the filter is
 // sized to the document, so a short note costs a few bytes and a book a few KiB. Anything else,
 // an empty summary included, answers "maybe".
-#include "cacheddocument.h"
+#include "contentcore/cacheddocument.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #include "search/filterwords.h"
-#include "search/casefold.h"
+#include "search/namefolding.h"
 
 #include <QChar>
 

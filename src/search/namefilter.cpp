@@ -1,5 +1,5 @@
 #include "search/namefilter.h"
-#include "search/casefold.h"
+#include "search/namefolding.h"
 
 #include <QThread>
 

@@ -29,7 +29,7 @@ class NameFilter {
 public:
     using Rows = std::vector<uint32_t>;
     // Appends the case-folded UTF-8 name of row i of the rows being appended to `out` (see
-    // casefold.h); called from several threads at once, so it must only read. The caller folds, so
+    // namefolding.h); called from several threads at once, so it must only read. The caller folds, so
     // that names it holds as bytes are folded where they lie, without a text made for each.
     using FoldNameAt = std::function<void(qsizetype i, std::string &out)>;
     // The size and time of row i of the rows being appended; called on the caller's thread.

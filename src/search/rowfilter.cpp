@@ -1,5 +1,5 @@
 #include "search/rowfilter.h"
-#include "search/casefold.h"
+#include "search/namefolding.h"
 #include "search/resultrow.h"
 #include "search/rowstore.h"
 

@@ -15,7 +15,7 @@
 #include "search/sortarrow.h"
 #include "common/errorbox.h"
 #include "common/widgetnames.h"
-#include "content/contentquery.h"
+#include "contentcore/contentquery.h"
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
 
@@ -152,7 +152,7 @@ void TAppForm::DosyalariGetir(Category category, const QString &what)
     }
     SearchFolderMissing = !showFolderState(SearchFolder);
     m_lastCategory = category;
-    const ContentQuery query = parseContentQuery(ContentEdit->text());
+    const ContentQuery query = parseContentQuery(ContentEdit->text().toStdString());
     m_contentSearched = !query.isEmpty();
     m_queryShortened = m_contentSearched && query.shortened;
     if (m_contentSearched) // ALL FILES and CUSTOMIZED try every file; the others name their formats

@@ -1,56 +1,16 @@
-#pragma once
-// The messages between the window and a reader, over a local datagram socket pair (one message per
-// datagram, so no message is ever read in parts).
-//
-//   window → reader   Query    the folded terms of a search, and whether to record documents' text
-//                              for the text cache; holds until the next Query
-//                     Document a document's id, with its open descriptor attached (SCM_RIGHTS)
-//   reader → window   Answer   the id with hit + snippet (+ place of the first hit, number of places
-//                              with every word), no hit, not readable + reason, or not a document
-//                              of a known format + reason
-//                     Text     while recording, after each Answer: a piece of the document's
-//                              recorded text (a CachedDocument, encoded as below, cut into pieces)
-//                     TextEnd  ends the pieces; says whether they make the whole document, which
-//                              may then be remembered (a reading that failed, or text over the
-//                              recording limit, sends no pieces and an end that says no)
-//                     Refused  the system call its filter refused, just before the reader ends, so
-//                              that the window's log names it
-//
-// No message is larger than MaxMessage: the receiver treats a longer one, which arrives cut, as an
-// error, and a reader ends on any message it cannot decode rather than go on with an older query.
-//
-// Integers are little endian; texts are a 32-bit length and UTF-8 bytes.
-#include "cacheddocument.h"
+#include "contentcore/protocol.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include <sys/socket.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 namespace extractprotocol {
 
-constexpr size_t MaxMessage = 64 * 1024;
-
-enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A', Text = 'T', TextEnd = 'E', Refused = 'R' };
-enum class Status : uint8_t { Hit = 0, NoHit = 1, NotReadable = 2, Unrecognised = 3 };
-
-struct Answer {
-    uint64_t id = 0;
-    Status status = Status::NoHit;
-    int32_t placeKind = -1; // a PlaceKind, -1 when the hit has no place
-    int32_t placeNumber = 0;
-    int32_t hits = 0; // places where every word occurs (the whole document is one without places)
-    std::string placeName;
-    std::string text; // the snippet of a hit, or the reason
-};
+namespace {
 
 class Writer {
 public:
@@ -107,14 +67,9 @@ private:
     size_t m_at = 0;
 };
 
-// The bytes a Query takes: its type, the recording flag and the count, then each term with its length.
-inline constexpr size_t QueryHeaderBytes = 1 + 1 + 4;
-inline constexpr size_t queryTermBytes(size_t termBytes)
-{
-    return 4 + termBytes;
-}
+} // namespace
 
-inline std::string encodeQuery(const std::vector<std::string> &terms, bool record = false)
+std::string encodeQuery(const std::vector<std::string> &terms, bool record)
 {
     Writer w(Type::Query);
     w.integer(record ? 1 : 0, 1).integer(terms.size(), 4);
@@ -123,7 +78,7 @@ inline std::string encodeQuery(const std::vector<std::string> &terms, bool recor
     return w.bytes();
 }
 
-inline bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms, bool &record)
+bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms, bool &record)
 {
     Reader r(bytes);
     uint64_t flag = 0, count = 0;
@@ -138,18 +93,18 @@ inline bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms,
     return r.atEnd();
 }
 
-inline std::string encodeDocument(uint64_t id)
+std::string encodeDocument(uint64_t id)
 {
     return Writer(Type::Document).integer(id, 8).bytes();
 }
 
-inline bool decodeDocument(std::string_view bytes, uint64_t &id)
+bool decodeDocument(std::string_view bytes, uint64_t &id)
 {
     Reader r(bytes);
     return r.type(Type::Document) && r.integer(id, 8) && r.atEnd();
 }
 
-inline std::string encodeAnswer(const Answer &a)
+std::string encodeAnswer(const Answer &a)
 {
     Writer w(Type::Answer);
     w.integer(a.id, 8).integer(uint8_t(a.status), 1).integer(uint32_t(a.placeKind), 4);
@@ -158,7 +113,7 @@ inline std::string encodeAnswer(const Answer &a)
     return w.bytes();
 }
 
-inline bool decodeAnswer(std::string_view bytes, Answer &a)
+bool decodeAnswer(std::string_view bytes, Answer &a)
 {
     Reader r(bytes);
     uint64_t status = 0, kind = 0, number = 0, hits = 0;
@@ -173,9 +128,7 @@ inline bool decodeAnswer(std::string_view bytes, Answer &a)
     return true;
 }
 
-// A recorded document as one run of bytes: its reason (empty when it was read), the number of
-// places, then each place's kind, number, name and text.
-inline std::string encodeCachedDocument(const CachedDocument &document)
+std::string encodeCachedDocument(const CachedDocument &document)
 {
     Writer w;
     w.text(document.notReadable).integer(document.places.size(), 4);
@@ -184,7 +137,7 @@ inline std::string encodeCachedDocument(const CachedDocument &document)
     return w.take();
 }
 
-inline bool decodeCachedDocument(std::string_view bytes, CachedDocument &document)
+bool decodeCachedDocument(std::string_view bytes, CachedDocument &document)
 {
     Reader r(bytes);
     uint64_t count = 0;
@@ -203,26 +156,23 @@ inline bool decodeCachedDocument(std::string_view bytes, CachedDocument &documen
     return r.atEnd();
 }
 
-// A piece of recorded text, at most this many bytes, so a Text message stays within MaxMessage.
-constexpr size_t TextPieceBytes = MaxMessage - 64;
-
-inline std::string encodeText(uint64_t id, std::string_view piece)
+std::string encodeText(uint64_t id, std::string_view piece)
 {
     return Writer(Type::Text).integer(id, 8).text(piece).bytes();
 }
 
-inline bool decodeText(std::string_view bytes, uint64_t &id, std::string &piece)
+bool decodeText(std::string_view bytes, uint64_t &id, std::string &piece)
 {
     Reader r(bytes);
     return r.type(Type::Text) && r.integer(id, 8) && r.text(piece) && r.atEnd();
 }
 
-inline std::string encodeTextEnd(uint64_t id, bool whole)
+std::string encodeTextEnd(uint64_t id, bool whole)
 {
     return Writer(Type::TextEnd).integer(id, 8).integer(whole ? 1 : 0, 1).bytes();
 }
 
-inline bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole)
+bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole)
 {
     Reader r(bytes);
     uint64_t flag = 0;
@@ -232,9 +182,7 @@ inline bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole)
     return true;
 }
 
-// A Refused message, written into out without allocating: it is sent from the reader's signal
-// handler. The name is cut to what fits. Returns the message's size.
-inline size_t writeRefused(char (&out)[64], uint32_t call, const char *name)
+size_t writeRefused(char (&out)[64], uint32_t call, const char *name)
 {
     size_t length = 0;
     while (name && name[length] && length < sizeof out - 9)
@@ -248,7 +196,7 @@ inline size_t writeRefused(char (&out)[64], uint32_t call, const char *name)
     return 9 + length;
 }
 
-inline bool decodeRefused(std::string_view bytes, uint32_t &call, std::string &name)
+bool decodeRefused(std::string_view bytes, uint32_t &call, std::string &name)
 {
     Reader r(bytes);
     uint64_t number = 0;
@@ -258,8 +206,7 @@ inline bool decodeRefused(std::string_view bytes, uint32_t &call, std::string &n
     return true;
 }
 
-// Sends one message, with fd attached when it is not -1. False when the other side is gone.
-inline bool sendMessage(int socket, std::string_view message, int fd = -1)
+bool sendMessage(int socket, std::string_view message, int fd)
 {
     iovec iov{const_cast<char *>(message.data()), message.size()};
     msghdr msg{};
@@ -285,11 +232,7 @@ inline bool sendMessage(int socket, std::string_view message, int fd = -1)
     }
 }
 
-// Receives one message; *fd gets an attached descriptor (else -1; any others are closed).
-// Returns the message's size, 0 when the other side is gone, -1 on an error. A message longer than
-// MaxMessage, or with more descriptors than room for them, arrives cut: that is an error too
-// (EMSGSIZE), never a shorter message.
-inline ssize_t receiveMessage(int socket, std::string &message, int *fd)
+ssize_t receiveMessage(int socket, std::string &message, int *fd)
 {
     message.resize(MaxMessage);
     iovec iov{message.data(), message.size()};

@@ -2,9 +2,8 @@
 // What the user typed into the content box, as the readers match it: every word must occur, in any
 // order; words in double quotes must occur together as a phrase. Terms are folded as the document's
 // text is (full case folding, runs of blanks one blank), so matching compares bytes.
-#include <QString>
-
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ContentQuery {
@@ -16,7 +15,8 @@ struct ContentQuery {
     bool isEmpty() const { return terms.empty(); }
 };
 
-// Splits at blanks outside quotes; a quote left open runs to the end. Repeated terms count once,
+// Splits at blanks outside quotes (the Unicode separators and the ASCII controls that are blanks); a quote left open runs to the end. Repeated terms count once,
 // and so does a word that is part of another term (it is found wherever that term is). A query
 // always fits into the one message the readers take (see `shortened`).
-ContentQuery parseContentQuery(const QString &text);
+// text is UTF-8; malformed bytes count as U+FFFD.
+ContentQuery parseContentQuery(std::string_view text);

@@ -1,8 +1,7 @@
-#include "wordmatcher.h"
+#include "contentcore/wordmatcher.h"
 
-#include "search/casefold.h"
-
-#include <QString>
+#include "contentcore/casefold.h"
+#include "contentcore/utf8.h"
 
 #include <algorithm>
 
@@ -18,69 +17,6 @@ bool isBlank(char32_t c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0xA0 || c == 0x2028
            || c == 0x2029 || c == 0x3000;
-}
-
-// The code point at s[i] (U+FFFD for a malformed sequence, one byte at a time); i moves past it.
-char32_t decodeUtf8(std::string_view s, size_t &i)
-{
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + length > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k < length; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
-
-// Folds one code point, as the name filter does.
-void foldCodePoint(char32_t c, std::string &out)
-{
-    if (c < 0x80) {
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : char(c));
-        return;
-    }
-    char16_t units[2];
-    qsizetype n = 1;
-    if (c >= 0x10000) {
-        units[0] = QChar::highSurrogate(c);
-        units[1] = QChar::lowSurrogate(c);
-        n = 2;
-    } else {
-        units[0] = char16_t(c);
-    }
-    appendCaseFoldedUtf8(QStringView(units, n), out);
 }
 
 // Folds text; offsets, when given, receives for each folded byte the offset of the original code
@@ -119,7 +55,7 @@ void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
             out.push_back(' ');
             lastBlank = true;
         } else {
-            foldCodePoint(c, out);
+            appendCaseFolded(c, out);
             lastBlank = false;
         }
         if (offsets)
@@ -130,7 +66,7 @@ void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
 // Where a piece may be cut: not inside a UTF-8 sequence.
 size_t codePointStart(std::string_view s, size_t at)
 {
-    while (at > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+    while (at > 0 && at < s.size() && !startsCodePoint(s, at))
         --at;
     return at;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The answer a matcher gives for a document it has been handed whole: in the reader program after
 // reading a file, and in the window after replaying a document's cached text.
-#include "protocol.h"
-#include "wordmatcher.h"
+#include "contentcore/protocol.h"
+#include "contentcore/wordmatcher.h"
 
 inline extractprotocol::Answer matchedAnswer(uint64_t id, const WordMatcher &matcher)
 {

@@ -1,4 +1,4 @@
-#include "cacheddocument.h"
+#include "contentcore/cacheddocument.h"
 
 void replayCachedDocument(const CachedDocument &document, TextSink &sink)
 {

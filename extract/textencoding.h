@@ -1,10 +1,11 @@
 #pragma once
 // Text encodings of the binary formats, turned into UTF-8: UTF-16LE and the 8-bit
-// Windows-1252 of "compressed" text.
+// Windows-1252 of "compressed" text. UTF-8 itself is written by contentcore/utf8.h.
+#include "contentcore/utf8.h"
+
 #include <cstdint>
 #include <string>
 
-void appendUtf8(std::string &out, char32_t c);
 char32_t fromWindows1252(uint8_t byte);
 
 // Joins UTF-16 code units into code points; a lone low surrogate becomes U+FFFD, a lone high one

@@ -11,7 +11,7 @@
 // It also counts the places (pages, sheets, slides) where every term occurs. That needs the whole
 // document, so the matcher is satisfied early (done()) only while the document has shown no place;
 // for formats without places the whole document is one place.
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,8 @@
-#include "content/contentquery.h"
+#include "contentcore/contentquery.h"
 
-#include "protocol.h"
-#include "wordmatcher.h"
+#include "contentcore/protocol.h"
+#include "contentcore/utf8.h"
+#include "contentcore/wordmatcher.h"
 
 #include <algorithm>
 
@@ -11,15 +12,25 @@ namespace {
 constexpr size_t MaxTerms = 64;
 constexpr size_t MaxTermBytes = 1024;
 
-void addTerm(const QString &raw, std::vector<std::string> &terms, bool &shortened)
+// The characters that separate words of a query: the Unicode separators (Zs, Zl, Zp), tab, line
+// feed, vertical tab, form feed, carriage return and next line.
+bool separatesWords(char32_t c)
 {
-    std::string folded = WordMatcher::foldForMatching(raw.toStdString());
+    if (c < 0x80)
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+           || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+void addTerm(std::string_view raw, std::vector<std::string> &terms, bool &shortened)
+{
+    std::string folded = WordMatcher::foldForMatching(raw);
     if (folded.empty())
         return;
     if (folded.size() > MaxTermBytes) {
         // Cut before the character the limit falls into.
         size_t cut = MaxTermBytes;
-        while (cut > 0 && (static_cast<unsigned char>(folded[cut]) & 0xC0) == 0x80)
+        while (cut > 0 && !startsCodePoint(folded, cut))
             --cut;
         folded.resize(cut);
         shortened = true;
@@ -69,21 +80,24 @@ void dropContainedTerms(std::vector<std::string> &terms)
 
 } // namespace
 
-ContentQuery parseContentQuery(const QString &text)
+ContentQuery parseContentQuery(std::string_view text)
 {
     ContentQuery query;
-    QString current;
+    std::string current;
     bool inQuotes = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"')) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t c = decodeUtf8(text, i);
+        if (c == '"') {
             addTerm(current, query.terms, query.shortened);
             current.clear();
             inQuotes = !inQuotes;
-        } else if (c.isSpace() && !inQuotes) {
+        } else if (separatesWords(c) && !inQuotes) {
             addTerm(current, query.terms, query.shortened);
             current.clear();
         } else {
-            current += c;
+            // Malformed bytes stay as they are: the folding reads each as U+FFFD.
+            current.append(text.substr(start, i - start));
         }
     }
     addTerm(current, query.terms, query.shortened);

@@ -2,7 +2,7 @@
 // A whole document's text as a reader hands it over, kept so that it can be matched again without
 // reading the file: the reader records it, the window stores it in its text cache and later hands it
 // to a matcher as the reader would have.
-#include "textsink.h"
+#include "contentcore/textsink.h"
 
 #include <cstddef>
 #include <cstdint>

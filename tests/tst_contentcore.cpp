@@ -1,0 +1,312 @@
+// What the window and the reader program share, linked as each of them links it: the messages
+// between them, sent and received over a real socket pair, UTF-8, and the case folding.
+#include <QtTest>
+
+#include "contentcore/casefold.h"
+#include "contentcore/contentquery.h"
+#include "contentcore/protocol.h"
+#include "contentcore/utf8.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace extractprotocol;
+
+namespace {
+
+QString inQuotes(std::string_view s)
+{
+    return QLatin1Char('"') + QString::fromUtf8(s.data(), qsizetype(s.size())) + QLatin1Char('"');
+}
+
+// What every decoder of either side makes of a message, one line per decoder that takes it: a
+// message must be taken by exactly the decoder of its own type, with every field as sent.
+QStringList describe(std::string_view bytes)
+{
+    QStringList taken;
+    std::vector<std::string> terms;
+    bool flag = false;
+    if (decodeQuery(bytes, terms, flag)) {
+        QStringList termTexts;
+        for (const std::string &term : terms)
+            termTexts << inQuotes(term);
+        taken << QStringLiteral("query record=%1 terms=%2").arg(flag).arg(termTexts.join(QLatin1Char(',')));
+    }
+    uint64_t id = 0;
+    if (decodeDocument(bytes, id))
+        taken << QStringLiteral("document %1").arg(id);
+    Answer a;
+    if (decodeAnswer(bytes, a))
+        taken << QStringLiteral("answer %1 status=%2 place=%3/%4/%5 hits=%6 text=%7 bytes")
+                     .arg(a.id)
+                     .arg(int(a.status))
+                     .arg(a.placeKind)
+                     .arg(a.placeNumber)
+                     .arg(inQuotes(a.placeName))
+                     .arg(a.hits)
+                     .arg(a.text.size());
+    std::string piece;
+    if (decodeText(bytes, id, piece))
+        taken << QStringLiteral("text %1 %2").arg(id).arg(inQuotes(piece));
+    if (decodeTextEnd(bytes, id, flag))
+        taken << QStringLiteral("end %1 whole=%2").arg(id).arg(flag);
+    uint32_t call = 0;
+    std::string name;
+    if (decodeRefused(bytes, call, name))
+        taken << QStringLiteral("refused %1 %2").arg(call).arg(inQuotes(name));
+    return taken;
+}
+
+std::string refusedMessage(uint32_t call, const char *name)
+{
+    char out[64];
+    return std::string(out, writeRefused(out, call, name));
+}
+
+struct SocketPair {
+    int window = -1;
+    int reader = -1;
+    SocketPair()
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0) {
+            window = pair[0];
+            reader = pair[1];
+        }
+    }
+    ~SocketPair()
+    {
+        close(window);
+        close(reader);
+    }
+};
+
+// The code points of UTF-8 text as decodeUtf8 reads them, as hex.
+QString codePoints(std::string_view s)
+{
+    QStringList out;
+    for (size_t i = 0; i < s.size();)
+        out << QString::number(uint(decodeUtf8(s, i)), 16).toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestContentCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messagesCrossTheSocket_data();
+    void messagesCrossTheSocket();
+    void documentCarriesItsDescriptor();
+    void utf8_data();
+    void utf8();
+    void foldingAgreesWithUnicodeData();
+    void querySeparatorsAreUnicodeBlanks();
+};
+
+void TestContentCore::messagesCrossTheSocket_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char *name, const std::string &message, const QString &expected) {
+        QTest::newRow(name) << QByteArray(message.data(), qsizetype(message.size())) << QStringList{expected};
+    };
+
+    row("query", encodeQuery({"budget", "second quarter"}),
+        QStringLiteral("query record=0 terms=\"budget\",\"second quarter\""));
+    row("query that records", encodeQuery({"ünïcode"}, true), QStringLiteral("query record=1 terms=\"ünïcode\""));
+    row("query without terms", encodeQuery({}), QStringLiteral("query record=0 terms="));
+    // The longest query the window ever sends: one term filling the message.
+    const std::string longest(MaxMessage - QueryHeaderBytes - queryTermBytes(0), 'x');
+    row("query filling a message", encodeQuery({longest}),
+        QStringLiteral("query record=0 terms=%1").arg(inQuotes(longest)));
+
+    row("document", encodeDocument(0xFEDCBA9876543210ull), QStringLiteral("document 18364758544493064720"));
+
+    Answer hit;
+    hit.id = 7;
+    hit.status = Status::Hit;
+    hit.placeKind = 1;
+    hit.placeNumber = 3;
+    hit.placeName = "Sheet 3";
+    hit.hits = 2;
+    hit.text = "…the second quarter…";
+    row("hit with its place", encodeAnswer(hit),
+        QStringLiteral("answer 7 status=0 place=1/3/\"Sheet 3\" hits=2 text=%1 bytes").arg(hit.text.size()));
+    Answer notReadable;
+    notReadable.id = 8;
+    notReadable.status = Status::NotReadable;
+    notReadable.text = "encrypted";
+    row("not readable", encodeAnswer(notReadable),
+        QStringLiteral("answer 8 status=2 place=-1/0/\"\" hits=0 text=9 bytes"));
+    // A snippet or place name longer than an answer carries is cut, so the answer still fits.
+    Answer oversized = hit;
+    oversized.text.assign(100000, 'y');
+    oversized.placeName.assign(5000, 'z');
+    row("answer cut to fit", encodeAnswer(oversized),
+        QStringLiteral("answer 7 status=0 place=1/3/%1 hits=2 text=4096 bytes").arg(inQuotes(std::string(1024, 'z'))));
+
+    row("text", encodeText(9, "Page one\nline two"), QStringLiteral("text 9 \"Page one\nline two\""));
+    const std::string fullPiece(TextPieceBytes, 't');
+    row("text of a whole piece", encodeText(9, fullPiece), QStringLiteral("text 9 %1").arg(inQuotes(fullPiece)));
+    row("end, whole", encodeTextEnd(9, true), QStringLiteral("end 9 whole=1"));
+    row("end, not whole", encodeTextEnd(10, false), QStringLiteral("end 10 whole=0"));
+
+    row("refused", refusedMessage(41, "socket"), QStringLiteral("refused 41 \"socket\""));
+    row("refused without a name", refusedMessage(999, nullptr), QStringLiteral("refused 999 \"\""));
+    row("refused, long name cut", refusedMessage(1, std::string(100, 'n').c_str()),
+        QStringLiteral("refused 1 %1").arg(inQuotes(std::string(55, 'n'))));
+}
+
+// Each message is written by the side that sends it, crosses a real socket pair and is read by the
+// other side's decoders; none but its own takes it, and no part of it is taken by any.
+void TestContentCore::messagesCrossTheSocket()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QStringList, expected);
+    QVERIFY(message.size() <= qsizetype(MaxMessage));
+
+    SocketPair pair;
+    QVERIFY(pair.window >= 0);
+    QVERIFY(sendMessage(pair.window, std::string_view(message.constData(), size_t(message.size()))));
+    std::string received;
+    int fd = -2;
+    QCOMPARE(receiveMessage(pair.reader, received, &fd), ssize_t(message.size()));
+    QCOMPARE(fd, -1);
+    QCOMPARE(describe(received), expected);
+
+    // A message cut anywhere is refused by every decoder, never read as a shorter one.
+    for (size_t length = 0; length < received.size(); length += std::max<size_t>(1, received.size() / 97))
+        QVERIFY2(describe(std::string_view(received).substr(0, length)).isEmpty(), qPrintable(QString::number(length)));
+    // So is one with bytes after its end.
+    QVERIFY(describe(received + '\0').isEmpty());
+}
+
+void TestContentCore::documentCarriesItsDescriptor()
+{
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write("contents");
+    file.flush();
+
+    SocketPair pair;
+    QVERIFY(sendMessage(pair.window, encodeDocument(5), int(file.handle())));
+    std::string received;
+    int fd = -1;
+    QVERIFY(receiveMessage(pair.reader, received, &fd) > 0);
+    QCOMPARE(describe(received), QStringList{QStringLiteral("document 5")});
+    QVERIFY(fd >= 0);
+    QVERIFY(fd != file.handle());
+    QVERIFY(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    char bytes[8] = {};
+    QCOMPARE(pread(fd, bytes, sizeof bytes, 0), ssize_t(8));
+    QCOMPARE(QByteArray(bytes, 8), QByteArray("contents"));
+    close(fd);
+}
+
+void TestContentCore::utf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("validAsFirstPiece"); // cut at its end by the piece
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("ascii") << QByteArray("abc") << true << true << "61 62 63";
+    QTest::newRow("two to four bytes") << QByteArray("é€😀") << true << true << "E9 20AC 1F600";
+    QTest::newRow("largest code point") << QByteArray("\xF4\x8F\xBF\xBF") << true << true << "10FFFF";
+    QTest::newRow("empty") << QByteArray() << true << true << "";
+    QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                      "b")
+                                        << false << false << "61 FFFD 62";
+    QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << false << false << "FFFD FFFD";
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << false << false << "FFFD FFFD FFFD";
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF") << false << false << "FFFD FFFD FFFD FFFD";
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false << false << "FFFD FFFD FFFD";
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false << false << "FFFD FFFD FFFD FFFD";
+    QTest::newRow("never a lead byte") << QByteArray("\xFF"
+                                                     "a")
+                                       << false << false << "FFFD 61";
+    QTest::newRow("lead byte, then ascii") << QByteArray("\xC3"
+                                                         "a")
+                                           << false << false << "FFFD 61";
+    QTest::newRow("cut by the end") << QByteArray("a\xE2\x82") << false << true << "61 FFFD FFFD";
+    QTest::newRow("only a lead byte at the end") << QByteArray("a\xF0") << false << true << "61 FFFD";
+    QTest::newRow("cut surrogate at the end") << QByteArray("a\xED\xA0") << false << false << "61 FFFD FFFD";
+    QTest::newRow("cut overlong at the end") << QByteArray("a\xE0\x80") << false << false << "61 FFFD FFFD";
+    QTest::newRow("cut, then more text") << QByteArray("\xE2\x82"
+                                                       "a")
+                                         << false << false << "FFFD FFFD 61";
+}
+
+void TestContentCore::utf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(bool, validAsFirstPiece);
+    QFETCH(QString, decoded);
+    const std::string_view s(bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(isValidUtf8(s), valid);
+    QCOMPARE(isValidUtf8(s, true), validAsFirstPiece);
+    QCOMPARE(codePoints(s), decoded);
+    // Writing what was read gives the text back when it was valid.
+    std::string written;
+    for (size_t i = 0; i < s.size();)
+        appendUtf8(written, decodeUtf8(s, i));
+    if (valid)
+        QCOMPARE(written, std::string(s));
+    QVERIFY(isValidUtf8(written));
+}
+
+// Every character folds as the Unicode data says: where the full folding is one character it is
+// the simple folding Qt's tables hold, and a character Qt folds is folded here too. A table built from
+// another Unicode version or a lookup that misses a block shows here.
+void TestContentCore::foldingAgreesWithUnicodeData()
+{
+    int multiCharacter = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        std::string folded;
+        appendCaseFolded(c, folded);
+        std::vector<char32_t> codes;
+        for (size_t i = 0; i < folded.size();)
+            codes.push_back(decodeUtf8(folded, i));
+        const char32_t simple = QChar::toCaseFolded(c);
+        if (codes.size() == 1) {
+            if (codes.front() != simple)
+                QFAIL(qPrintable(QStringLiteral("U+%1 folds to U+%2, Qt to U+%3")
+                                     .arg(uint(c), 4, 16, QLatin1Char('0'))
+                                     .arg(uint(codes.front()), 4, 16, QLatin1Char('0'))
+                                     .arg(uint(simple), 4, 16, QLatin1Char('0'))));
+        } else {
+            ++multiCharacter;
+            QVERIFY2(codes.size() > 1, qPrintable(QString::number(uint(c), 16)));
+        }
+    }
+    // CaseFolding.txt has about a hundred full foldings longer than one character (ß, ﬁ, İ ...).
+    QVERIFY(multiCharacter > 90);
+    QCOMPARE(caseFoldedUtf16(u"Straße ﬁle İ K"), std::string("strasse file i\xCC\x87 k"));
+}
+
+// The query splits words where Qt's notion of a blank does, for every character of the basic plane.
+void TestContentCore::querySeparatorsAreUnicodeBlanks()
+{
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == '"')
+            continue;
+        std::string text = "left";
+        appendUtf8(text, c);
+        text += "right";
+        const bool split = parseContentQuery(text).terms.size() == 2;
+        if (split != QChar::isSpace(c))
+            QFAIL(qPrintable(QStringLiteral("U+%1 splits: %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(split)));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestContentCore)
+#include "tst_contentcore.moc"
