@@ -3,39 +3,21 @@
 // its own, so a test may post to it from the test's own thread. Every request is answered with the
 // configured status and body and recorded with its decoded form fields. A TLS handshake is refused at
 // once (the connection is closed), so an https attempt against it fails fast.
+#include "testserverbase.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 
-class TestHttpServer : public QObject {
-public:
-    TestHttpServer()
-    {
-        m_thread.start();
-        m_server.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.listen(QHostAddress::LocalHost, 0);
-                connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { acceptAll(); });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~TestHttpServer() override
-    {
-        QMetaObject::invokeMethod(
-            &m_server, [this] { m_server.close(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+#include <memory>
 
-    quint16 port() const { return m_server.serverPort(); }
+class TestHttpServer : public TestServerBase {
+public:
+    TestHttpServer() { startServing(m_server, &QTcpServer::newConnection); }
+    ~TestHttpServer() override { stopServing(); }
+
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
     void setAnswer(const QByteArray &body, int status = 200)
@@ -56,10 +38,18 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_requests;
     }
+    // Forgets the requests so far, the ones given up too.
     void clearRequests()
     {
         QMutexLocker lock(&m_mutex);
         m_requests.clear();
+        m_givenUp = 0;
+    }
+    // How many requests the client gave up (closed its connection) before their answer was sent.
+    int requestsGivenUp() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_givenUp;
     }
 
     static QStringList decodeForm(const QByteArray &body)
@@ -79,36 +69,18 @@ public:
     }
 
 private:
-    void acceptAll()
+    void serve(QTcpSocket *socket) override
     {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
+        const QByteArray &buffer = received(socket);
         if (!buffer.isEmpty() && static_cast<unsigned char>(buffer[0]) == 0x16) { // TLS handshake
-            m_buffers.remove(socket);
+            forget(socket);
             socket->abort();
             socket->deleteLater();
             return;
         }
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        QByteArray head, body;
+        if (!takeRequest(socket, &head, &body))
             return;
-        qsizetype length = 0;
-        for (const QByteArray &line : buffer.left(headerEnd).split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headerEnd + 4, length);
-        m_buffers.remove(socket);
         QByteArray answer;
         int status = 200;
         int delayMs = 0;
@@ -122,18 +94,25 @@ private:
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
                            + "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
                            + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
-        QTimer::singleShot(delayMs, socket, [socket, reply] {
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::disconnected, socket, [this, answered] {
+            if (*answered)
+                return;
+            QMutexLocker lock(&m_mutex);
+            ++m_givenUp;
+        });
+        QTimer::singleShot(delayMs, socket, [socket, reply, answered] {
+            *answered = true;
             socket->write(reply);
             socket->disconnectFromHost();
         });
     }
 
-    QThread m_thread;
     QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     mutable QMutex m_mutex;
     QByteArray m_body = "OK";
     int m_status = 200;
     int m_delayMs = 0;
     QList<QStringList> m_requests;
+    int m_givenUp = 0;
 };

@@ -3,10 +3,11 @@
 // never gives, such as redirects. It runs on a thread of its own, so a test may post to it from the
 // test's own thread. Each path has its configured answer (404 for any other path); every request is
 // recorded with its method, path and body.
+#include "testserverbase.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
-#include <QHostAddress>
 #include <QList>
 #include <QMutex>
 #include <QSslCertificate>
@@ -14,9 +15,8 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QThread>
 
-class TestTlsServer : public QObject {
+class TestTlsServer : public TestServerBase {
 public:
     struct Answer {
         int status = 200;
@@ -38,26 +38,10 @@ public:
             tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
         tls.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(tls);
-        m_thread.start();
-        m_server.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_server,
-            [this] {
-                m_server.listen(QHostAddress::LocalHost, 0);
-                connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] { acceptAll(); });
-            },
-            Qt::BlockingQueuedConnection);
+        startServing(m_server, &QTcpServer::pendingConnectionAvailable);
     }
-    ~TestTlsServer() override
-    {
-        QMetaObject::invokeMethod(
-            &m_server, [this] { m_server.close(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+    ~TestTlsServer() override { stopServing(); }
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
     QString url(const QString &path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(port()).arg(path); }
 
     void setAnswer(const QByteArray &path, const Answer &answer)
@@ -72,34 +56,14 @@ public:
     }
 
 private:
-    void acceptAll()
+    void serve(QTcpSocket *socket) override
     {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            if (socket->bytesAvailable() > 0)
-                serve(socket);
-        }
-    }
-
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        received(socket);
+        QByteArray head, body;
+        if (!takeRequest(socket, &head, &body))
             return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        qsizetype length = 0;
-        for (const QByteArray &line : lines) {
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        const Request request{requestLine.value(0), requestLine.value(1), buffer.mid(headerEnd + 4, length)};
-        m_buffers.remove(socket);
+        const QList<QByteArray> requestLine = head.split('\n').value(0).trimmed().split(' ');
+        const Request request{requestLine.value(0), requestLine.value(1), body};
         Answer answer{404, {}, "not here"};
         {
             QMutexLocker lock(&m_mutex);
@@ -115,9 +79,7 @@ private:
         socket->disconnectFromHost();
     }
 
-    QThread m_thread;
     QSslServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     mutable QMutex m_mutex;
     QHash<QByteArray, Answer> m_answers;
     QList<Request> m_requests;
