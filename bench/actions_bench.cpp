@@ -8,7 +8,7 @@
 #include "search/resultmodel.h"
 #include "actions/resultlist.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,14 +118,14 @@ int main(int argc, char *argv[])
 
     // The export handlers write through exportLines after their save dialog; the same call here.
     QTemporaryDir dir;
-    CsvSeparator = QStringLiteral(",");
+    form.appState().CsvSeparator = QStringLiteral(",");
     timed("Export to TXT", [&] {
         exportLines(dir.filePath(QStringLiteral("list.txt")), model->rowCount(),
                     [&](qsizetype row) { return model->caption(int(row)); });
     });
     timed("Export to CSV", [&] {
         exportLines(dir.filePath(QStringLiteral("list.csv")), model->rowCount(), [&](qsizetype row) {
-            return csvLine(model->caption(int(row)), model->sizeText(int(row)), CsvSeparator);
+            return csvLine(model->caption(int(row)), model->sizeText(int(row)), form.appState().CsvSeparator);
         });
     });
     std::printf("  TXT %lld bytes, CSV %lld bytes\n",

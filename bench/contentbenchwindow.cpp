@@ -4,7 +4,6 @@
 #include "stallwatch.h"
 #include "testenv.h"
 
-#include "common/appglobals.h"
 #include "localization/catalogue.h"
 #include "search/categories.h"
 #include "search/resultmodel.h"

@@ -2,7 +2,6 @@
 #include "benchstats.h"
 #include "testenv.h"
 
-#include "common/appglobals.h"
 #include "search/resultmodel.h"
 #include "actions/resultlist.h"
 #include "shell/appform.h"

@@ -9,7 +9,6 @@
 #include "actions/resultlist.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
 #include "shell/application.h"
 
 #include <QAbstractEventDispatcher>

@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Through the file, as the program reads it. (Each read reserves the reader's 16 MiB limit, which
     // is slow under AddressSanitizer: one read per input.)
     writeScratchFile(QStringLiteral("Codes/LanguageCodes.csv"), csv);
-    LoadLanguage(QString(), folder, code);
+    Catalogue catalogue;
+    catalogue.LoadLanguage(QString(), folder, code);
     const bool german = name.compare(QStringLiteral("German.lang.txt"), Qt::CaseInsensitive) == 0;
-    FUZZ_CHECK(CurrentLanguageName == (german ? QStringLiteral("German") : QString()));
+    FUZZ_CHECK(catalogue.CurrentLanguageName == (german ? QStringLiteral("German") : QString()));
     return 0;
 }

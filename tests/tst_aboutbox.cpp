@@ -1,7 +1,8 @@
 #include "testenv.h"
 #include "about/aboutbox.h"
 #include "common/dialogs.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
+#include "localization/catalogue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,9 @@
 // The About box: texts, animation, the hidden picture, dragging and the licence.
 class TestAboutBox : public QObject {
     Q_OBJECT
+
+    AppState m_state;
+    Catalogue m_catalogue; // English
 
     static void doubleClick(QWidget *widget)
     {
@@ -34,13 +38,13 @@ class TestAboutBox : public QObject {
 private slots:
     void initTestCase()
     {
-        AppProductName = QStringLiteral("Orvendale");
-        AppVersion = QStringLiteral("1.6");
+        m_state.AppProductName = QStringLiteral("Orvendale");
+        m_state.AppVersion = QStringLiteral("1.6");
     }
 
     void textsAndPictures()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QCOMPARE(box.windowTitle(), QStringLiteral("About Orvendale"));
         QCOMPARE(box.Label2->text(), QStringLiteral("Orvendale 1.6"));
@@ -59,7 +63,7 @@ private slots:
 
     void animationRunsOnTheSurface()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(box.tmTimer->isActive());
         QCOMPARE(box.tmTimer->interval(), 50);
@@ -77,7 +81,7 @@ private slots:
 
     void hiddenPictureSlidesOutAndBack()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         doubleClick(box.Image1);
@@ -119,7 +123,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(int, button);
         QFETCH(bool, moves);
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.move(100, 100);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
@@ -140,7 +144,7 @@ private slots:
     void missingLicenceIsReported()
     {
         QVERIFY(!QFile::exists(TAboutBox::licensePath()));
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         dialogs::setNextAnswer(QMessageBox::Ok);
         box.LicensePrivacyPolicy1->trigger();
@@ -154,7 +158,7 @@ private slots:
 
     void okAndEscapeClose()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         box.BitBtn1->click();
         QVERIFY(!box.isVisible());
@@ -165,7 +169,7 @@ private slots:
 
     void infoOpensItsMenuUnderTheButton()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QPoint shownAt;

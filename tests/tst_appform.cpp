@@ -5,7 +5,7 @@
 #include "localization/catalogue.h"
 #include "actions/resultlist.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/buttonsdialog.h"
 #include "common/dialogs.h"
 #include "common/dpi.h"
@@ -145,9 +145,9 @@ private Q_SLOTS:
     {
         TAppForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("ZELMORA - Orvendale"));
-        QCOMPARE(AppTitle, QStringLiteral("ZELMORA - Orvendale"));
-        QCOMPARE(AppVersion, QStringLiteral("1.6"));
-        QCOMPARE(SettingsFolder, platform::executableFolder());
+        QCOMPARE(form.appState().AppTitle, QStringLiteral("ZELMORA - Orvendale"));
+        QCOMPARE(form.appState().AppVersion, QStringLiteral("1.6"));
+        QCOMPARE(form.appState().SettingsFolder, platform::executableFolder());
         QVERIFY(form.CheckBox3->isChecked());
         QVERIFY(form.CheckBox1->isChecked());
         QVERIFY(!form.CheckBox4->isChecked());
@@ -315,17 +315,21 @@ private Q_SLOTS:
                    "{WORD}WORT\r\n{File Names}Dateinamen\r\n");
         file.close();
         writeSettings("LanguageFile=German.lang.txt\r\n");
-        TAppForm form;
-        QCOMPARE(form.About1->text(), QString::fromUtf8("Über..."));
-        QCOMPARE(form.Exit1->text(), QStringLiteral("Beenden"));
-        QCOMPARE(form.ButtonBrowse->text(), QStringLiteral("Durchsuchen..."));
-        QCOMPARE(form.Button6->text(), QStringLiteral("ALLE DATEIEN"));
-        QCOMPARE(form.Button1->text(), QStringLiteral("WORD")); // category names stay as they are
-        QCOMPARE(form.CheckBox3->text(), QStringLiteral("Unterordner einbeziehen"));
-        QCOMPARE(form.resultList()->FileNames1->title(), QStringLiteral("Dateinamen"));
-        QCOMPARE(form.resultList()->SaveDialog1Filter, QStringLiteral("Textdatei (*.txt)|*.txt"));
-        QCOMPARE(form.resultList()->SaveDialog2Filter, QStringLiteral("CSV File (*.csv)|*.csv"));
-        LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+        {
+            TAppForm form;
+            QCOMPARE(form.About1->text(), QString::fromUtf8("Über..."));
+            QCOMPARE(form.Exit1->text(), QStringLiteral("Beenden"));
+            QCOMPARE(form.ButtonBrowse->text(), QStringLiteral("Durchsuchen..."));
+            QCOMPARE(form.Button6->text(), QStringLiteral("ALLE DATEIEN"));
+            QCOMPARE(form.Button1->text(), QStringLiteral("WORD")); // category names stay as they are
+            QCOMPARE(form.CheckBox3->text(), QStringLiteral("Unterordner einbeziehen"));
+            QCOMPARE(form.resultList()->FileNames1->title(), QStringLiteral("Dateinamen"));
+            QCOMPARE(form.resultList()->SaveDialog1Filter, QStringLiteral("Textdatei (*.txt)|*.txt"));
+            QCOMPARE(form.resultList()->SaveDialog2Filter, QStringLiteral("CSV File (*.csv)|*.csv"));
+            // The window's catalogue is in force for the texts of code that has none of its own.
+            QCOMPARE(TranslateString(QStringLiteral("Exit")), QStringLiteral("Beenden"));
+        }
+        QCOMPARE(TranslateString(QStringLiteral("Exit")), QStringLiteral("Exit")); // and only while it lives
     }
 
     void checkBoxesFitTheirCaptions()
@@ -465,9 +469,8 @@ private Q_SLOTS:
         platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
         {
             TAppForm form;
-            delete SettingsIni;
-            SettingsIni = nullptr;
-            SettingsFolder.clear();
+            form.appState().SettingsIni.reset();
+            form.appState().SettingsFolder.clear();
             form.AddMyFolder(QStringLiteral("/tmp/"));
             QCOMPARE(form.Label3->text(), QStringLiteral("/tmp"));
             form.SetLanguageFile(QStringLiteral("German.lang.txt"));

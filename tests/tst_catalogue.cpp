@@ -19,6 +19,7 @@ class TestCatalogue : public QObject {
 
     QString folder;
     QTemporaryDir dir;
+    Catalogue catalogue;
 
     void write(const QString &name, const QByteArray &bytes)
     {
@@ -33,6 +34,7 @@ private Q_SLOTS:
         folder = dir.filePath(QStringLiteral("Languages"));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
+        catalogue = Catalogue();
     }
 
     void lookups_data()
@@ -76,17 +78,17 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         write(QStringLiteral("German.lang.txt"), file);
-        LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
-        QCOMPARE(CurrentLanguageName, QStringLiteral("German"));
-        QCOMPARE(TranslateString(text), expected);
+        catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
+        QCOMPARE(catalogue.CurrentLanguageName, QStringLiteral("German"));
+        QCOMPARE(catalogue.TranslateString(text), expected);
     }
 
     void noFolderMeansEnglish()
     {
-        LoadLanguage(QStringLiteral("German.lang.txt"), dir.filePath(QStringLiteral("missing")), 1031);
-        QVERIFY(LanguageFileList.isEmpty());
-        QVERIFY(CurrentLanguageName.isEmpty());
-        QCOMPARE(TranslateString(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
+        catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), dir.filePath(QStringLiteral("missing")), 1031);
+        QVERIFY(catalogue.LanguageFileList.isEmpty());
+        QVERIFY(catalogue.CurrentLanguageName.isEmpty());
+        QCOMPARE(catalogue.TranslateString(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
     }
 
     void listing()
@@ -95,13 +97,38 @@ private Q_SLOTS:
         write(QStringLiteral("Frenchlang.txt"), "{A}b\r\n");
         write(QStringLiteral("notes.txt"), "x");
         QDir().mkpath(folder + QStringLiteral("/Dir.lang.txt"));
-        LoadLanguage(QStringLiteral("Frenchlang.txt"), folder, 1033);
-        QStringList listed = LanguageFileList;
+        catalogue.LoadLanguage(QStringLiteral("Frenchlang.txt"), folder, 1033);
+        QStringList listed = catalogue.LanguageFileList;
         listed.sort();
         QCOMPARE(listed, QStringList({QStringLiteral("Frenchlang.txt"), QStringLiteral("German.lang.txt")}));
-        QCOMPARE(LanguageFilePath, folder + QStringLiteral("/Frenchlang.txt"));
-        QCOMPARE(CurrentLanguageName, QString()); // no ".lang.txt" in the name
-        QCOMPARE(TranslateString(QStringLiteral("A")), QStringLiteral("b"));
+        QCOMPARE(catalogue.LanguageFilePath, folder + QStringLiteral("/Frenchlang.txt"));
+        QCOMPARE(catalogue.CurrentLanguageName, QString()); // no ".lang.txt" in the name
+        QCOMPARE(catalogue.TranslateString(QStringLiteral("A")), QStringLiteral("b"));
+    }
+
+    // Code handed no catalogue of its own translates through the one in force, the latest first; when
+    // it goes, the one before it is in force again, and with none every text stays as written.
+    void catalogueInForce()
+    {
+        write(QStringLiteral("German.lang.txt"), "{Yes}Ja\r\n");
+        write(QStringLiteral("Turkish.lang.txt"), "{Yes}Evet\r\n");
+        Catalogue german;
+        Catalogue turkish;
+        german.LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
+        turkish.LoadLanguage(QStringLiteral("Turkish.lang.txt"), folder, 1033);
+        const QString yes = QStringLiteral("Yes");
+        QCOMPARE(::TranslateString(yes), yes);
+        {
+            const UiTextSourceInForce outer(&german);
+            QCOMPARE(::TranslateString(yes), QStringLiteral("Ja"));
+            QCOMPARE(uiText(yes), QStringLiteral("Ja"));
+            {
+                const UiTextSourceInForce inner(&turkish);
+                QCOMPARE(::TranslateString(yes), QStringLiteral("Evet"));
+            }
+            QCOMPARE(::TranslateString(yes), QStringLiteral("Ja"));
+        }
+        QCOMPARE(::TranslateString(yes), yes);
     }
 
     void chooseByUiLanguage_data()
@@ -153,9 +180,9 @@ private Q_SLOTS:
         QFETCH(QString, language);
         write(QStringLiteral("German.lang.txt"), "{Yes}Ja\r\n");
         write(QStringLiteral("LanguageCodes.csv"), csv);
-        LoadLanguage(setting, folder, uint16_t(langId));
-        QCOMPARE(CurrentLanguageName, language);
-        QCOMPARE(TranslateString(QStringLiteral("Yes")),
+        catalogue.LoadLanguage(setting, folder, uint16_t(langId));
+        QCOMPARE(catalogue.CurrentLanguageName, language);
+        QCOMPARE(catalogue.TranslateString(QStringLiteral("Yes")),
                  language.isEmpty() ? QStringLiteral("Yes") : QStringLiteral("Ja"));
     }
 
@@ -187,14 +214,14 @@ private Q_SLOTS:
         else
             QVERIFY(::symlink("/dev/zero", name.constData()) == 0);
 
-        LoadLanguage(QString(), folder, 1031);
-        QCOMPARE(CurrentLanguageName, QString());
-        QCOMPARE(TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
+        catalogue.LoadLanguage(QString(), folder, 1031);
+        QCOMPARE(catalogue.CurrentLanguageName, QString());
+        QCOMPARE(catalogue.TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
         QCOMPARE(languageFileForCode(folder + QStringLiteral("/LanguageCodes.csv"), QStringLiteral("1031")),
                  special == QLatin1String("LanguageCodes.csv") ? QString() : QStringLiteral("German.lang.txt"));
         if (special == QLatin1String("German.lang.txt")) {
-            LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
-            QCOMPARE(TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
+            catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
+            QCOMPARE(catalogue.TranslateString(QStringLiteral("Yes")), QStringLiteral("Yes"));
             QCOMPARE(translatorCreditLines(folder, QStringLiteral("German")), QStringList{});
         }
     }
@@ -208,9 +235,9 @@ private Q_SLOTS:
             big += line + "\r\n";
         big += "{Yes}Ja\r\n";
         write(QStringLiteral("German.lang.txt"), big);
-        LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
-        QCOMPARE(TranslateString(QStringLiteral("Yes")), QStringLiteral("Ja"));
-        LoadLanguage(QString(), dir.filePath(QStringLiteral("missing")), 1033); // free the memory
+        catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), folder, 1033);
+        QCOMPARE(catalogue.TranslateString(QStringLiteral("Yes")), QStringLiteral("Ja"));
+        catalogue.LoadLanguage(QString(), dir.filePath(QStringLiteral("missing")), 1033); // free the memory
     }
 
     void langIds_data()

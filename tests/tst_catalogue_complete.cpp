@@ -11,6 +11,7 @@
 //   TranslateString(QString::fromUtf8("..."))   TranslateString(QString("..."))
 //   TranslateString(QLatin1String("..."))       TranslateString(QLatin1StringView("..."))
 //   TranslateString(QString::fromLatin1("...")) TranslateString(u"..."_s) / u"..."
+//   catalogue.TranslateString("...") and catalogue->TranslateString("..."): a catalogue's own lookup
 //   tr_("...") and any other one-argument wrapper defined in the tree as a function or lambda
 //   whose body returns TranslateString of its parameter (found automatically).
 // Comments are skipped. Calls whose argument is not a literal are listed (file:line) and their texts
@@ -192,8 +193,10 @@ QList<Call> scanCalls(const QString &rawSource, const QStringList &extraWrappers
         const QString ahead = source.mid(match.capturedEnd(), 40).trimmed();
         if (ahead.startsWith(QStringLiteral("const ")) || ahead.startsWith(QStringLiteral("QString ")))
             continue;
-        if (before >= 0 && (source[before] == u'.' || source[before] == u'>'))
-            continue; // a member of something else
+        // A member of something else is skipped, but a catalogue's own TranslateString counts.
+        if (before >= 0 && (source[before] == u'.' || source[before] == u'>')
+            && match.captured(1) != QLatin1String("TranslateString"))
+            continue;
         Call found;
         found.line = int(source.left(match.capturedStart()).count(u'\n')) + 1;
         found.literal = readArgument(source, match.capturedEnd(), found.text);
@@ -274,6 +277,9 @@ private slots:
                                           << QStringList{"New"} << 0;
         QTest::newRow("declaration skipped") << "QString TranslateString(const QString &Text);" << QStringList{} << 0;
         QTest::newRow("member of another class skipped") << "obj.tr_(\"x\"); p->tr_(\"y\");" << QStringList{} << 0;
+        QTest::newRow("a catalogue's lookup")
+            << "m_catalogue.TranslateString(QStringLiteral(\"Yes\")); catalogue->TranslateString(\"No\");"
+            << QStringList{"Yes", "No"} << 0;
     }
 
     void scanner()

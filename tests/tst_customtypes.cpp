@@ -5,7 +5,7 @@
 #include "actions/resultlist.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/inifile.h"
 #include "localization/catalogue.h"
 #include "search/resultmodel.h"
@@ -46,10 +46,14 @@ private slots:
 
 private:
     QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
-    bool customStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("Custom")); }
+    bool customStored() const
+    {
+        return m_form->appState().SettingsIni->valueExists(SettingsSection, QStringLiteral("Custom"));
+    }
     QString storedCustom() const
     {
-        return SettingsIni->readString(SettingsSection, QStringLiteral("Custom"), QStringLiteral("<none>"));
+        return m_form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("Custom"),
+                                                          QStringLiteral("<none>"));
     }
     TFormCustomFileTypes *openEditor();
     static void destroyClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -111,9 +115,9 @@ void TestCustomTypes::textsAreTranslated()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("{Edit}Bearbeiten\r\n{Custom File Types:}Eigene Dateitypen:\r\n{OK}Gut\r\n{Cancel}Abbrechen\r\n");
     file.close();
-    LoadLanguage(QStringLiteral("German.lang.txt"), languages.path(), 1031);
+    m_form->catalogue().LoadLanguage(QStringLiteral("German.lang.txt"), languages.path(), 1031);
     TFormCustomFileTypes *editor = openEditor();
-    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+    m_form->catalogue().LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
     QVERIFY(editor);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Bearbeiten"));
     QCOMPARE(editor->Label1->text(), QStringLiteral("Eigene Dateitypen:"));

@@ -8,7 +8,7 @@
 #include "online/feedbackform.h"
 #include "online/feedbacktext.h"
 #include "online/onlineconfig.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +25,8 @@ private:
     std::unique_ptr<OnlineService> m_service;
     std::unique_ptr<TestHttpServer> m_fake;
     QTemporaryDir m_languages;
+    AppState m_state;
+    Catalogue m_catalogue;
 
     // Fills the window as the user would and presses Send; the boxes that appear are recorded.
     static QList<SeenDialog> send(TFeedbackForm &form, const QString &message, const QString &email = QString(),
@@ -40,7 +42,7 @@ private:
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         return watch.seen;
     }
-    static void loadGerman(const QString &folder)
+    void loadGerman(const QString &folder)
     {
         QFile file(folder + QStringLiteral("/Deutsch.lang.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -48,22 +50,22 @@ private:
                    "{feedback}R\xC3\xBC"
                    "ckmeldung\r\n");
         file.close();
-        LoadLanguage(QStringLiteral("Deutsch.lang.txt"), folder, 1031);
+        m_catalogue.LoadLanguage(QStringLiteral("Deutsch.lang.txt"), folder, 1031);
     }
 
 private slots:
     void initTestCase()
     {
-        AppTitle = QStringLiteral("ZELMORA - Orvendale");
-        AppProductName = QStringLiteral("Orvendale");
-        AppVersion = QStringLiteral("1.6");
+        m_state.AppTitle = QStringLiteral("ZELMORA - Orvendale");
+        m_state.AppProductName = QStringLiteral("Orvendale");
+        m_state.AppVersion = QStringLiteral("1.6");
         m_service = std::make_unique<OnlineService>();
         QVERIFY2(m_service->isRunning(), "the web service did not start");
         m_fake = std::make_unique<TestHttpServer>();
     }
     void init()
     {
-        LoadLanguage(QString(), m_languages.path() + QStringLiteral("/none"), 1033); // English
+        m_catalogue.LoadLanguage(QString(), m_languages.path() + QStringLiteral("/none"), 1033); // English
         online::setServiceHost(m_service->host());
         m_fake->clearRequests();
         m_fake->setAnswer("OK");
@@ -151,7 +153,7 @@ private slots:
 
     void windowTextsAndLimits()
     {
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         QCOMPARE(form.windowTitle(), QStringLiteral("Orvendale feedback"));
         QCOMPARE(form.Panel4->caption(), QStringLiteral("I like it!"));
         QCOMPARE(form.Panel5->caption(), QStringLiteral("I dislike it!"));
@@ -169,7 +171,7 @@ private slots:
 
     void choiceToggles()
     {
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         QVERIFY(!form.Panel4->isSelected() && !form.Panel5->isSelected());
         QTest::mouseClick(form.Image1, Qt::LeftButton);
@@ -192,7 +194,7 @@ private slots:
     void escapeCloses()
     {
         QFETCH(QString, control);
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto *widget = form.findChild<QWidget *>(control);
@@ -206,7 +208,7 @@ private slots:
     void emptyMessageSendsNothing()
     {
         online::setServiceHost(m_fake->host());
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
@@ -221,7 +223,7 @@ private slots:
     void invalidAddressSendsNothing()
     {
         online::setServiceHost(m_fake->host());
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         const QList<SeenDialog> boxes = send(form, QStringLiteral("Nice"), QStringLiteral("name@example"));
         QCOMPARE(boxes.size(), 1);
@@ -267,7 +269,7 @@ private slots:
         if (german)
             loadGerman(m_languages.path());
         const qsizetype before = m_service->feedback().size();
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         const QList<SeenDialog> boxes = send(form, message, email, choice);
         QCOMPARE(boxes.size(), 1);
@@ -285,14 +287,14 @@ private slots:
     void fieldsInOrder()
     {
         online::setServiceHost(m_fake->host());
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         send(form, QStringLiteral("Hello"), QString(), 1);
         QCOMPARE(m_fake->requests().size(), 1);
         QCOMPARE(m_fake->requests()[0], (QStringList{"cmd=feedback", "appname=ZELMORA - Orvendale", "version=1.6",
                                                      "feedback=I like it!\rHello"}));
         m_fake->clearRequests();
-        TFeedbackForm second;
+        TFeedbackForm second(m_state, m_catalogue);
         second.show();
         send(second, QStringLiteral("Hello"), QStringLiteral(" a@b.cd "));
         QCOMPARE(m_fake->requests().value(0).value(4), QStringLiteral("email=a@b.cd"));
@@ -313,7 +315,7 @@ private slots:
         QFETCH(bool, success);
         online::setServiceHost(m_fake->host());
         m_fake->setAnswer(answer);
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         const QList<SeenDialog> boxes = send(form, QStringLiteral("Some text"), QStringLiteral("x@y.zz"), 2);
         QCOMPARE(boxes.size(), 1);
@@ -337,7 +339,7 @@ private slots:
     {
         online::setServiceHost(m_fake->host());
         m_fake->setDelay(600);
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         bool ticked = false;
@@ -366,7 +368,7 @@ private slots:
         const quint16 port = closed.serverPort();
         closed.close(); // nothing listens there any more
         online::setServiceHost(QStringLiteral("127.0.0.1:%1").arg(port));
-        TFeedbackForm form;
+        TFeedbackForm form(m_state, m_catalogue);
         form.show();
         const QList<SeenDialog> boxes = send(form, QStringLiteral("Anyone there?"));
         QCOMPARE(boxes.size(), 1);

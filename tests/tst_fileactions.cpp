@@ -13,7 +13,7 @@
 #include "platform/trash.h"
 #include "search/resultmodel.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 
 #include <QAction>
@@ -940,7 +940,7 @@ void TestFileActions::exportThroughSaveDialogs()
     QFETCH(QString, filter);
     QFETCH(QString, suffix);
     QFETCH(QByteArray, expected);
-    CsvSeparator = separator;
+    m_form->appState().CsvSeparator = separator;
     ResultRow unsized = makeRow(QStringLiteral("/d/c.pdf"));
     unsized.sizeShown = false;
     fill({makeRow(QStringLiteral("/d/a,b.docx")), makeRow(QStringLiteral("/d/q\"x.txt")), unsized});

@@ -3,7 +3,7 @@
 #include "bytefixtures.h"
 #include "searchtesttools.h"
 
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "actions/renamefileform.h"
 #include "common/dialogs.h"
 #include "localization/catalogue.h"
@@ -103,7 +103,7 @@ void TestFilterWindow::init()
     m_form->CheckBox3->setChecked(true);
     m_form->CheckBox2->setChecked(false);
     m_form->CheckBox6->setChecked(false);
-    ThousandsSeparator = QStringLiteral(",");
+    m_form->appState().ThousandsSeparator = QStringLiteral(",");
 }
 
 void TestFilterWindow::cleanup()
@@ -114,7 +114,6 @@ void TestFilterWindow::cleanup()
     dialogs::clearAnswers();
     QFile::remove(platform::executableFolder() + QStringLiteral("settings.ini"));
     QDir(platform::executableFolder() + QStringLiteral("Languages")).removeRecursively();
-    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
 }
 
 // Files under the temporary folder, named by the file system's bytes; each is as long as its name.
@@ -339,7 +338,7 @@ void TestFilterWindow::exportWritesShownRowsOnly()
     QStringList expected;
     for (int row = 0; row < m_form->resultList()->model()->rowCount(); ++row)
         expected << m_form->resultList()->model()->caption(row);
-    CsvSeparator = QStringLiteral(",");
+    m_form->appState().CsvSeparator = QStringLiteral(",");
     const QString target = m_dir->filePath(QStringLiteral("export.out"));
     dialogs::setNextFileName(target);
     m_form->findChild<QAction *>(action)->trigger();
@@ -451,7 +450,7 @@ void TestFilterWindow::textsFollowTheLanguage()
     settings.close();
     m_form = std::make_unique<TAppForm>();
     m_form->show();
-    ThousandsSeparator = QStringLiteral(".");
+    m_form->appState().ThousandsSeparator = QStringLiteral(".");
     QCOMPARE(m_form->resultList()->FilterEdit->placeholderText(), QStringLiteral("Nach Name filtern"));
     makeTree(kTree);
     search();

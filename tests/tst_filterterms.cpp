@@ -5,7 +5,6 @@
 #include "testenv.h"
 #include "searchtesttools.h"
 
-#include "common/appglobals.h"
 #include "search/filterdescription.h"
 #include "search/namefilter.h"
 #include "search/resultmodel.h"
@@ -342,7 +341,6 @@ void TestFilterTerms::relativeDaysFollowTheClock()
 
 void TestFilterTerms::toolTipSaysHowTheTextWasRead_data()
 {
-    ThousandsSeparator = QStringLiteral(",");
     const DateTextFormat dates;
     const auto day = [&dates](int y, int m, int d) { return dates.dayText(QDate(y, m, d)); };
     QTest::addColumn<QString>("text");
@@ -372,9 +370,9 @@ void TestFilterTerms::toolTipSaysHowTheTextWasRead()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(filterToolTip(text, kFrame).split(QLatin1Char('\n')), lines);
+    QCOMPARE(filterToolTip(text, kFrame, QStringLiteral(",")).split(QLatin1Char('\n')), lines);
     // Without a word it says what can be typed.
-    QVERIFY(filterToolTip(QStringLiteral("  "), kFrame).contains(QStringLiteral("size:>10M")));
+    QVERIFY(filterToolTip(QStringLiteral("  "), kFrame, QStringLiteral(",")).contains(QStringLiteral("size:>10M")));
 }
 
 int main(int argc, char *argv[])

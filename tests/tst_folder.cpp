@@ -4,7 +4,7 @@
 #include "actions/resultlist.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 #include "common/inifile.h"
 #include "localization/catalogue.h"
@@ -67,10 +67,14 @@ private slots:
 private:
     static void confirm(QFileDialog *dialog);
     QString settingsPath() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini"); }
-    bool lastFolderStored() const { return SettingsIni->valueExists(SettingsSection, QStringLiteral("LastFolder")); }
+    bool lastFolderStored() const
+    {
+        return m_form->appState().SettingsIni->valueExists(SettingsSection, QStringLiteral("LastFolder"));
+    }
     QString storedLastFolder() const
     {
-        return SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"), QStringLiteral("<none>"));
+        return m_form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("LastFolder"),
+                                                          QStringLiteral("<none>"));
     }
     void dropUrls(const QList<QUrl> &urls);
     QStringList listedPaths() const;
@@ -462,13 +466,13 @@ void TestFolder::dialogTranslatedDropErrorNot()
     file.write("{Select folder:}Ordner w\xC3\xA4hlen:\r\n{Select}Ausw\xC3\xA4hlen\r\n"
                "{Error}Fehler\r\n{Not a valid file: }Keine Datei: \r\n");
     file.close();
-    LoadLanguage(QStringLiteral("German.lang.txt"), m_dir->path(), 1031);
+    m_form->catalogue().LoadLanguage(QStringLiteral("German.lang.txt"), m_dir->path(), 1031);
 
     dialogs::setNextFileName(QString());
     dialogs::setNextAnswer(QMessageBox::Ok);
     m_form->ButtonBrowse->click();
     dropUrls({QUrl::fromLocalFile(QStringLiteral("/no/such/file"))});
-    LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
+    m_form->catalogue().LoadLanguage(QString(), QStringLiteral("/no/such/folder"), 1033);
 
     const QList<dialogs::Request> asked = dialogs::takeAnswered();
     QCOMPARE(asked.size(), 2);

@@ -4,7 +4,7 @@
 #include "testenv.h"
 #include "searchtesttools.h"
 
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/inifile.h"
 #include "search/leaveout.h"
 #include "search/leaveoutform.h"
@@ -166,7 +166,8 @@ void TestLeaveOut::editorStoresAndReadsTheList()
     QAction *item = form->findChild<QAction *>(QStringLiteral("LeaveOut1"));
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("Folders to Leave Out..."));
-    QVERIFY(!SettingsIni->valueExists(SettingsSection, QStringLiteral("LeaveOut"))); // empty by default
+    QVERIFY(
+        !form->appState().SettingsIni->valueExists(SettingsSection, QStringLiteral("LeaveOut"))); // empty by default
     QCOMPARE(form->LeaveOutFolders, QString());
     item->trigger();
     auto *editor = form->findChild<TFormLeaveOut *>();
@@ -174,7 +175,7 @@ void TestLeaveOut::editorStoresAndReadsTheList()
     QCOMPARE(editor->Memo1->toPlainText(), QString());
     editor->Memo1->setPlainText(QStringLiteral(".git;node_modules\n/home/u/backup"));
     editor->Button1->click();
-    QCOMPARE(SettingsIni->readString(SettingsSection, QStringLiteral("LeaveOut"), QString()),
+    QCOMPARE(form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("LeaveOut"), QString()),
              QStringLiteral(".git;node_modules;/home/u/backup"));
     QCOMPARE(form->LeaveOutFolders, QStringLiteral(".git;node_modules;/home/u/backup"));
     form = std::make_unique<TAppForm>(); // the next start reads it

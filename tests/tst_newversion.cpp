@@ -3,7 +3,8 @@
 #include "online/newversion.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
+#include "localization/catalogue.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -16,10 +17,14 @@ class TestNewVersion : public QObject {
 
 private:
     QMainWindow *m_main = nullptr;
+    AppState m_state;
+    Catalogue m_catalogue; // English
+    online::UpdateCheckResult m_found;
 
     TNewVer *shownNotice()
     {
-        auto *notice = new TNewVer(m_main);
+        auto *notice = new TNewVer(m_main, m_state, m_catalogue, m_found);
+        notice->NoticeTicksLeft = 1000; // stays while the test looks at it
         // Shown by its first timer tick; the grow animation ends at the full size.
         const bool grown = QTest::qWaitFor([notice] { return notice->isVisible() && notice->width() == 320; }, 5000);
         return grown ? notice : nullptr;
@@ -28,12 +33,12 @@ private:
 private slots:
     void initTestCase()
     {
-        AppProductName = QStringLiteral("Orvendale");
-        NewVersion = QStringLiteral("1.7");
+        m_state.AppProductName = QStringLiteral("Orvendale");
+        m_found.NewVersion = QStringLiteral("1.7");
+        m_found.NewVersionFound = true;
     }
     void init()
     {
-        NoticeTicksLeft = 1000;
         m_main = new QMainWindow;
         m_main->resize(400, 300);
         m_main->show();
@@ -87,9 +92,9 @@ private slots:
     {
         TNewVer *notice = shownNotice();
         QVERIFY(notice);
-        NoticeTicksLeft = 2;
+        notice->NoticeTicksLeft = 2;
         QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 10000);
-        QCOMPARE(NoticeTicksLeft, 0);
+        QCOMPARE(notice->NoticeTicksLeft, 0);
         QVERIFY(!notice->TimerClose->isActive());
     }
 

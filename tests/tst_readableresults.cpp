@@ -5,7 +5,7 @@
 #include "testenv.h"
 #include "searchtesttools.h"
 
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/pictures.h"
 #include "localization/catalogue.h"
 #include "online/feedbackform.h"
@@ -61,6 +61,8 @@ private:
 
     QTemporaryDir m_files;
     QTemporaryDir m_noIconTheme;
+    AppState m_state;
+    Catalogue m_catalogue; // English, for the windows the test opens on their own
     std::unique_ptr<TAppForm> form;
 };
 
@@ -80,7 +82,7 @@ void TestReadableResults::initTestCase()
     QIcon::setFallbackSearchPaths({});
     QIcon::setThemeName(QStringLiteral("none"));
     initPictures();
-    LoadLanguage(QString(), m_noIconTheme.path() + QStringLiteral("/none"), 1033);
+    m_catalogue.LoadLanguage(QString(), m_noIconTheme.path() + QStringLiteral("/none"), 1033);
     makeFile(m_files.filePath(QStringLiteral("a report whose name is far too long to fit into any column of a list "
                                              "that a person would read without scrolling.pdf")),
              10);
@@ -299,7 +301,7 @@ void TestReadableResults::textBoxesScrollOnlyWhenNeeded()
     std::unique_ptr<QWidget> shown;
     QPlainTextEdit *box = nullptr;
     if (window == QLatin1String("feedback")) {
-        auto *feedback = new TFeedbackForm;
+        auto *feedback = new TFeedbackForm(m_state, m_catalogue);
         box = feedback->Memo1;
         shown.reset(feedback);
     } else {

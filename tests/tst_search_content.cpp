@@ -8,7 +8,7 @@
 #include "searchtesttools.h"
 
 #include "actions/resultlist.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 #include "common/inifile.h"
 #include "content/contentsearch.h"
@@ -82,7 +82,7 @@ void TestSearchContent::init()
     form->CheckBox6->setChecked(false);
     form->SearchFolder = dir->path();
     form->CustomFileTypes = QStringLiteral("txt;rtf");
-    ThousandsSeparator = QStringLiteral(",");
+    form->appState().ThousandsSeparator = QStringLiteral(",");
 }
 
 void TestSearchContent::cleanup()
@@ -208,7 +208,7 @@ void TestSearchContent::filterOnTopAndExport()
     form->resultList()->FilterEdit->setText(QStringLiteral("report"));
     QCOMPARE(namesListed(), (QStringList{"report.docx", "report.odt", "report.rtf"}));
 
-    CsvSeparator = QStringLiteral(";");
+    form->appState().CsvSeparator = QStringLiteral(";");
     const QString csv = dir->filePath(QStringLiteral("out.csv"));
     dialogs::setNextFileName(csv);
     form->findChild<QAction *>(QStringLiteral("ExporttoCSV1"))->trigger();
@@ -407,7 +407,7 @@ void TestSearchContent::rememberedText()
 
     form->RememberText1->trigger(); // off
     QVERIFY(!form->RememberText1->isChecked());
-    QCOMPARE(SettingsIni->readString(SettingsSection, QStringLiteral("RememberText"), QString()),
+    QCOMPARE(form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("RememberText"), QString()),
              QStringLiteral("OFF"));
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), QStringList());

@@ -6,7 +6,7 @@
 #include "search/ordering.h"
 #include "search/rowtexts.h"
 #include "search/searchrun.h"
-#include "common/appglobals.h"
+#include "common/settings.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -83,8 +83,6 @@ private:
 class TestSearchCore : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { ThousandsSeparator = QStringLiteral(","); }
-
     void splitList_data();
     void splitList();
     void matching_data();
@@ -325,9 +323,12 @@ void TestSearchCore::sizeAndDateTexts()
     const QString empty = dir.filePath("empty.bin"), kilo = dir.filePath("kilo.bin");
     makeFile(empty, 0);
     makeFile(kilo, 1000);
-    QCOMPARE(FileSizeText(empty), QStringLiteral("0"));
-    QCOMPARE(FileSizeText(kilo), QStringLiteral("1,000"));
-    QCOMPARE(FileSizeText(dir.filePath("missing")), QStringLiteral("-1"));
+    const QString comma = QStringLiteral(",");
+    QCOMPARE(FileSizeText(empty, comma), QStringLiteral("0"));
+    QCOMPARE(FileSizeText(kilo, comma), QStringLiteral("1,000"));
+    QCOMPARE(FileSizeText(dir.filePath("missing"), comma), QStringLiteral("-1"));
+    // Without one given, the separator of the user's regional settings.
+    QCOMPARE(FileSizeText(kilo), QStringLiteral("1") + settings::thousandsSeparator(QLocale::system()) + "000");
     QCOMPARE(FileDateText(dir.filePath("missing")), QStringLiteral("-"));
 
     const QLocale locale = QLocale::system();

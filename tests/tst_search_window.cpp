@@ -5,7 +5,7 @@
 #include "actions/resultlist.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -83,7 +83,7 @@ void TestSearchWindow::openForm(const FolderObserver &folderObserver)
     form->CheckBox1->setChecked(true);
     form->CheckBox2->setChecked(false);
     form->CheckBox6->setChecked(false);
-    ThousandsSeparator = QStringLiteral(",");
+    form->appState().ThousandsSeparator = QStringLiteral(",");
 }
 
 void TestSearchWindow::cleanup()

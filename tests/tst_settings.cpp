@@ -1,6 +1,6 @@
 // Where the settings live, how options and placement are read back, and the version block.
 #include "testenv.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/inifile.h"
 #include "common/placement.h"
 #include "common/settings.h"

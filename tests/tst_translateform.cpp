@@ -22,6 +22,9 @@ class TestTranslateForm : public QObject {
     QString languages;
     QStringList storedChoices;
     int questionsAsked = 0;
+    // The catalogue in use, in force as the main window puts its own (the restart question reads it).
+    Catalogue m_catalogue;
+    const UiTextSourceInForce m_catalogueInForce{&m_catalogue};
 
     void writeFile(const QString &name, const QByteArray &content)
     {
@@ -42,7 +45,8 @@ class TestTranslateForm : public QObject {
 
     std::unique_ptr<TTranslateForm> openChooser()
     {
-        auto form = std::make_unique<TTranslateForm>([this](const QString &name) { storedChoices << name; });
+        auto form = std::make_unique<TTranslateForm>(m_catalogue,
+                                                     [this](const QString &name) { storedChoices << name; });
         form->show();
         return form;
     }
@@ -95,7 +99,7 @@ private slots:
     void noLanguageFolder()
     {
         QDir(languages).removeRecursively();
-        LoadLanguage(QString(), languages, 1031);
+        m_catalogue.LoadLanguage(QString(), languages, 1031);
         auto form = openChooser();
         QCOMPARE(items(*form), QStringList{QStringLiteral("English")});
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("English"));
@@ -110,11 +114,11 @@ private slots:
     void englishActiveWithGermanAndTurkish()
     {
         makeLanguages();
-        LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1031);
+        m_catalogue.LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1031);
         auto form = openChooser();
         QCOMPARE(items(*form), (QStringList{"English", "German", "Turkish"}));
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("English"));
-        QCOMPARE(StartLanguage, QStringLiteral("English"));
+        QCOMPARE(form->StartLanguage, QStringLiteral("English"));
         QCOMPARE(form->RichEdit1->toPlainText(), QStringLiteral("Zelmora"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Language"));
         form->ComboBox1->setCurrentIndex(2);
@@ -124,10 +128,10 @@ private slots:
     void germanActiveShowsTwoTranslators()
     {
         makeLanguages();
-        LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
+        m_catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
         auto form = openChooser();
         QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("German"));
-        QCOMPARE(StartLanguage, QStringLiteral("German"));
+        QCOMPARE(form->StartLanguage, QStringLiteral("German"));
         QCOMPARE(form->RichEdit1->toPlainText(), QStringLiteral("Anna Schmidt\nJonas Weber"));
         QCOMPARE(form->windowTitle(), QStringLiteral("Sprache"));
         QCOMPARE(form->BitBtn2->text(), QStringLiteral("Abbrechen"));
@@ -138,7 +142,7 @@ private slots:
         makeLanguages();
         writeFile(QStringLiteral("german.lang.txt"), "no credit line here\n");
         writeFile(QStringLiteral("Klingonlang.txt"), "{INFO:Translated By}Somebody\n");
-        LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1033);
+        m_catalogue.LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1033);
         auto form = openChooser();
         // The name without ".lang.txt" gives an empty item; case is ignored when sorting.
         QCOMPARE(items(*form), (QStringList{"", "English", "German", "german", "Turkish"}));
@@ -168,10 +172,10 @@ private slots:
         makeLanguages();
         if (emptyItem)
             writeFile(QStringLiteral(".lang.txt"), "{INFO:Translated By}Nobody\n");
-        LoadLanguage(setting, languages, 1033);
+        m_catalogue.LoadLanguage(setting, languages, 1033);
         auto form = openChooser();
         QCOMPARE(form->ComboBox1->currentText(), selected);
-        QCOMPARE(StartLanguage, selected);
+        QCOMPARE(form->StartLanguage, selected);
     }
 
     void creditLines_data()
@@ -245,7 +249,7 @@ private slots:
     void answeringNoKeepsTheChooserOpen()
     {
         makeLanguages();
-        LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1033);
+        m_catalogue.LoadLanguage(QStringLiteral("English.lang.txt"), languages, 1033);
         auto form = openChooser();
         form->ComboBox1->setCurrentIndex(2); // Turkish
         answerNextQuestion(QStringLiteral("No"));
@@ -263,7 +267,7 @@ private slots:
     void cancelStoresNothing()
     {
         makeLanguages();
-        LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
+        m_catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
         auto form = openChooser();
         form->ComboBox1->setCurrentIndex(0);
         form->BitBtn2->click();
@@ -275,13 +279,13 @@ private slots:
     void choosingEnglishStoresItAndRestarts()
     {
         makeLanguages();
-        LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
+        m_catalogue.LoadLanguage(QStringLiteral("German.lang.txt"), languages, 1033);
         // The "new instance" is a tiny program that leaves a marker: no second window appears.
         const QString marker = dir.filePath(QStringLiteral("restarted"));
         QFile::remove(marker);
         platform::setNewInstanceCommand(QStringLiteral("touch"), {marker});
         IniFile ini(dir.filePath(QStringLiteral("settings.ini")));
-        auto form = std::make_unique<TTranslateForm>([&ini](const QString &name) {
+        auto form = std::make_unique<TTranslateForm>(m_catalogue, [&ini](const QString &name) {
             ini.writeString(QStringLiteral("Settings"), QStringLiteral("LanguageFile"), name);
         });
         form->show();

@@ -1,10 +1,10 @@
 #include "testenv.h"
 #include "testhttpserver.h"
 
+#include "online/checker.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
-#include "common/appglobals.h"
 #include "common/inifile.h"
 
 #include <QtTest>
@@ -15,6 +15,10 @@ using namespace online;
 namespace {
 
 const QString kToday = QStringLiteral("13.12.26");
+// A run here takes a moment; only a run that hangs takes this long.
+constexpr int kRunTimeoutMs = 45000;
+// A server delay that no run outlasts.
+constexpr int kNeverMs = 10 * 60 * 1000;
 
 QString validAnswer(const QString &version, const QString &url = QString(), const QString &result = QStringLiteral("1"))
 {
@@ -35,10 +39,13 @@ struct FakeRun {
     int sends = 0;
     QStringList sentFields;
     QStringList importantTexts;
+    UpdateCheckResult result;
 
-    void run()
+    UpdateCheckHooks hooks()
     {
         UpdateCheckHooks hooks;
+        hooks.appTitle = QStringLiteral("ZELMORA - Orvendale");
+        hooks.appVersion = QStringLiteral("1.6");
         hooks.machineGuid = [this] {
             if (guidFails)
                 throw std::runtime_error("no id");
@@ -50,7 +57,7 @@ struct FakeRun {
                 throw std::runtime_error("no locale");
             return QStringLiteral("de-DE");
         };
-        hooks.send = [this](const QStringList &fields, int limitMs) {
+        hooks.send = [this](const QStringList &fields, int limitMs, const std::atomic<bool> &) {
             ++sends;
             sentFields = fields;
             if (limitMs != CheckLimitMs)
@@ -59,10 +66,16 @@ struct FakeRun {
                 throw std::runtime_error("unreachable");
             return SendOutcome{answer, secondAttempt};
         };
-        hooks.showImportant = [this](const QString &text) { importantTexts.append(text); };
+        hooks.showImportant = [this](const QString &text, const std::atomic<bool> &) { importantTexts.append(text); };
         hooks.today = [this] { return today; };
         hooks.storePath = storePath;
-        runUpdateCheck(hooks);
+        return hooks;
+    }
+
+    void run()
+    {
+        const std::atomic<bool> cancelled{false};
+        result = runUpdateCheck(hooks(), cancelled);
     }
 };
 
@@ -100,13 +113,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        ResetCheckerState();
-        AppTitle = QStringLiteral("ZELMORA - Orvendale");
-        AppVersion = QStringLiteral("1.6");
-        QFile::remove(storePath());
-    }
+    void init() { QFile::remove(storePath()); }
 
     void noticeDecision_data()
     {
@@ -251,13 +258,13 @@ private slots:
         run.sendFails = sendFails;
         run.guidFails = guidFails;
         run.run();
-        QVERIFY(CheckerFinished.load(std::memory_order_acquire));
+        QVERIFY(!run.result.cancelled);
         QCOMPARE(run.sends, 1);
         QCOMPARE(storedDate() == kToday, stored);
         QCOMPARE(storedCount(), stored ? 1 : -1);
-        QCOMPARE(NewVersionFound.load(), notice);
+        QCOMPARE(run.result.NewVersionFound, notice);
         if (stored)
-            QCOMPARE(NewVersion, splitAnswerLines(answer).first().mid(9).chopped(10));
+            QCOMPARE(run.result.NewVersion, splitAnswerLines(answer).first().mid(9).chopped(10));
     }
 
     void sixthStartOfADayAsksNothing()
@@ -267,14 +274,14 @@ private slots:
         fifth.run();
         QCOMPARE(fifth.sends, 1);
         QCOMPARE(storedCount(), 5);
-        QVERIFY(!NewVersionFound.load()); // the fifth answer of a day shows no notice
+        QVERIFY(!fifth.result.NewVersionFound); // the fifth answer of a day shows no notice
 
-        ResetCheckerState();
         FakeRun sixth = fakeRun(validAnswer("1.7"));
         sixth.run();
         QCOMPARE(sixth.sends, 0);
         QCOMPARE(storedCount(), 5);
-        QVERIFY(CheckerFinished.load());
+        QVERIFY(!sixth.result.cancelled);
+        QVERIFY(!sixth.result.NewVersionFound);
     }
 
     void newDayStartsCountingAgain()
@@ -285,7 +292,7 @@ private slots:
         QCOMPARE(run.sends, 1);
         QCOMPARE(storedDate(), kToday);
         QCOMPARE(storedCount(), 1);
-        QVERIFY(NewVersionFound.load());
+        QVERIFY(run.result.NewVersionFound);
     }
 
     void notificationsOffAskNothing()
@@ -294,9 +301,10 @@ private slots:
         FakeRun run = fakeRun(validAnswer("1.7"));
         run.run();
         QCOMPARE(run.sends, 0);
-        QCOMPARE(ShowUpdateValue, 0);
-        QVERIFY(!NewVersionFound.load());
-        QVERIFY(CheckerFinished.load());
+        QCOMPARE(run.result.ShowUpdateValue, 0);
+        QVERIFY(!run.result.NewVersionFound);
+        QVERIFY(!run.result.cancelled);
+        QVERIFY(run.result.UpdateStoreObject); // for the menu item that turns them on again
     }
 
     void showTwoAsksButNeverNotifies()
@@ -305,9 +313,9 @@ private slots:
         FakeRun run = fakeRun(validAnswer("1.7"));
         run.run();
         QCOMPARE(run.sends, 1);
-        QCOMPARE(ShowUpdateValue, 2);
+        QCOMPARE(run.result.ShowUpdateValue, 2);
         QCOMPARE(storedCount(), 1);
-        QVERIFY(!NewVersionFound.load());
+        QVERIFY(!run.result.NewVersionFound);
     }
 
     void lineValuesAndImportantText_data()
@@ -329,8 +337,8 @@ private slots:
         FakeRun run = fakeRun(answer);
         run.run();
         QCOMPARE(run.importantTexts, shown);
-        QCOMPARE(NewVersion, QStringLiteral("1.7"));
-        QCOMPARE(DownloadURL, QStringLiteral("https://example.invalid/dl"));
+        QCOMPARE(run.result.NewVersion, QStringLiteral("1.7"));
+        QCOMPARE(run.result.DownloadURL, QStringLiteral("https://example.invalid/dl"));
     }
 
     void localeFailureLeavesFieldOut()
@@ -342,7 +350,6 @@ private slots:
         QCOMPARE(run.sentFields.last(), QStringLiteral("guid=guid-1"));
         QCOMPARE(storedCount(), -1); // the mark stays: the answer came over https
 
-        ResetCheckerState();
         FakeRun second = fakeRun(validAnswer("1.7"));
         second.localeFails = true;
         second.secondAttempt = true;
@@ -361,8 +368,137 @@ private slots:
         run.secondAttempt = true; // clears the mark of the store
         run.run();
         QCOMPARE(run.sends, 1);
-        QVERIFY(NewVersionFound.load());
+        QVERIFY(run.result.NewVersionFound);
         QVERIFY(!QFile::exists(run.storePath));
+    }
+
+    // The checker runs the check on a worker of its own and hands the result to its own thread.
+    void checkerReportsItsResult_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("show");
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("newer version") << validAnswer("1.7", "https://example.invalid/dl") << 1 << true << "1.7"
+                                       << "https://example.invalid/dl";
+        QTest::newRow("same version") << validAnswer("1.6") << 1 << false << "1.6"
+                                      << "";
+        QTest::newRow("notifications off") << validAnswer("1.7") << 0 << false << ""
+                                           << "";
+    }
+    void checkerReportsItsResult()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, show);
+        QFETCH(bool, notice);
+        QFETCH(QString, version);
+        QFETCH(QString, url);
+        writeStore(QString(), 0, show);
+        FakeRun run = fakeRun(answer);
+        TChecker checker(run.hooks());
+        QList<UpdateCheckResult> reported;
+        QThread *reportedOn = nullptr;
+        connect(&checker, &TChecker::finished, this, [&](const UpdateCheckResult &result) {
+            reported.append(result);
+            reportedOn = QThread::currentThread();
+        });
+        QVERIFY(!checker.CheckerStarted());
+        checker.start();
+        QVERIFY(checker.CheckerStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(checker.CheckerFinished(), kRunTimeoutMs);
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reportedOn, thread());
+        const UpdateCheckResult &result = reported.first();
+        QCOMPARE(result.NewVersionFound, notice);
+        QCOMPARE(result.NewVersion, version);
+        QCOMPARE(result.DownloadURL, url);
+        QCOMPARE(result.ShowUpdateValue, show);
+        QVERIFY(!result.cancelled);
+        QVERIFY(result.UpdateStoreObject);
+        QCOMPARE(result.UpdateStoreObject->fileName(), storePath());
+        QCOMPARE(checker.result().NewVersion, version);
+        QCOMPARE(run.sends, show == 0 ? 0 : 1);
+    }
+
+    // The notice text opens on the checker's thread, and the run ends only once it is closed.
+    void checkerWaitsForTheNoticeText()
+    {
+        FakeRun run = fakeRun(validAnswer("1.7") + "<important>Please update</important>\r\n");
+        QStringList opened;
+        std::function<void()> close;
+        TChecker checker(run.hooks(), [&](const QString &text, std::function<void()> closed) {
+            QCOMPARE(QThread::currentThread(), thread());
+            opened.append(text);
+            close = std::move(closed);
+        });
+        checker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(close, kRunTimeoutMs);
+        QCOMPARE(opened, QStringList{"Please update"});
+        QVERIFY(run.importantTexts.isEmpty()); // the opener stands in for the hook
+        QCoreApplication::processEvents();
+        QVERIFY(!checker.CheckerFinished()); // the worker waits for the box
+        close();
+        QTRY_VERIFY_WITH_TIMEOUT(checker.CheckerFinished(), kRunTimeoutMs);
+        QVERIFY(checker.result().NewVersionFound);
+        QVERIFY(!checker.result().cancelled);
+    }
+
+    // A run that waits (on a server that never answers, or for the user to close the notice text) is
+    // cut short by cancel(): it ends, marked cancelled, with nothing counted in the store. Destroying
+    // the checker cancels the same way and waits for its worker.
+    void cancellingEndsAWaitingRun_data()
+    {
+        QTest::addColumn<bool>("noticeOpen");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("server never answers") << false << false;
+        QTest::newRow("server never answers, checker destroyed") << false << true;
+        QTest::newRow("notice text never closed") << true << false;
+        QTest::newRow("notice text never closed, checker destroyed") << true << true;
+    }
+    void cancellingEndsAWaitingRun()
+    {
+        QFETCH(bool, noticeOpen);
+        QFETCH(bool, destroy);
+        TestHttpServer server;
+        server.setAnswer(validAnswer("1.7").toUtf8() + "<important>Please update</important>\r\n");
+        if (!noticeOpen)
+            server.setDelay(kNeverMs);
+        online::setServiceHost(server.host());
+        int opened = 0;
+        auto checker = std::make_unique<TChecker>(
+            programCheckHooks(QStringLiteral("ZELMORA - Orvendale"), QStringLiteral("1.6"), storePath()),
+            [&opened](const QString &, std::function<void()>) { ++opened; });
+        QList<UpdateCheckResult> reported;
+        connect(checker.get(), &TChecker::finished, this,
+                [&reported](const UpdateCheckResult &result) { reported.append(result); });
+        checker->start();
+        // Waiting: the request has arrived at the server, or the notice text is open.
+        if (noticeOpen)
+            QTRY_COMPARE_WITH_TIMEOUT(opened, 1, kRunTimeoutMs);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, kRunTimeoutMs);
+        QVERIFY(!checker->CheckerFinished());
+
+        if (destroy) {
+            checker.reset(); // returns once the worker has ended
+            QCoreApplication::processEvents();
+            QVERIFY(reported.isEmpty());
+            if (!noticeOpen)
+                QTRY_COMPARE_WITH_TIMEOUT(server.requestsGivenUp(), 1, kRunTimeoutMs);
+        } else {
+            checker->cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(checker->CheckerFinished(), kRunTimeoutMs);
+            QCOMPARE(reported.size(), 1);
+            QVERIFY(reported.first().cancelled);
+            if (!noticeOpen) {
+                QVERIFY(!reported.first().NewVersionFound);
+                QTRY_COMPARE_WITH_TIMEOUT(server.requestsGivenUp(), 1, kRunTimeoutMs);
+            }
+        }
+        QCOMPARE(server.requests().size(), 1);
+        // An answer that arrived is counted; a request given up counts nothing.
+        QCOMPARE(storedCount(), noticeOpen ? 1 : -1);
     }
 };
 

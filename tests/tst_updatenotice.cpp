@@ -3,17 +3,18 @@
 #include "onlineservice.h"
 #include "testhttpserver.h"
 
+#include "online/checker.h"
 #include "online/newversion.h"
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
 #include "common/inifile.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -55,7 +56,12 @@ private:
     std::unique_ptr<TestHttpServer> m_fake;
     UrlCatcher m_urls;
 
-    static IniFile store() { return IniFile(UpdateStore::defaultPath()); }
+    // The store of the program this test is (its version block names ZELMORA and Orvendale).
+    static QString storePath()
+    {
+        return UpdateStore::defaultPath(QStringLiteral("ZELMORA"), QStringLiteral("Orvendale"));
+    }
+    static IniFile store() { return IniFile(storePath()); }
     static void writeStore(const QString &date, int count, int show)
     {
         IniFile ini = store();
@@ -108,11 +114,9 @@ private slots:
     }
     void init()
     {
-        // Only between runs: the previous check has published its end.
-        QVERIFY(CheckerStarted == 0 || CheckerFinished.load());
-        ResetCheckerState();
-        NoticeTicksLeft = 11;
-        QFile::remove(UpdateStore::defaultPath());
+        m_fake->setAnswer("OK");
+        m_fake->setDelay(0);
+        QFile::remove(storePath());
         m_fake->clearRequests();
         m_urls.opened.clear();
     }
@@ -139,12 +143,13 @@ private slots:
         QTRY_COMPARE(m_service->checkCount(), checksBefore + 1); // the service commits in the background
         QCOMPARE(storedDate(), today());
         QCOMPARE(storedCount(), 1);
-        QCOMPARE(NewVersion, release);
+        QVERIFY(form->Checker);
+        QCOMPARE(form->Checker->result().NewVersion, release);
         QCOMPARE(noticeOf(form.get()) != nullptr, notice);
         QVERIFY(form->UpdateNotifications1->isChecked());
         QVERIFY(!form->TimerChecker->isActive());
         const auto sent = m_service->rows("SELECT appname, version, locale, guid FROM checks ORDER BY id DESC LIMIT 1");
-        QCOMPARE(sent.value(0).value(0), AppTitle);
+        QCOMPARE(sent.value(0).value(0), form->appState().AppTitle);
         QCOMPARE(sent.value(0).value(1), QStringLiteral("1.6"));
         QVERIFY(!sent.value(0).value(2).isEmpty());
     }
@@ -227,7 +232,7 @@ private slots:
         auto form = runCheck(m_fake->host());
         QVERIFY(form);
         QCOMPARE(m_fake->requests().size(), 1);
-        QVERIFY(!QFile::exists(UpdateStore::defaultPath()) || storedDate() == QStringLiteral("<none>"));
+        QVERIFY(!QFile::exists(storePath()) || storedDate() == QStringLiteral("<none>"));
         QVERIFY(!noticeOf(form.get()));
         QVERIFY(form->UpdateNotifications1->isChecked());
     }
@@ -258,7 +263,7 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         // The worker waits for the box; the main window goes on meanwhile.
         QTest::qWait(1500);
-        QVERIFY(!CheckerFinished.load());
+        QVERIFY(!form.Checker->CheckerFinished());
         QVERIFY(!form.UpdateNotifications1->isEnabled());
         QVERIFY(form.isEnabled());
         box->buttons().first()->click();
@@ -358,17 +363,59 @@ private slots:
 
     void noticeClosesItself()
     {
-        NoticeTicksLeft = 3; // the one countdown of the run, shortened
         m_fake->setAnswer(answer("1.7", "", "1"));
         auto form = runCheck(m_fake->host());
         QVERIFY(form);
         TNewVer *newVer = noticeOf(form.get());
         QVERIFY(newVer);
+        QVERIFY(newVer->NoticeTicksLeft > 3);
+        newVer->NoticeTicksLeft = 3; // the notice's countdown, shortened
         QTRY_VERIFY(newVer->isVisible());
-        QVERIFY(NoticeTicksLeft > 0);
+        QVERIFY(newVer->NoticeTicksLeft > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!newVer->isVisible(), 20000);
-        QCOMPARE(NoticeTicksLeft, 0);
+        QCOMPARE(newVer->NoticeTicksLeft, 0);
         QVERIFY(m_urls.opened.isEmpty());
+    }
+
+    // Closing the window while its check still waits for the service (or for the user to close the
+    // service's notice text) ends the window at once: the check is cancelled and waited for, its
+    // request given up, and nothing is counted.
+    void closingTheWindowCancelsAWaitingCheck_data()
+    {
+        QTest::addColumn<bool>("noticeOpen");
+        QTest::newRow("server never answers") << false;
+        QTest::newRow("notice text open") << true;
+    }
+    void closingTheWindowCancelsAWaitingCheck()
+    {
+        QFETCH(bool, noticeOpen);
+        DialogAnswers watch({}, DialogAnswers::LeaveUnansweredOpen);
+        m_fake->setAnswer(answer("1.7", "", "1", "<important>Security fix, please update</important>"));
+        if (!noticeOpen)
+            m_fake->setDelay(10 * 60 * 1000); // longer than any run
+        online::setServiceHost(m_fake->host());
+        auto form = std::make_unique<TAppForm>();
+        form->show();
+        if (noticeOpen)
+            QTRY_VERIFY_WITH_TIMEOUT(watch.last && watch.last->objectName() == QStringLiteral("ImportantBox"),
+                                     kCheckTimeoutMs);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(m_fake->requests().size(), 1, kCheckTimeoutMs);
+        QPointer<TChecker> checker = form->Checker;
+        QVERIFY(checker);
+        QVERIFY(!checker->CheckerFinished());
+        QVERIFY(!form->UpdateNotifications1->isEnabled());
+
+        form->close();
+        form.reset(); // returns once the check's worker has ended
+        QVERIFY(!checker);
+        if (!noticeOpen) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_fake->requestsGivenUp(), 1, kCheckTimeoutMs);
+            QVERIFY(!QFile::exists(storePath()) || storedDate() == QStringLiteral("<none>"));
+        }
+        QCOMPARE(m_fake->requests().size(), 1);
+        if (watch.last)
+            DialogAnswers::close(watch.last); // the box stays for the user: the test closes it
     }
 };
 

@@ -8,9 +8,10 @@
 #include "localization/catalogue.h"
 #include "localization/translateform.h"
 #include "online/newversion.h"
+#include "online/updatecheck.h"
 #include "platform/userfolders.h"
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dpi.h"
 #include "common/errorbox.h"
 #include "common/inifile.h"
@@ -43,6 +44,8 @@ class TestWindowDetails : public QObject {
     Q_OBJECT
 
     UrlCatcher m_urls;
+    AppState m_state;
+    Catalogue m_catalogue; // English
 
     static QImage picture(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
 
@@ -66,11 +69,11 @@ private slots:
     {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1920, 1080));
         QFile::remove(platform::executableFolder() + QStringLiteral("settings.ini"));
-        LoadLanguage(QString(), QStringLiteral("/nonexistent"), 1033);
-        AppProductName = QStringLiteral("Orvendale");
-        AppVersion = QStringLiteral("1.6");
+        m_catalogue.LoadLanguage(QString(), QStringLiteral("/nonexistent"), 1033);
+        m_state.AppProductName = QStringLiteral("Orvendale");
+        m_state.AppVersion = QStringLiteral("1.6");
         // The main window's caption names the maker too; the boxes do not.
-        AppTitle = QStringLiteral("ZELMORA - Orvendale");
+        m_state.AppTitle = QStringLiteral("ZELMORA - Orvendale");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
     }
@@ -201,9 +204,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         std::unique_ptr<QDialog> window;
         if (dialog == QLatin1String("language"))
-            window = std::make_unique<TTranslateForm>([](const QString &) {}, &main);
+            window = std::make_unique<TTranslateForm>(
+                m_catalogue, [](const QString &) {}, &main);
         else
-            window = std::make_unique<TAboutBox>(&main);
+            window = std::make_unique<TAboutBox>(m_state, m_catalogue, &main);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QRect outer = window->frameGeometry();
@@ -215,7 +219,7 @@ private slots:
     // The grid covers the outer size the window has once shown: 450 x 378 gives 56 x 31 cells.
     void aboutGridFromTheOuterSize()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(box.size(), QSize(446, 374));
@@ -240,7 +244,7 @@ private slots:
     void aboutLinkStrip()
     {
         QFETCH(QString, where);
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QLabel *strip = box.Label5;
@@ -260,7 +264,7 @@ private slots:
 
     void aboutLinkStripIgnoresOtherButtons()
     {
-        TAboutBox box;
+        TAboutBox box(m_state, m_catalogue);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         const QPoint at = box.Label5->rect().center();
@@ -275,8 +279,10 @@ private slots:
         QMainWindow main;
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        NoticeTicksLeft = 1000;
-        auto *notice = new TNewVer(&main);
+        online::UpdateCheckResult found;
+        found.NewVersion = QStringLiteral("1.7");
+        auto *notice = new TNewVer(&main, m_state, m_catalogue, found);
+        notice->NoticeTicksLeft = 1000;
         QList<QRect> frames;
         auto record = [notice, &frames] {
             if (frames.isEmpty() || frames.last() != notice->geometry())
@@ -298,7 +304,7 @@ private slots:
         }
 
         frames.clear();
-        NoticeTicksLeft = 1;
+        notice->NoticeTicksLeft = 1;
         watch.start(1);
         notice->TimerCloseTimer();
         QTRY_VERIFY(!notice->isVisible());

@@ -5,7 +5,7 @@
 #include "localization/catalogue.h"
 #include "platform/shellopen.h"
 #include "platform/userfolders.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 #include "common/errorbox.h"
 #include "common/screencentre.h"
@@ -37,11 +37,6 @@ constexpr int kAnimationMs = 50;
 constexpr int kSlideMs = 5;
 constexpr int kSlideStep = 5;
 
-QString tr_(const char *text)
-{
-    return TranslateString(QString::fromUtf8(text));
-}
-
 QLabel *pictureLabel(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *label = new QLabel(parent);
@@ -54,8 +49,10 @@ QLabel *pictureLabel(QWidget *parent, const char *name, const QRect &geometry)
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget *parent)
+TAboutBox::TAboutBox(const AppState &state, const Catalogue &catalogue, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_catalogue(catalogue)
 {
     setObjectName(QStringLiteral("AboutBox"));
     initPictures();
@@ -186,13 +183,18 @@ void TAboutBox::buildPanel()
 
 // ---- start-up ----
 
+QString TAboutBox::tr_(const char *text) const
+{
+    return m_catalogue.TranslateString(QString::fromUtf8(text));
+}
+
 void TAboutBox::FormCreate()
 {
     m_matrix.MatrixChars = QStringLiteral("zelmora");
     InitMatrix();
-    setWindowTitle(tr_("About %s").replace(QStringLiteral("%s"), AppProductName));
+    setWindowTitle(tr_("About %s").replace(QStringLiteral("%s"), m_state.AppProductName));
     setWindowIcon(QIcon(QStringLiteral(":/images/program.svg")));
-    Label2->setText(AppProductName + QLatin1Char(' ') + AppVersion);
+    Label2->setText(m_state.AppProductName + QLatin1Char(' ') + m_state.AppVersion);
     BitBtn1->setText(tr_("OK"));
     BitBtn2->setText(tr_("Info"));
     Credits1->setText(tr_("Acknowledgements..."));

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QPoint>
 
+class Catalogue;
 class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QTimer;
+struct AppState;
 
 // The About box: a small black tool window with the program's icon, logo, name and version, the
 // maker's web site, an Info menu, a falling-character animation around its central panel, and a
@@ -18,7 +20,8 @@ class QTimer;
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget *parent = nullptr);
+    // Names the product and version of `state`; its texts come from `catalogue`. Both outlive the box.
+    TAboutBox(const AppState &state, const Catalogue &catalogue, QWidget *parent = nullptr);
 
     QFrame *PanelEgg = nullptr;
     QLabel *ImageEgg = nullptr;
@@ -78,7 +81,10 @@ private:
     void FormMouseDown(const QMouseEvent *event);
     void FormMouseMove(const QMouseEvent *event);
     void FormMouseUp();
+    QString tr_(const char *text) const;
 
+    const AppState &m_state;
+    const Catalogue &m_catalogue;
     MatrixRain m_matrix;
     QImage outCanvas;
     bool dragging = false;

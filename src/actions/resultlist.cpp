@@ -7,7 +7,7 @@
 #include "actions/popupunderbutton.h"
 #include "actions/renamefileform.h"
 #include "actions/renamepath.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/buttonsdialog.h"
 #include "common/dialogs.h"
 #include "common/dpi.h"
@@ -253,13 +253,15 @@ void replaceSelection(QItemSelectionModel *selection, const QItemSelection &rows
 
 } // namespace
 
-ResultList::ResultList(QWidget *window, QWidget *parent)
+ResultList::ResultList(QWidget *window, const AppState &state, QWidget *parent)
     : QObject(window)
     , m_window(window)
+    , m_state(state)
     , m_model(new ResultModel(this))
 {
     setObjectName(QStringLiteral("ResultList"));
     m_model->setObjectName(QStringLiteral("ListModel"));
+    m_model->setThousandsSeparator(&state.ThousandsSeparator);
     initPictures(); // the icons below come from the program's resources
     buildList(parent);
     setupColumns();
@@ -327,7 +329,7 @@ void ResultList::captionControls()
     auto tr_ = [](const char *text) { return TranslateString(QString::fromUtf8(text)); };
     ButtonExport->setText(tr_("Export to File..."));
     FilterEdit->setPlaceholderText(tr_("Filter by name"));
-    FilterEdit->setToolTip(filterToolTip(FilterEdit->text()));
+    FilterEdit->setToolTip(filterToolTip(FilterEdit->text(), m_state.ThousandsSeparator));
     const std::pair<ResultColumn, const char *> headers[] = {{ColumnFilename, "Filename"},
                                                              {ColumnSize, "Size (bytes)"},
                                                              {ColumnDate, "Date modified"},
@@ -376,7 +378,7 @@ void ResultList::focusFilter()
 
 void ResultList::applyFilter(const QString &text)
 {
-    FilterEdit->setToolTip(filterToolTip(text));
+    FilterEdit->setToolTip(filterToolTip(text, m_state.ThousandsSeparator));
     if (ResultModel *rows = model()) {
         rows->setNameFilter(text);
         emit filterChanged();
@@ -682,7 +684,7 @@ void ResultList::exportCsv()
     if (fileName.isEmpty())
         return;
     const ResultModel *rows = model();
-    const QString separator = CsvSeparator;
+    const QString separator = m_state.CsvSeparator;
     // A content search's list adds what was found in each document as a third field.
     const bool withFindings = rows && rows->hasFindings();
     exportLines(fileName, rows ? rows->rowCount() : 0, [rows, &separator, withFindings](qsizetype row) {

@@ -13,6 +13,7 @@ class QPushButton;
 class QTableView;
 class QWidget;
 class ResultModel;
+struct AppState;
 
 // The result list and everything that acts on its rows: the name filter box FilterEdit above it,
 // ListView1 with its pop-up menu PopupMenu1,
@@ -28,8 +29,9 @@ class ResultModel;
 class ResultList : public QObject {
     Q_OBJECT
 public:
-    // The list and the export button go into `parent`; the menus belong to `window`.
-    ResultList(QWidget *window, QWidget *parent);
+    // The list and the export button go into `parent`; the menus belong to `window`. The numbers and
+    // CSV export follow the separators of `state`, the window's, which outlives the list.
+    ResultList(QWidget *window, const AppState &state, QWidget *parent);
 
     QLineEdit *FilterEdit = nullptr;     // the name filter: narrows the shown rows as it is typed
     QTableView *ListView1 = nullptr;     // the result list
@@ -114,5 +116,6 @@ private:
     QString runSaveDialog(const char *name, const QString &filter, const QString &defaultSuffix, QString &lastName);
 
     QWidget *m_window;
+    const AppState &m_state;
     ResultModel *m_model;
 };

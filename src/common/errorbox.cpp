@@ -1,5 +1,5 @@
 #include "common/errorbox.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "common/placement.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/inifile.h"
 #include "common/settings.h"
 

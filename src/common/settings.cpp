@@ -1,5 +1,5 @@
 #include "common/settings.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/inifile.h"
 #include "platform/userfolders.h"
 

@@ -3,17 +3,24 @@
 #include <atomic>
 
 namespace {
-// Set once from the user-interface thread before any worker starts; read on any thread.
-std::atomic<UiTextLookup> installedLookup{nullptr};
+// Changed on the user-interface thread while no worker shows texts; read on any thread.
+std::atomic<const UiTextSource *> sourceInForce{nullptr};
 } // namespace
 
-void setUiTextLookup(UiTextLookup lookup)
+const UiTextSource *setUiTextSource(const UiTextSource *source)
 {
-    installedLookup.store(lookup, std::memory_order_release);
+    return sourceInForce.exchange(source, std::memory_order_acq_rel);
 }
 
 QString uiText(const QString &english)
 {
-    const UiTextLookup lookup = installedLookup.load(std::memory_order_acquire);
-    return lookup ? lookup(english) : english;
+    const UiTextSource *source = sourceInForce.load(std::memory_order_acquire);
+    return source ? source->uiText(english) : english;
+}
+
+UiTextSourceInForce::~UiTextSourceInForce()
+{
+    // Only while this one is still in force: a source put in force later stays.
+    const UiTextSource *expected = m_source;
+    sourceInForce.compare_exchange_strong(expected, m_previous, std::memory_order_acq_rel);
 }

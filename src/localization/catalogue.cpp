@@ -12,21 +12,18 @@
 #include <QHash>
 #include <QLocale>
 
-QString LanguageFolder;
-QStringList LanguageFileList;
-QString CurrentLanguageName;
-QString LanguageFilePath;
-QStringList TranslationLines;
-
 namespace {
 
-// Index of the loaded lines: for each key up to the first "}", the translation of the first line
-// that carries it (possibly empty, which means "not translated"). Built once by LoadLanguage.
-QHash<QString, QString> TranslationIndex;
-
-void buildIndex()
+bool isBlankText(const QString &text)
 {
-    TranslationIndex.clear();
+    return text.trimmed().isEmpty();
+}
+
+} // namespace
+
+void Catalogue::buildIndex()
+{
+    m_index.clear();
     for (const QString &line : std::as_const(TranslationLines)) {
         if (!line.startsWith(QLatin1Char('{')))
             continue;
@@ -34,13 +31,13 @@ void buildIndex()
         if (close < 0)
             continue;
         const QString key = line.mid(1, close - 1);
-        if (!TranslationIndex.contains(key))
-            TranslationIndex.insert(key, line.mid(close + 1));
+        if (!m_index.contains(key))
+            m_index.insert(key, line.mid(close + 1));
     }
 }
 
 // The line scan for a text that itself holds "}", which the index cannot key.
-QString scanLines(const QString &Text)
+QString Catalogue::scanLines(const QString &Text) const
 {
     const QString prefix = QLatin1Char('{') + Text + QLatin1Char('}');
     for (const QString &line : std::as_const(TranslationLines)) {
@@ -52,12 +49,7 @@ QString scanLines(const QString &Text)
     return Text;
 }
 
-bool isBlankText(const QString &text)
-{
-    return text.trimmed().isEmpty();
-}
-
-QString chooseFromUiLanguage(const QString &requested, uint16_t uiLanguage)
+QString Catalogue::chooseFromUiLanguage(const QString &requested, uint16_t uiLanguage) const
 {
     const QString csv = LanguageFolder + QStringLiteral("/LanguageCodes.csv");
     if (!QFileInfo::exists(csv))
@@ -69,15 +61,13 @@ QString chooseFromUiLanguage(const QString &requested, uint16_t uiLanguage)
     return requested;
 }
 
-} // namespace
-
 QString languageNameOf(const QString &fileName)
 {
     const qsizetype at = fileName.indexOf(QStringLiteral(".lang.txt"));
     return at < 0 ? QString() : fileName.left(at);
 }
 
-void ListLanguageFiles(const QString &Folder)
+void Catalogue::ListLanguageFiles(const QString &Folder)
 {
     QDir dir(Folder);
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
@@ -89,16 +79,14 @@ void ListLanguageFiles(const QString &Folder)
             LanguageFileList.append(name);
 }
 
-void LoadLanguage(const QString &requestedName, const QString &languageFolder, uint16_t uiLanguage)
+void Catalogue::LoadLanguage(const QString &requestedName, const QString &languageFolder, uint16_t uiLanguage)
 {
-    // The texts of common code (the confirmation) are looked up here as well.
-    setUiTextLookup(&TranslateString);
     LanguageFolder = languageFolder;
     LanguageFileList.clear();
     CurrentLanguageName.clear();
     LanguageFilePath.clear();
     TranslationLines.clear();
-    TranslationIndex.clear();
+    m_index.clear();
 
     if (!QFileInfo(LanguageFolder).isDir())
         return;
@@ -126,22 +114,27 @@ void LoadLanguage(const QString &requestedName, const QString &languageFolder, u
     buildIndex();
 }
 
-void LoadLanguage(const QString &requestedName)
+void Catalogue::LoadLanguage(const QString &requestedName)
 {
     LoadLanguage(requestedName, platform::executableFolder() + QStringLiteral("Languages"),
                  platform::userDefaultUILanguage());
 }
 
-QString TranslateString(const QString &Text)
+QString Catalogue::TranslateString(const QString &Text) const
 {
     if (LanguageFilePath.isEmpty())
         return Text;
     if (Text.contains(QLatin1Char('}')))
         return scanLines(Text);
-    const auto found = TranslationIndex.constFind(Text);
-    if (found == TranslationIndex.constEnd() || found->isEmpty())
+    const auto found = m_index.constFind(Text);
+    if (found == m_index.constEnd() || found->isEmpty())
         return Text;
     return *found;
+}
+
+QString TranslateString(const QString &Text)
+{
+    return uiText(Text);
 }
 
 QString GetLocaleCode()

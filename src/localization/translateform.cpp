@@ -22,8 +22,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-QString StartLanguage;
-
 namespace {
 
 constexpr int kClientWidth = 622;
@@ -31,16 +29,13 @@ constexpr int kClientHeight = 227;
 constexpr int kBottomBarHeight = 45;
 constexpr int kFlagSize = 16;
 
-QString tr_(const char *text)
-{
-    return TranslateString(QString::fromUtf8(text));
-}
-
 } // namespace
 
-TTranslateForm::TTranslateForm(std::function<void(const QString &)> SetLanguageFile, QWidget *parent)
+TTranslateForm::TTranslateForm(const Catalogue &catalogue, std::function<void(const QString &)> SetLanguageFile,
+                               QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
+    , m_catalogue(catalogue)
     , m_setLanguageFile(std::move(SetLanguageFile))
 {
     initPictures();
@@ -132,6 +127,11 @@ void TTranslateForm::buildUi()
     connect(Label3, &QLabel::linkActivated, this, [this] { runGuarded([this] { Label3Click(); }); });
 }
 
+QString TTranslateForm::tr_(const char *text) const
+{
+    return m_catalogue.TranslateString(QString::fromUtf8(text));
+}
+
 QString TTranslateForm::translationPageUrl()
 {
     return website::url(QStringLiteral("https"), QStringLiteral("/translation/"));
@@ -150,7 +150,7 @@ void TTranslateForm::FormCreate()
 
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->clear();
-    for (const QString &item : languageChooserItems(LanguageFileList))
+    for (const QString &item : languageChooserItems(m_catalogue.LanguageFileList))
         ComboBox1->addItem(QIcon(flagPicturePath(item)), item);
     ComboBox1->setCurrentIndex(initialItem());
     ComboBox1Change();
@@ -163,7 +163,7 @@ void TTranslateForm::FormCreate()
 int TTranslateForm::initialItem() const
 {
     for (int i = 0; i < ComboBox1->count(); ++i) {
-        if (ComboBox1->itemText(i) == CurrentLanguageName)
+        if (ComboBox1->itemText(i) == m_catalogue.CurrentLanguageName)
             return i;
     }
     return ComboBox1->findText(QStringLiteral("English"), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -179,7 +179,8 @@ void TTranslateForm::showEvent(QShowEvent *event)
 
 void TTranslateForm::ComboBox1Change()
 {
-    RichEdit1->setPlainText(translatorCreditLines(LanguageFolder, ComboBox1->currentText()).join(QLatin1Char('\n')));
+    RichEdit1->setPlainText(
+        translatorCreditLines(m_catalogue.LanguageFolder, ComboBox1->currentText()).join(QLatin1Char('\n')));
 }
 
 void TTranslateForm::BitBtn1Click()

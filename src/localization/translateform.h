@@ -2,14 +2,12 @@
 #include <QDialog>
 #include <functional>
 
+class Catalogue;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-
-// The text of the item that was selected when the chooser finished opening.
-extern QString StartLanguage;
 
 // The language chooser: English and every language file found, each with its flag, the selected
 // language's translators, and a restart into the chosen language (the catalogue is only loaded at
@@ -17,8 +15,10 @@ extern QString StartLanguage;
 class TTranslateForm : public QDialog {
     Q_OBJECT
 public:
+    // `catalogue` is the one in use: its language files are offered and its language is selected.
     // SetLanguageFile stores the chosen file name as the LanguageFile setting at once.
-    explicit TTranslateForm(std::function<void(const QString &)> SetLanguageFile, QWidget *parent = nullptr);
+    TTranslateForm(const Catalogue &catalogue, std::function<void(const QString &)> SetLanguageFile,
+                   QWidget *parent = nullptr);
 
     QLabel *Label1 = nullptr;
     QComboBox *ComboBox1 = nullptr;
@@ -29,6 +29,8 @@ public:
     QLabel *Label3 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     QPushButton *BitBtn2 = nullptr;
+    // The text of the item that was selected when the chooser finished opening.
+    QString StartLanguage;
 
     void FormCreate();
     void ComboBox1Change();
@@ -46,6 +48,8 @@ private:
     void buildUi();
     int initialItem() const;
     void restartInChosenLanguage();
+    QString tr_(const char *text) const;
 
+    const Catalogue &m_catalogue;
     std::function<void(const QString &)> m_setLanguageFile;
 };

@@ -1,85 +1,87 @@
 #include "online/checker.h"
-#include "common/dialogs.h"
 #include "localization/catalogue.h"
 #include "online/identity.h"
 #include "online/onlineconfig.h"
 #include "online/postform.h"
-#include "online/updatecheck.h"
-#include "online/updatestore.h"
 
-#include <QApplication>
-#include <QSemaphore>
-#include <atomic>
-#include <memory>
+#include <QThread>
 
-namespace {
-
-std::atomic<int> RunningCheckers{0};
-
-online::UpdateCheckHooks checkerHooks()
+TChecker::TChecker(online::UpdateCheckHooks hooks, NoticeOpener openNotice, QObject *parent)
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+    , m_openNotice(std::move(openNotice))
 {
-    online::UpdateCheckHooks hooks;
+    if (m_openNotice)
+        m_hooks.showImportant = [this](const QString &text, const std::atomic<bool> &cancelled) {
+            waitForNotice(text, cancelled);
+        };
+}
+
+TChecker::~TChecker()
+{
+    cancel();
+    if (m_worker)
+        m_worker->wait();
+    // A result the worker posted and this object never took is dropped with the object's events.
+}
+
+void TChecker::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_worker.reset(QThread::create([this] {
+        online::UpdateCheckResult result = online::runUpdateCheck(m_hooks, m_cancelled);
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { runFinished(result); }, Qt::QueuedConnection);
+    }));
+    m_worker->setObjectName(QStringLiteral("UpdateCheck"));
+    m_worker->start();
+}
+
+void TChecker::cancel()
+{
+    m_cancelled.store(true, std::memory_order_release);
+    m_noticeDone->release();
+}
+
+// On the worker: the box lives on the object's thread and does not block it; the worker waits until
+// the user closes it or the run is cancelled. A box still open then stays open for the user.
+void TChecker::waitForNotice(const QString &text, const std::atomic<bool> &cancelled)
+{
+    if (cancelled.load(std::memory_order_acquire))
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, text, done = m_noticeDone] { m_openNotice(text, [done] { done->release(); }); },
+        Qt::QueuedConnection);
+    m_noticeDone->acquire();
+}
+
+void TChecker::runFinished(const online::UpdateCheckResult &result)
+{
+    m_worker->wait(); // the worker has nothing left to do but return
+    m_result = result;
+    m_finished = true;
+    emit finished(m_result);
+}
+
+namespace online {
+
+UpdateCheckHooks programCheckHooks(const QString &appTitle, const QString &appVersion, const QString &storePath)
+{
+    UpdateCheckHooks hooks;
+    hooks.appTitle = appTitle;
+    hooks.appVersion = appVersion;
     hooks.machineGuid = [] { return GetMachineGuid(); };
     hooks.osVersion = [] { return GetOSVersionString(); };
     hooks.localeCode = [] { return GetLocaleCode(); };
-    hooks.send = [](const QStringList &fields, int limitMs) {
-        const TwoStepAnswer sent = TwoStepSend(online::checkAddress(), fields, limitMs, online::caFile());
-        return online::SendOutcome{sent.answer, sent.second_attempt};
+    hooks.send = [](const QStringList &fields, int limitMs, const std::atomic<bool> &cancelled) {
+        const TwoStepAnswer sent = TwoStepSend(checkAddress(), fields, limitMs, caFile(), &cancelled);
+        return SendOutcome{sent.answer, sent.second_attempt};
     };
-    hooks.showImportant = showImportantNotice;
-    hooks.today = [] { return online::shortDateText(QDate::currentDate()); };
-    hooks.storePath = UpdateStore::defaultPath();
+    hooks.today = [] { return shortDateText(QDate::currentDate()); };
+    hooks.storePath = storePath;
     return hooks;
 }
 
-// A notice is a sentence or two; a longer text is cut so that no answer can make the box huge.
-constexpr qsizetype MaxNoticeCharacters = 2000;
-
-dialogs::Request importantRequest(const QString &text)
-{
-    dialogs::Request request;
-    request.name = QStringLiteral("ImportantBox");
-    request.icon = QMessageBox::Warning;
-    request.title = TranslateString(QStringLiteral("IMPORTANT"));
-    request.text = text.size() > MaxNoticeCharacters ? text.left(MaxNoticeCharacters) + QChar(0x2026) : text;
-    // The text comes from the network: shown as it is, never as markup with links to open.
-    request.textFormat = Qt::PlainText;
-    return request;
-}
-
-} // namespace
-
-TChecker *TChecker::start()
-{
-    auto *checker = new TChecker;
-    RunningCheckers.fetch_add(1);
-    connect(checker, &QThread::finished, checker, &QObject::deleteLater);
-    checker->QThread::start();
-    return checker;
-}
-
-void TChecker::run()
-{
-    online::runUpdateCheck(checkerHooks());
-    RunningCheckers.fetch_sub(1);
-}
-
-bool TChecker::anyRunning()
-{
-    return RunningCheckers.load() > 0;
-}
-
-void showImportantNotice(const QString &text)
-{
-    if (QThread::currentThread() == qApp->thread()) {
-        dialogs::message(importantRequest(text), {QMessageBox::Ok});
-        return;
-    }
-    // The worker waits on the semaphore; the box lives on the user-interface thread, does not block
-    // the main window, and releases it when it is closed.
-    auto closed = std::make_shared<QSemaphore>(0);
-    QMetaObject::invokeMethod(
-        qApp, [text, closed] { dialogs::notice(importantRequest(text), [closed] { closed->release(); }); },
-        Qt::QueuedConnection);
-    closed->acquire();
-}
+} // namespace online

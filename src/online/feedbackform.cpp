@@ -7,7 +7,7 @@
 #include "online/feedbacktext.h"
 #include "online/onlineconfig.h"
 #include "online/postform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dialogs.h"
 #include "common/dpi.h"
 
@@ -130,9 +130,11 @@ void TChoicePanel::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- the window ----
 
-TFeedbackForm::TFeedbackForm(QWidget *parent)
+TFeedbackForm::TFeedbackForm(const AppState &state, const Catalogue &catalogue, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_catalogue(catalogue)
 {
     initPictures();
     setObjectName(QStringLiteral("FeedbackForm"));
@@ -208,15 +210,20 @@ void TFeedbackForm::buildUi()
         move(screen->geometry().center() - rect().center());
 }
 
+QString TFeedbackForm::tr_(const QString &text) const
+{
+    return m_catalogue.TranslateString(text);
+}
+
 void TFeedbackForm::FormCreate()
 {
-    setWindowTitle(AppProductName + QLatin1Char(' ') + TranslateString(QStringLiteral("feedback")));
-    Label1->setText(TranslateString(QStringLiteral("We would really appreciate your feedback.")));
-    Label2->setText(TranslateString(QStringLiteral("What did you like or dislike?")));
-    Label3->setText(TranslateString(QStringLiteral("Include my e-mail:")));
-    BitBtn1->setText(TranslateString(QStringLiteral("Send")));
-    Panel4->setCaption(TranslateString(feedback::LikeText));
-    Panel5->setCaption(TranslateString(feedback::DislikeText));
+    setWindowTitle(m_state.AppProductName + QLatin1Char(' ') + tr_(QStringLiteral("feedback")));
+    Label1->setText(tr_(QStringLiteral("We would really appreciate your feedback.")));
+    Label2->setText(tr_(QStringLiteral("What did you like or dislike?")));
+    Label3->setText(tr_(QStringLiteral("Include my e-mail:")));
+    BitBtn1->setText(tr_(QStringLiteral("Send")));
+    Panel4->setCaption(tr_(feedback::LikeText));
+    Panel5->setCaption(tr_(feedback::DislikeText));
 }
 
 void TFeedbackForm::limitMemoLength()
@@ -268,15 +275,14 @@ void TFeedbackForm::BitBtn1Click()
     const QString email = feedback::trimmedText(Edit1->text());
     if (!email.isEmpty() && !IsValidEmail(email)) {
         Edit1->setFocus();
-        dialogs::okBox(this, QStringLiteral("InvalidEmailBox"), QMessageBox::Critical,
-                       TranslateString(QStringLiteral("Failure")),
-                       TranslateString(QStringLiteral("Invalid e-mail address!")));
+        dialogs::okBox(this, QStringLiteral("InvalidEmailBox"), QMessageBox::Critical, tr_(QStringLiteral("Failure")),
+                       tr_(QStringLiteral("Invalid e-mail address!")));
         return;
     }
 
     bool received = false;
     try {
-        const QStringList fields = feedback::feedbackFields(AppTitle, AppVersion, feedbackText, email);
+        const QStringList fields = feedback::feedbackFields(m_state.AppTitle, m_state.AppVersion, feedbackText, email);
         received = feedback::answerAccepted(sendAndWait(fields));
     } catch (const std::exception &) {
         received = false;
@@ -314,18 +320,16 @@ QString TFeedbackForm::sendAndWait(const QStringList &fields)
 
 void TFeedbackForm::showSuccess()
 {
-    dialogs::okBox(this, QStringLiteral("SuccessBox"), QMessageBox::Information,
-                   TranslateString(QStringLiteral("Success")),
-                   TranslateString(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n")
-                       + TranslateString(QStringLiteral("Thank you!")));
+    dialogs::okBox(this, QStringLiteral("SuccessBox"), QMessageBox::Information, tr_(QStringLiteral("Success")),
+                   tr_(QStringLiteral("Your feedback is received.")) + QStringLiteral("\n\n")
+                       + tr_(QStringLiteral("Thank you!")));
 }
 
 void TFeedbackForm::showFailure()
 {
-    dialogs::okBox(this, QStringLiteral("FailureBox"), QMessageBox::Critical,
-                   TranslateString(QStringLiteral("Failure")),
-                   TranslateString(QStringLiteral("Something went wrong. Your feedback could not be delivered."))
-                       + QStringLiteral("\n\n") + TranslateString(QStringLiteral("Please try again later.")));
+    dialogs::okBox(this, QStringLiteral("FailureBox"), QMessageBox::Critical, tr_(QStringLiteral("Failure")),
+                   tr_(QStringLiteral("Something went wrong. Your feedback could not be delivered."))
+                       + QStringLiteral("\n\n") + tr_(QStringLiteral("Please try again later.")));
 }
 
 bool TFeedbackForm::eventFilter(QObject *watched, QEvent *event)

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class Catalogue;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+struct AppState;
 
 // A panel that acts as a toggle button: a picture at its left and a caption. Selected, it shows the
 // highlight colours and a lowered bevel.
@@ -36,7 +38,9 @@ private:
 class TFeedbackForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TFeedbackForm(QWidget *parent = nullptr);
+    // Sends the program's title and version of `state`; its texts come from `catalogue`. Both outlive
+    // the window.
+    TFeedbackForm(const AppState &state, const Catalogue &catalogue, QWidget *parent = nullptr);
 
     QFrame *Panel3 = nullptr;
     TChoicePanel *Panel4 = nullptr;
@@ -72,5 +76,9 @@ private:
     void showSuccess();
     void showFailure();
 
+    QString tr_(const QString &text) const;
+
+    const AppState &m_state;
+    const Catalogue &m_catalogue;
     bool m_sending = false;
 };

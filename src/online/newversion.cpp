@@ -6,7 +6,7 @@
 #include "online/onlineconfig.h"
 #include "online/updatecheck.h"
 #include "platform/shellopen.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/dpi.h"
 
 #include <QApplication>
@@ -22,8 +22,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-int64_t NoticeTicksLeft = 11;
 
 namespace {
 
@@ -59,9 +57,11 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- the notice ----
 
-TNewVer::TNewVer(QWidget *mainWindow)
+TNewVer::TNewVer(QWidget *mainWindow, const AppState &state, const Catalogue &catalogue,
+                 const online::UpdateCheckResult &found)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
     , m_mainWindow(mainWindow)
+    , m_downloadUrl(found.DownloadURL)
 {
     initPictures();
     setObjectName(QStringLiteral("NewVer"));
@@ -69,7 +69,7 @@ TNewVer::TNewVer(QWidget *mainWindow)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     buildUi();
-    FormCreate();
+    FormCreate(state, catalogue, found.NewVersion);
 
     TimerStart = named(new QTimer(this), "TimerStart");
     TimerStart->setInterval(1);
@@ -148,7 +148,7 @@ void TNewVer::buildUi()
         draggable->installEventFilter(this);
 }
 
-void TNewVer::FormCreate()
+void TNewVer::FormCreate(const AppState &state, const Catalogue &catalogue, const QString &newVersion)
 {
     const QIcon icon = QApplication::windowIcon().isNull() ? QIcon(QStringLiteral(":/images/program.svg"))
                                                            : QApplication::windowIcon();
@@ -156,9 +156,9 @@ void TNewVer::FormCreate()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->geometry().width() : 1024;
     move(screenWidth - width() - kEdgeDistance, kEdgeDistance);
-    Label1->setText(TranslateString(QStringLiteral("UPDATE AVAILABLE")));
-    Label2->setText(TranslateString(QStringLiteral("Click to download")) + QLatin1Char(' ') + AppProductName
-                    + QLatin1Char(' ') + NewVersion);
+    Label1->setText(catalogue.TranslateString(QStringLiteral("UPDATE AVAILABLE")));
+    Label2->setText(catalogue.TranslateString(QStringLiteral("Click to download")) + QLatin1Char(' ')
+                    + state.AppProductName + QLatin1Char(' ') + newVersion);
 }
 
 // The notice grows out of its centre point in both directions and shrinks back into it.
@@ -265,7 +265,7 @@ QString TNewVer::linkTarget(const QString &downloadUrl)
 void TNewVer::Label2Click()
 {
     // A failure to hand the address to the desktop is ignored; the notice closes all the same.
-    if (!platform::openUrl(QUrl(linkTarget(DownloadURL))))
+    if (!platform::openUrl(QUrl(linkTarget(m_downloadUrl))))
         qCDebug(lcOnline) << "the desktop did not open the download page";
     close();
 }

@@ -4,13 +4,15 @@
 #include <QWidget>
 #include <cstdint>
 
+class Catalogue;
 class QFrame;
 class QPropertyAnimation;
 class QTimer;
 class QToolButton;
-
-// Seconds left before the update notice closes itself; one countdown for the whole run.
-extern int64_t NoticeTicksLeft;
+struct AppState;
+namespace online {
+struct UpdateCheckResult;
+}
 
 // The notice's link: a label that reports clicks and keeps its mouse presses to itself, so that a
 // press on it never starts dragging the notice.
@@ -31,8 +33,10 @@ protected:
 class TNewVer : public QWidget {
     Q_OBJECT
 public:
-    // mainWindow keeps the keyboard focus and owns the notice.
-    explicit TNewVer(QWidget *mainWindow);
+    // mainWindow keeps the keyboard focus and owns the notice; the notice names the product of
+    // `state` and the version `found`, and its link opens the download page of `found`.
+    TNewVer(QWidget *mainWindow, const AppState &state, const Catalogue &catalogue,
+            const online::UpdateCheckResult &found);
 
     QFrame *Panel1 = nullptr;
     QLabel *Image1 = nullptr;
@@ -44,8 +48,10 @@ public:
     QTimer *TimerStart = nullptr;
     QTimer *TimerClose = nullptr;
     QTimer *TimerLink = nullptr;
+    // Seconds left before the notice closes itself.
+    int64_t NoticeTicksLeft = 11;
 
-    void FormCreate();
+    void FormCreate(const AppState &state, const Catalogue &catalogue, const QString &newVersion);
     void Label2Click();
     void Button1Click();
     void TimerStartTimer();
@@ -69,6 +75,7 @@ private:
     void handFocusBack();
 
     QPointer<QWidget> m_mainWindow;
+    QString m_downloadUrl; // the download page the answer named
     QPointer<QPropertyAnimation> m_animation;
     bool m_dragging = false;
     QPoint m_lastCursor;

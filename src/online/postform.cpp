@@ -129,9 +129,16 @@ curl_off_t connectedAt(CURL *h, bool secure)
     return at;
 }
 
-// Drives the transfer and returns libcurl's result, or CURLE_OPERATION_TIMEDOUT when the answer has
-// not arrived within limitMs after the connection stood.
-CURLcode runTransfer(Transfer &t, bool secure, int limitMs)
+constexpr char kCancelledText[] = "The request was cancelled";
+
+bool isCancelled(const std::atomic<bool> *cancelled)
+{
+    return cancelled && cancelled->load(std::memory_order_acquire);
+}
+
+// Drives the transfer and returns libcurl's result, CURLE_OPERATION_TIMEDOUT when the answer has not
+// arrived within limitMs after the connection stood, or CURLE_ABORTED_BY_CALLBACK once `cancelled` is set.
+CURLcode runTransfer(Transfer &t, bool secure, int limitMs, const std::atomic<bool> *cancelled)
 {
     CURLM *m = t.multi.get();
     curl_multi_add_handle(m, t.easy.get());
@@ -141,6 +148,11 @@ CURLcode runTransfer(Transfer &t, bool secure, int limitMs)
         int running = 0;
         if (curl_multi_perform(m, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (isCancelled(cancelled)) {
+            qsnprintf(t.errorText, sizeof t.errorText, "%s", kCancelledText);
+            result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
         if (running == 0) {
@@ -160,7 +172,7 @@ CURLcode runTransfer(Transfer &t, bool secure, int limitMs)
                 break;
             }
         }
-        // Short waits keep the limit accurate to a few tens of milliseconds.
+        // Short waits keep the limit, and the answer to a cancellation, accurate to a few tens of milliseconds.
         curl_multi_poll(m, nullptr, 0, 20, nullptr);
     }
     curl_multi_remove_handle(m, t.easy.get());
@@ -194,8 +206,11 @@ QByteArray EncodeFormBody(const FormFields &fields)
     return body;
 }
 
-QString PostForm(const QString &url, const FormFields &fields, int limit_ms, const QString &caFile)
+QString PostForm(const QString &url, const FormFields &fields, int limit_ms, const QString &caFile,
+                 const std::atomic<bool> *cancelled)
 {
+    if (isCancelled(cancelled))
+        throw PostFormError(kCancelledText, url);
     initCurlOnce();
     // Only the choice of branch looks at the lower-cased copy; the request goes to url unchanged.
     const bool secure = url.toLower().startsWith(QLatin1String("https://"));
@@ -207,7 +222,7 @@ QString PostForm(const QString &url, const FormFields &fields, int limit_ms, con
     t.caFile = caFile.toLocal8Bit();
     configure(t, secure, qMax(1, limit_ms));
 
-    const CURLcode code = runTransfer(t, secure, qMax(1, limit_ms));
+    const CURLcode code = runTransfer(t, secure, qMax(1, limit_ms), cancelled);
     if (code == CURLE_WRITE_ERROR)
         throw PostFormError("The answer is longer than 64 KiB", url);
     if (code != CURLE_OK)
@@ -224,12 +239,14 @@ QString PostForm(const QString &url, const FormFields &fields, int limit_ms, con
     return QString::fromUtf8(t.answer);
 }
 
-TwoStepAnswer TwoStepSend(const QString &address, const FormFields &fields, int limit_ms, const QString &caFile)
+TwoStepAnswer TwoStepSend(const QString &address, const FormFields &fields, int limit_ms, const QString &caFile,
+                          const std::atomic<bool> *cancelled)
 {
     try {
-        return {PostForm(QStringLiteral("https://") + address, fields, limit_ms, caFile), false};
+        return {PostForm(QStringLiteral("https://") + address, fields, limit_ms, caFile, cancelled), false};
     } catch (const PostFormError &) {
         // Fall through to the one plain-http attempt; its failure is the one the caller sees.
     }
-    return {PostForm(QStringLiteral("http://") + address, fields, limit_ms, caFile), true};
+    // A cancelled first attempt is not followed by a second: PostForm raises at once.
+    return {PostForm(QStringLiteral("http://") + address, fields, limit_ms, caFile, cancelled), true};
 }

@@ -2,6 +2,7 @@
 // The program's one way of talking to the maker's web service: post a short form, read a short text.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <stdexcept>
 
 // A form is an ordered list of "name=value" lines. The name is the text before the first "=", the
@@ -47,7 +48,10 @@ QByteArray EncodeFormBody(const FormFields &fields);
 // are always verified, against the system's store or, when caFile is not empty, against the
 // certificates in that file only (tests hand their own). Proxies come from the usual variables.
 // Any failure raises PostFormError with libcurl's message. Blocks the calling thread; re-entrant.
-QString PostForm(const QString &url, const FormFields &fields, int limit_ms, const QString &caFile = QString());
+// A set `cancelled` (another thread may set it at any time) ends the wait within a few tens of
+// milliseconds with PostFormError "The request was cancelled"; a post is never begun once it is set.
+QString PostForm(const QString &url, const FormFields &fields, int limit_ms, const QString &caFile = QString(),
+                 const std::atomic<bool> *cancelled = nullptr);
 
 struct TwoStepAnswer {
     QString answer;
@@ -56,7 +60,8 @@ struct TwoStepAnswer {
 
 // The fall-back rule of every caller: PostForm("https://" + address), and only when that raises,
 // PostForm("http://" + address) with the same fields. An https answer is final whatever it says.
-// When both attempts raise, the second attempt's PostFormError propagates.
+// When both attempts raise, the second attempt's PostFormError propagates; a cancelled first attempt
+// is followed by none (see PostForm).
 // `address` is host[:port] and path without a scheme, e.g. online::checkAddress().
 TwoStepAnswer TwoStepSend(const QString &address, const FormFields &fields, int limit_ms,
-                          const QString &caFile = QString());
+                          const QString &caFile = QString(), const std::atomic<bool> *cancelled = nullptr);

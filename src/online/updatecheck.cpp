@@ -3,29 +3,9 @@
 #include "common/textlines.h"
 #include "online/extracttag.h"
 #include "online/updatestore.h"
-#include "common/appglobals.h"
 
 #include <QLocale>
 #include <exception>
-
-int CheckerStarted = 0;
-std::atomic<bool> CheckerFinished{false};
-std::atomic<bool> NewVersionFound{false};
-QString NewVersion;
-QString DownloadURL;
-int ShowUpdateValue = 1;
-std::unique_ptr<UpdateStore> UpdateStoreObject;
-
-void ResetCheckerState()
-{
-    CheckerStarted = 0;
-    CheckerFinished.store(false);
-    NewVersionFound.store(false);
-    NewVersion.clear();
-    DownloadURL.clear();
-    ShowUpdateValue = 1;
-    UpdateStoreObject.reset();
-}
 
 namespace online {
 
@@ -110,17 +90,17 @@ struct StoredValues {
     int show = 1;
 };
 
-StoredValues openStoreAndRead(const QString &path, bool *checkFailed)
+StoredValues openStoreAndRead(const QString &path, UpdateCheckResult *result, bool *checkFailed)
 {
     StoredValues values;
     try {
         bool openFailed = false;
-        UpdateStoreObject = UpdateStore::open(path, &openFailed);
+        result->UpdateStoreObject = UpdateStore::open(path, &openFailed);
         if (openFailed)
             *checkFailed = true;
-        values.lastDate = UpdateStoreObject->lastUpdateCheck();
-        values.count = UpdateStoreObject->lastUpdateCheckCount();
-        values.show = UpdateStoreObject->showUpdate();
+        values.lastDate = result->UpdateStoreObject->lastUpdateCheck();
+        values.count = result->UpdateStoreObject->lastUpdateCheckCount();
+        values.show = result->UpdateStoreObject->showUpdate();
     } catch (const std::exception &) {
         *checkFailed = true;
     }
@@ -128,12 +108,12 @@ StoredValues openStoreAndRead(const QString &path, bool *checkFailed)
 }
 
 // Counts one valid answer for today. A failed write skips the rest of the step silently.
-void countAnswer(const QString &today, int count)
+void countAnswer(UpdateStore *store, const QString &today, int count)
 {
     try {
-        if (UpdateStoreObject) {
-            UpdateStoreObject->writeLastUpdateCheck(today);
-            UpdateStoreObject->writeLastUpdateCheckCount(count);
+        if (store) {
+            store->writeLastUpdateCheck(today);
+            store->writeLastUpdateCheckCount(count);
         }
     } catch (const std::exception &error) {
         qCDebug(lcOnline) << "update check: the answer was not counted:" << error.what();
@@ -141,7 +121,8 @@ void countAnswer(const QString &today, int count)
 }
 
 // Sends the form and reads the answer: the lines, or nothing when the run is to end without a result.
-bool requestAnswer(const UpdateCheckHooks &hooks, const QString &guid, bool *checkFailed, QStringList *lines)
+bool requestAnswer(const UpdateCheckHooks &hooks, const std::atomic<bool> &cancelled, const QString &guid,
+                   bool *checkFailed, QStringList *lines)
 {
     QString local;
     bool haveLocal = true;
@@ -151,11 +132,12 @@ bool requestAnswer(const UpdateCheckHooks &hooks, const QString &guid, bool *che
         haveLocal = false;
         *checkFailed = true;
     }
-    const QStringList fields = checkFields(AppTitle, AppVersion, hooks.osVersion(), haveLocal ? &local : nullptr, guid);
+    const QStringList fields = checkFields(hooks.appTitle, hooks.appVersion, hooks.osVersion(),
+                                           haveLocal ? &local : nullptr, guid);
 
     QString answer;
     try {
-        const SendOutcome outcome = hooks.send(fields, CheckLimitMs);
+        const SendOutcome outcome = hooks.send(fields, CheckLimitMs, cancelled);
         answer = outcome.answer;
         // A plain-http answer stands on its own; it clears the marks of the steps before it.
         if (outcome.secondAttempt)
@@ -172,28 +154,28 @@ bool requestAnswer(const UpdateCheckHooks &hooks, const QString &guid, bool *che
     return !*checkFailed;
 }
 
-void useAnswer(const UpdateCheckHooks &hooks, const QStringList &lines, const StoredValues &stored,
-               const QString &today)
+void useAnswer(const UpdateCheckHooks &hooks, const std::atomic<bool> &cancelled, const QStringList &lines,
+               const StoredValues &stored, const QString &today, UpdateCheckResult *result)
 {
     const int count = nextAnswerCount(stored.lastDate, stored.count, today);
-    countAnswer(today, count);
+    countAnswer(result->UpdateStoreObject.get(), today, count);
 
     if (lines.size() >= 1)
-        NewVersion = ExtractTag(lines[0], QStringLiteral("version"));
+        result->NewVersion = ExtractTag(lines[0], QStringLiteral("version"));
     if (lines.size() >= 2)
-        DownloadURL = ExtractTag(lines[1], QStringLiteral("url"));
+        result->DownloadURL = ExtractTag(lines[1], QStringLiteral("url"));
     const QString important = lines.size() >= 6 ? ExtractTag(lines[5], QStringLiteral("important")) : QString();
     if (importantTextPresent(important) && hooks.showImportant)
-        hooks.showImportant(important);
+        hooks.showImportant(important, cancelled);
 
-    NewVersionFound.store(shouldShowNotice(NewVersion, AppVersion, stored.show, count), std::memory_order_relaxed);
+    result->NewVersionFound = shouldShowNotice(result->NewVersion, hooks.appVersion, stored.show, count);
 }
 
 } // namespace
 
-void runUpdateCheck(const UpdateCheckHooks &hooks)
+UpdateCheckResult runUpdateCheck(const UpdateCheckHooks &hooks, const std::atomic<bool> &cancelled)
 {
-    CheckerFinished.store(false, std::memory_order_relaxed);
+    UpdateCheckResult result;
     bool checkFailed = false;
 
     QString guid;
@@ -204,23 +186,22 @@ void runUpdateCheck(const UpdateCheckHooks &hooks)
         checkFailed = true;
     }
 
-    const StoredValues stored = openStoreAndRead(hooks.storePath, &checkFailed);
-    ShowUpdateValue = stored.show;
+    const StoredValues stored = openStoreAndRead(hooks.storePath, &result, &checkFailed);
+    result.ShowUpdateValue = stored.show;
 
     try {
         const QString today = hooks.today();
         if (stored.show != 0 && !dailyLimitReached(stored.lastDate, stored.count, today)) {
             QStringList lines;
-            if (requestAnswer(hooks, guid, &checkFailed, &lines))
-                useAnswer(hooks, lines, stored, today);
+            if (requestAnswer(hooks, cancelled, guid, &checkFailed, &lines))
+                useAnswer(hooks, cancelled, lines, stored, today, &result);
         }
     } catch (const std::exception &error) {
         // An unexpected failure ends the run quietly, like every other failure of the check.
         qCDebug(lcOnline) << "update check ended by a failure:" << error.what();
     }
-
-    // Last step: everything above becomes visible to the reader that sees this flag set.
-    CheckerFinished.store(true, std::memory_order_release);
+    result.cancelled = cancelled.load(std::memory_order_acquire);
+    return result;
 }
 
 } // namespace online

@@ -9,22 +9,18 @@
 
 class UpdateStore;
 
-// Module values of one update check per program run. The worker writes NewVersion, DownloadURL,
-// ShowUpdateValue and NewVersionFound and then publishes CheckerFinished with release order; the
-// main window reads the others only after it has seen CheckerFinished with acquire order.
-extern int CheckerStarted; // user-interface thread only
-extern std::atomic<bool> CheckerFinished;
-extern std::atomic<bool> NewVersionFound;
-extern QString NewVersion;
-extern QString DownloadURL;
-extern int ShowUpdateValue;
-// The store the worker opened; the main window uses it only after CheckerFinished.
-extern std::unique_ptr<UpdateStore> UpdateStoreObject;
-
-// Puts the module values back as at program start. Only while no check runs (tests).
-void ResetCheckerState();
-
 namespace online {
+
+// What one run of the update check found. The store is the one the run opened; the main window
+// writes the notice choice into it ("Update Notifications") once the run has ended.
+struct UpdateCheckResult {
+    bool NewVersionFound = false;
+    QString NewVersion;
+    QString DownloadURL;
+    int ShowUpdateValue = 1;
+    std::shared_ptr<UpdateStore> UpdateStoreObject;
+    bool cancelled = false; // the run was cancelled before it had ended
+};
 
 // One answered form post: the answer and whether the plain-http attempt gave it.
 struct SendOutcome {
@@ -33,14 +29,19 @@ struct SendOutcome {
 };
 
 // What one run of the check needs from the outside world, so that a run can be driven by a test.
+// The hooks that wait (send, showImportant) are handed the run's cancellation flag and return soon
+// after it is set.
 struct UpdateCheckHooks {
+    // The running program, as the form names it.
+    QString appTitle;
+    QString appVersion;
     std::function<QString()> machineGuid;
     std::function<QString()> osVersion;
     std::function<QString()> localeCode;
-    // The two-step send to the check address; raises when both attempts fail.
-    std::function<SendOutcome(const QStringList &fields, int limitMs)> send;
-    // Shows the service's notice text and returns when the user has closed it.
-    std::function<void(const QString &text)> showImportant;
+    // The two-step send to the check address; raises when both attempts fail or the run is cancelled.
+    std::function<SendOutcome(const QStringList &fields, int limitMs, const std::atomic<bool> &cancelled)> send;
+    // Shows the service's notice text and returns when the user has closed it or the run is cancelled.
+    std::function<void(const QString &text, const std::atomic<bool> &cancelled)> showImportant;
     // The current date as short-date text.
     std::function<QString()> today;
     QString storePath;
@@ -76,7 +77,8 @@ bool importantTextPresent(const QString &text);
 QStringList checkFields(const QString &appTitle, const QString &appVersion, const QString &os, const QString *local,
                         const QString &guid);
 
-// One run of the check, steps from the store to the published CheckerFinished.
-void runUpdateCheck(const UpdateCheckHooks &hooks);
+// One run of the check, from the store to its result. Blocks the calling thread while it waits for
+// the service or for the user to close the notice text; a set `cancelled` cuts those waits short.
+UpdateCheckResult runUpdateCheck(const UpdateCheckHooks &hooks, const std::atomic<bool> &cancelled);
 
 } // namespace online

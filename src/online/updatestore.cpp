@@ -1,6 +1,5 @@
 #include "online/updatestore.h"
 #include "platform/userfolders.h"
-#include "common/appglobals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +17,10 @@ UpdateStore::UpdateStore(const QString &path, bool usable)
 {
 }
 
-QString UpdateStore::defaultPath()
+QString UpdateStore::defaultPath(const QString &companyName, const QString &productName)
 {
-    return platform::withTrailingSlash(platform::appDataFolder()) + orDefault(AppCompanyName, "ZELMORA")
-           + QLatin1Char('/') + orDefault(AppProductName, "Orvendale") + QStringLiteral("/update.ini");
+    return platform::withTrailingSlash(platform::appDataFolder()) + orDefault(companyName, "ZELMORA") + QLatin1Char('/')
+           + orDefault(productName, "Orvendale") + QStringLiteral("/update.ini");
 }
 
 std::unique_ptr<UpdateStore> UpdateStore::open(const QString &path, bool *openFailed)

@@ -16,8 +16,9 @@ public:
     static inline const QString LastUpdateCheckCountKey = QStringLiteral("LastUpdateCheckCount");
     static inline const QString ShowUpdateKey = QStringLiteral("ShowUpdate");
 
-    // The store file of this user: <config>/<company>/<product>/update.ini.
-    static QString defaultPath();
+    // The store file of this user: <config>/<company>/<product>/update.ini; "ZELMORA" and "Orvendale"
+    // stand for names not (yet) known.
+    static QString defaultPath(const QString &companyName, const QString &productName);
 
     // Opens the store, creating its folder when missing. When the folder can be neither found nor
     // created the store is still returned, unusable: reads give their defaults and writes are

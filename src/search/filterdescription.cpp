@@ -26,11 +26,11 @@ QString rangeText(const QString &low, const QString &high)
     return low + QStringLiteral(" \u2013 ") + high;
 }
 
-QString sizeLine(const TermRange &range)
+QString sizeLine(const TermRange &range, const QString &separator)
 {
     // No file is smaller than 0 bytes: a range from 0 has no lower bound worth saying, unless 0 is all.
-    const QString low = range.low > 0 || range.high == 0 ? sizeText(range.low) : QString();
-    const QString high = range.high != TermRange::kHighest ? sizeText(range.high) : QString();
+    const QString low = range.low > 0 || range.high == 0 ? sizeText(range.low, separator) : QString();
+    const QString high = range.high != TermRange::kHighest ? sizeText(range.high, separator) : QString();
     return TranslateString(QStringLiteral("Size (bytes)")) + QStringLiteral(": ")
            + (low.isEmpty() && high.isEmpty() ? QStringLiteral("\u2265 0") : rangeText(low, high));
 }
@@ -46,7 +46,7 @@ QString dateLine(const TermRange &range, const DateFrame &frame)
 
 } // namespace
 
-QString filterToolTip(QStringView text, const DateFrame &frame)
+QString filterToolTip(QStringView text, const DateFrame &frame, const QString &thousandsSeparator)
 {
     const std::vector<FilterWord> words = parseFilterWords(text, frame);
     if (words.empty())
@@ -57,14 +57,14 @@ QString filterToolTip(QStringView text, const DateFrame &frame)
     for (const FilterWord &word : words) {
         switch (word.kind) {
         case FilterWord::Kind::Name: lines.append(nameLine(word)); break;
-        case FilterWord::Kind::Size: lines.append(sizeLine(word.range)); break;
+        case FilterWord::Kind::Size: lines.append(sizeLine(word.range, thousandsSeparator)); break;
         case FilterWord::Kind::Date: lines.append(dateLine(word.range, frame)); break;
         }
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-QString filterToolTip(QStringView text)
+QString filterToolTip(QStringView text, const QString &thousandsSeparator)
 {
-    return filterToolTip(text, DateFrame::now());
+    return filterToolTip(text, DateFrame::now(), thousandsSeparator);
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
-QString filterToolTip(QStringView text, const DateFrame &frame);
+// Sizes are grouped with `thousandsSeparator`.
+QString filterToolTip(QStringView text, const DateFrame &frame, const QString &thousandsSeparator);
 // With today in the system's zone.
-QString filterToolTip(QStringView text);
+QString filterToolTip(QStringView text, const QString &thousandsSeparator);

@@ -58,7 +58,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColumnFilename: return r.caption();
-        case ColumnSize: return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
+        case ColumnSize: return r.sizeShown ? sizeTextOf(r.size) : QStringLiteral("-");
         case ColumnDate: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
         case ColumnFound: return foundText(index.row());
         case ColumnHits: return QString::number(hits(index.row()));
@@ -126,7 +126,7 @@ QString ResultModel::caption(int index) const
 QString ResultModel::sizeText(int index) const
 {
     const ResultRow &r = row(index);
-    return r.sizeShown ? ::sizeText(r.size) : QStringLiteral("-");
+    return r.sizeShown ? sizeTextOf(r.size) : QStringLiteral("-");
 }
 
 QString ResultModel::dateText(int index) const

@@ -41,6 +41,9 @@ public:
     // The "Found" text and the hits of a content search's row; empty and 0 in a list without findings.
     QString foundText(int index) const;
     int hits(int index) const;
+    // The separator the size texts group digits with, read whenever a text is made (the window's, which
+    // follows the user's regional settings; it must outlive the model); without one, the user's own.
+    void setThousandsSeparator(const QString *separator) { m_thousandsSeparator = separator; }
 
     // Empties the list; the time zone and formats of the date texts are looked up again.
     // withFindings: the rows to come are a content search's, each with its finding, shown in the
@@ -112,6 +115,10 @@ private:
     QList<uint32_t> reordered(const std::vector<uint32_t> &positions) const;
     int compareStored(uint32_t a, uint32_t b, int column, bool descending) const;
     bool isFindingColumn(int column) const { return m_withFindings && (column == ColumnFound || column == ColumnHits); }
+    QString sizeTextOf(qint64 size) const
+    {
+        return ::sizeText(size, m_thousandsSeparator ? *m_thousandsSeparator : UserThousandsSeparator());
+    }
     std::vector<uint32_t> storedOrder(const uint32_t *stored, std::size_t count, int column, bool descending) const;
     void reorderShown();
     void movePersistentRows(const std::vector<int> &newRowOfOld);
@@ -152,6 +159,7 @@ private:
     std::unique_ptr<PendingSort> m_pendingSort;
     QString m_headers[AllColumnCount];
     int m_sortedColumn = ColumnFilename;
+    const QString *m_thousandsSeparator = nullptr;
     bool m_descending = false;
     bool m_sortingMode = false;
 };

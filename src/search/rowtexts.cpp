@@ -1,6 +1,5 @@
 #include "search/rowtexts.h"
 #include "localization/catalogue.h"
-#include "common/appglobals.h"
 #include "common/settings.h"
 
 #include <QDateTime>
@@ -19,12 +18,13 @@ const QLocale &userLocale()
     return locale;
 }
 
-QString thousandsSeparatorNow()
-{
-    return ThousandsSeparator.isEmpty() ? settings::thousandsSeparator(userLocale()) : ThousandsSeparator;
-}
-
 } // namespace
+
+const QString &UserThousandsSeparator()
+{
+    static const QString separator = settings::thousandsSeparator(userLocale());
+    return separator;
+}
 
 QString GroupDigits(const QString &S, const QString &Separator)
 {
@@ -47,21 +47,22 @@ QString GroupDigits(const QString &S, const QString &Separator)
     return sign + grouped;
 }
 
-QString FormatThousands(qint64 N)
+QString FormatThousands(qint64 N, const QString &Separator)
 {
-    return GroupDigits(QString::number(N), thousandsSeparatorNow());
+    return GroupDigits(QString::number(N), Separator);
 }
 
-QString FileCountText(qint64 N)
+QString FileCountText(qint64 N, const QString &Separator)
 {
-    return TranslateString(QStringLiteral("Number of Files:")) + QLatin1Char(' ') + FormatThousands(N);
+    return TranslateString(QStringLiteral("Number of Files:")) + QLatin1Char(' ') + FormatThousands(N, Separator);
 }
 
-QString ShownFileCountText(qint64 Shown, qint64 Total)
+QString ShownFileCountText(qint64 Shown, qint64 Total, const QString &Separator)
 {
     if (Shown >= Total)
-        return FileCountText(Total);
-    return FileCountText(Shown) + TranslateString(QStringLiteral(" of ")) + FormatThousands(Total);
+        return FileCountText(Total, Separator);
+    return FileCountText(Shown, Separator) + TranslateString(QStringLiteral(" of "))
+           + FormatThousands(Total, Separator);
 }
 
 qint64 QueryFileSize(const QString &Path)
@@ -72,14 +73,14 @@ qint64 QueryFileSize(const QString &Path)
     return qint64(st.st_size);
 }
 
-QString sizeText(qint64 size)
+QString sizeText(qint64 size, const QString &Separator)
 {
-    return GroupDigits(QString::number(size), thousandsSeparatorNow());
+    return GroupDigits(QString::number(size), Separator);
 }
 
-QString FileSizeText(const QString &Path)
+QString FileSizeText(const QString &Path, const QString &Separator)
 {
-    return sizeText(QueryFileSize(Path));
+    return sizeText(QueryFileSize(Path), Separator);
 }
 
 QString dateText(qint64 msecsSinceEpoch)

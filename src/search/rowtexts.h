@@ -11,24 +11,26 @@ struct ResultRow;
 // Inserts Separator between groups of three digits counted from the right; a leading "-" is kept in
 // front. Up to three digits, and "-1", stay as they are.
 QString GroupDigits(const QString &S, const QString &Separator);
-// A count with the user's thousands separator and no decimals (1,234).
-QString FormatThousands(qint64 N);
+// The thousands separator of the user's regional settings, as they were when first asked.
+const QString &UserThousandsSeparator();
+// A count with the thousands separator and no decimals (1,234).
+QString FormatThousands(qint64 N, const QString &Separator = UserThousandsSeparator());
 // "Number of Files:" (translated), a blank and FormatThousands(N).
-QString FileCountText(qint64 N);
+QString FileCountText(qint64 N, const QString &Separator = UserThousandsSeparator());
 // The count of a list whose name filter may hide rows: FileCountText(Shown) while rows are hidden
 // followed by " of " (translated) and FormatThousands(Total); FileCountText(Total) when none is.
-QString ShownFileCountText(qint64 Shown, qint64 Total);
+QString ShownFileCountText(qint64 Shown, qint64 Total, const QString &Separator = UserThousandsSeparator());
 
 // The size of the entry itself (a link is not followed), -1 when it cannot be read.
 qint64 QueryFileSize(const QString &Path);
-// QueryFileSize, grouped with ThousandsSeparator.
-QString FileSizeText(const QString &Path);
+// QueryFileSize, grouped with the thousands separator.
+QString FileSizeText(const QString &Path, const QString &Separator = UserThousandsSeparator());
 // The last-write time (following a link) in the user's short date and long time format; the time
 // is left out at exactly 00:00:00; "-" when the time cannot be read.
 QString FileDateText(const QString &Path);
 
 // The texts of a size in bytes and of a last-write time (milliseconds since the epoch, UTC).
-QString sizeText(qint64 size);
+QString sizeText(qint64 size, const QString &Separator = UserThousandsSeparator());
 QString dateText(qint64 msecsSinceEpoch);
 
 // Last-write times as the user reads them: the short date and the long time without a zone label,

@@ -5,7 +5,6 @@
 #include "content/contentsearch.h"
 #include "content/textcache.h"
 #include "search/searchcontroller.h"
-#include "common/appglobals.h"
 #include "common/asciicase.h"
 #include "common/connectguarded.h"
 #include "common/dpi.h"
@@ -16,6 +15,7 @@
 #include "common/settings.h"
 #include "common/versioninfo.h"
 #include "localization/catalogue.h"
+#include "online/checker.h"
 #include "platform/userfolders.h"
 
 #include <QAction>
@@ -61,7 +61,7 @@ QToolButton *categoryButton(QWidget *parent, const char *name, const QString &te
 
 TAppForm::TAppForm(QWidget *parent, std::function<void(const QString &)> folderObserver)
     : QMainWindow(parent)
-    , m_resultList(new ResultList(this, nullptr)) // its widgets join the layout in buildUi
+    , m_resultList(new ResultList(this, m_appState, nullptr)) // its widgets join the layout in buildUi
 {
     setObjectName(QStringLiteral("AppForm"));
     initPictures();
@@ -77,9 +77,11 @@ TAppForm::TAppForm(QWidget *parent, std::function<void(const QString &)> folderO
     runGuarded([this] { FormCreate(); });
 }
 
-// The search and the reader pool end before the text cache they may still be using goes.
+// The update check is cancelled and waited for first; the search and the reader pool end before the
+// text cache they may still be using goes.
 TAppForm::~TAppForm()
 {
+    delete Checker;
     delete Search;
     delete m_contentRows;
     delete m_contentSearch;
@@ -89,7 +91,7 @@ TAppForm::~TAppForm()
 
 void TAppForm::buildUi()
 {
-    setWindowTitle(AppTitle);
+    setWindowTitle(m_appState.AppTitle);
     setWindowIcon(QIcon(QStringLiteral(":/images/program.svg")));
     resize(ScaleDimension(kClientWidth), ScaleDimension(kClientHeight));
 
@@ -266,33 +268,34 @@ void TAppForm::FormCreate()
 {
     setAcceptDrops(true);
 
+    AppState &state = m_appState;
     const TEXEVersionData version = GetEXEVersionData(platform::executablePath());
-    AppCompanyName = version.CompanyName;
-    AppProductName = version.ProductName;
-    AppVersion = versionText(version);
-    AppTitle = AppCompanyName + QStringLiteral(" - ") + AppProductName;
-    setWindowTitle(AppTitle);
+    state.AppCompanyName = version.CompanyName;
+    state.AppProductName = version.ProductName;
+    state.AppVersion = versionText(version);
+    state.AppTitle = state.AppCompanyName + QStringLiteral(" - ") + state.AppProductName;
+    setWindowTitle(state.AppTitle);
 
     const QLocale locale = QLocale::system();
-    CsvSeparator = settings::listSeparator(locale);
-    ThousandsSeparator = settings::thousandsSeparator(locale);
+    state.CsvSeparator = settings::listSeparator(locale);
+    state.ThousandsSeparator = settings::thousandsSeparator(locale);
 
-    SettingsFolder = settings::chooseSettingsFolder(platform::executableFolder(), platform::appDataFolder(),
-                                                    AppCompanyName, AppProductName);
-    delete SettingsIni;
-    SettingsIni = new IniFile(SettingsFolder + QStringLiteral("settings.ini"));
+    state.SettingsFolder = settings::chooseSettingsFolder(platform::executableFolder(), platform::appDataFolder(),
+                                                          state.AppCompanyName, state.AppProductName);
+    state.SettingsIni = std::make_unique<IniFile>(state.SettingsFolder + QStringLiteral("settings.ini"));
+    const IniFile &ini = *state.SettingsIni;
 
     applySavedPlacement();
-    PlacementLoaded = true;
+    state.PlacementLoaded = true;
 
-    SearchFolder = settings::readValue(*SettingsIni, settings::keys::LastFolder);
+    SearchFolder = settings::readValue(ini, settings::keys::LastFolder);
     Label3->setText(SearchFolder);
-    CustomFileTypes = asciiLower(settings::readValue(*SettingsIni, settings::keys::Custom));
-    LeaveOutFolders = settings::readValue(*SettingsIni, settings::keys::LeaveOut);
+    CustomFileTypes = asciiLower(settings::readValue(ini, settings::keys::Custom));
+    LeaveOutFolders = settings::readValue(ini, settings::keys::LeaveOut);
 
     readOptions();
-    applyRememberText(settings::readOption(*SettingsIni, settings::keys::RememberText));
-    LoadLanguage(settings::readValue(*SettingsIni, settings::keys::LanguageFile));
+    applyRememberText(settings::readOption(ini, settings::keys::RememberText));
+    m_catalogue.LoadLanguage(settings::readValue(ini, settings::keys::LanguageFile));
     captionControls();
     showFolderState(SearchFolder); // the stored folder may be gone since
 }
@@ -301,7 +304,7 @@ void TAppForm::applySavedPlacement()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-    const SavedPlacement placement = readPlacement(*SettingsIni, screenSize);
+    const SavedPlacement placement = readPlacement(*m_appState.SettingsIni, screenSize);
 
     // The stored sizes are outer sizes, but the frame is known only once the window is shown:
     // the client area gets the outer size for now and loses the frame at the first show.
@@ -320,7 +323,7 @@ void TAppForm::applySavedPlacement()
 
 void TAppForm::captionControls()
 {
-    auto tr_ = [](const char *text) { return TranslateString(QString::fromUtf8(text)); };
+    auto tr_ = [this](const char *text) { return m_catalogue.TranslateString(QString::fromUtf8(text)); };
     const QString dots = QStringLiteral("...");
     About1->setText(tr_("About") + dots);
     Help1->setTitle(tr_("Help"));

@@ -1,4 +1,7 @@
 #pragma once
+#include "common/appstate.h"
+#include "localization/catalogue.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
@@ -25,8 +28,13 @@ class ContentSearch;
 class TextCache;
 class SearchController;
 class SortArrow;
+class TChecker;
+class UpdateStore;
 struct SearchOptions;
 enum class Category : int;
+namespace online {
+struct UpdateCheckResult;
+}
 
 // The main window. Controls keep their designed names as member and object names, so other parts
 // of the program and the tests find them by name. The window builds its controls and wires each
@@ -34,6 +42,11 @@ enum class Category : int;
 // result list's controls are the list's own (see resultList()).
 class TAppForm : public QMainWindow {
     Q_OBJECT
+    // The program's identity and settings file, and its catalogue, which the start-up routine fills
+    // and the window hands to the parts and windows that need them; made before anything else.
+    AppState m_appState;
+    Catalogue m_catalogue;
+    const UiTextSourceInForce m_catalogueInForce{&m_catalogue};
     // The parts the window owns; created first, so that the controls below can be placed beside them.
     ResultList *const m_resultList; // the result list, its model, its menus, the export button and its actions
 
@@ -44,6 +57,10 @@ public:
 
     // The result list: ListView1, FilterEdit, ButtonExport, their menus and the rows behind them.
     ResultList *resultList() const { return m_resultList; }
+    // The program's identity and settings file.
+    AppState &appState() { return m_appState; }
+    // The catalogue of the window's language; in force (uitext.h) while the window lives.
+    Catalogue &catalogue() { return m_catalogue; }
 
     // Start-up routine: settings, language, captions. Runs once, from the constructor.
     void FormCreate();
@@ -73,7 +90,7 @@ public:
     QStatusBar *StatusBar1 = nullptr; // the status bar
     QLabel *StatusPanel0 = nullptr;   // status panel 0: the search's outcome
     QLabel *StatusPanel1 = nullptr;   // status panel 1: the search's elapsed time
-    QTimer *TimerChecker = nullptr;   // starts the update check and waits for its end
+    QTimer *TimerChecker = nullptr;   // starts the update check a second after the window was made
 
     // Main menu
     QMenu *File1 = nullptr;                    // "File"
@@ -214,7 +231,7 @@ private:
     void searchStarted();
     void searchFinished(bool interrupted, const QString &elapsedText);
     void showNotReadable();
-    static QString shortenedQueryText();
+    QString shortenedQueryText() const;
     ContentSearch *m_contentSearch = nullptr;
     std::unique_ptr<TextCache> m_textCache; // the text content searches remember, in the cache folder
     ContentRows *m_contentRows = nullptr;   // the walk's rows on their way to the readers
@@ -270,4 +287,10 @@ private:
 public:
     void TimerCheckerTimer();
     void UpdateNotifications1Click();
+    // The run of the update check, once started; cancelled and waited for when the window goes.
+    TChecker *Checker = nullptr;
+
+private:
+    void checkerFinished(const online::UpdateCheckResult &result);
+    std::shared_ptr<UpdateStore> m_updateStore; // the store the finished check opened
 };

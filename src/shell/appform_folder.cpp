@@ -1,7 +1,7 @@
 // The main window's folder choice: Browse, "Change Directory..." and dropped files and folders.
 #include "shell/appform.h"
 #include "actions/resultlist.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/connectguarded.h"
 #include "common/dialogs.h"
 #include "common/errorbox.h"
@@ -25,14 +25,14 @@
 namespace {
 
 // The folder picker opens in the current search folder, so that confirming at once keeps that folder.
-dialogs::Request folderRequest(const QString &startFolder)
+dialogs::Request folderRequest(const QString &startFolder, const Catalogue &catalogue)
 {
     dialogs::Request request;
     request.kind = dialogs::Kind::Folder;
     request.name = QStringLiteral("FolderDialog");
-    request.title = TranslateString(QStringLiteral("Select folder:"));
+    request.title = catalogue.TranslateString(QStringLiteral("Select folder:"));
     request.fileName = startFolder;
-    request.acceptText = TranslateString(QStringLiteral("Select"));
+    request.acceptText = catalogue.TranslateString(QStringLiteral("Select"));
     return request;
 }
 
@@ -74,7 +74,7 @@ void TAppForm::connectFolderChoice()
 
 void TAppForm::ButtonBrowseClick()
 {
-    const QString chosen = dialogs::folderName(this, folderRequest(SearchFolder));
+    const QString chosen = dialogs::folderName(this, folderRequest(SearchFolder, m_catalogue));
     if (chosen.isEmpty())
         return;
     SearchFolder = chosen;
@@ -96,8 +96,8 @@ void TAppForm::AddMyFolder(const QString &Str)
     // The root "/" keeps its only character.
     if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, settings::keys::LastFolder, folder);
+    if (m_appState.SettingsIni)
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::LastFolder, folder);
     Label3->setText(folder);
     if (showFolderState(folder))
         Label3->setToolTip(folder);
@@ -117,7 +117,7 @@ bool TAppForm::showFolderState(const QString &folder)
         QPalette warning = Label3->palette();
         warning.setColor(QPalette::WindowText, warningColour(warning));
         Label3->setPalette(warning);
-        Label3->setToolTip(TranslateString(QStringLiteral("This folder does not exist")));
+        Label3->setToolTip(m_catalogue.TranslateString(QStringLiteral("This folder does not exist")));
     }
     FolderMissingShown = !exists;
     return exists;

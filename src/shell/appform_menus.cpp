@@ -2,7 +2,7 @@
 // chooser, feedback, About and Exit.
 #include "shell/appform.h"
 #include "about/aboutbox.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/asciicase.h"
 #include "common/connectguarded.h"
 #include "common/logging.h"
@@ -36,7 +36,7 @@ QString TAppForm::onlineHelpUrl(const QString &productName)
 void TAppForm::Help2Click()
 {
     // Handing the address to the desktop may fail; that is ignored without a message.
-    if (!platform::openUrl(QUrl(onlineHelpUrl(AppProductName))))
+    if (!platform::openUrl(QUrl(onlineHelpUrl(m_appState.AppProductName))))
         qCDebug(lcShell) << "the desktop did not open the online help";
 }
 
@@ -48,18 +48,19 @@ void TAppForm::Exit1Click()
 
 void TAppForm::About1Click()
 {
-    TAboutBox box(this);
+    TAboutBox box(m_appState, m_catalogue, this);
     box.exec();
 }
 
 void TAppForm::Language1Click()
 {
-    TTranslateForm form([this](const QString &fileName) { SetLanguageFile(fileName); }, this);
+    TTranslateForm form(
+        m_catalogue, [this](const QString &fileName) { SetLanguageFile(fileName); }, this);
     form.exec();
 }
 
 void TAppForm::SendFeedback1Click()
 {
-    TFeedbackForm form(this);
+    TFeedbackForm form(m_appState, m_catalogue, this);
     form.exec();
 }

@@ -49,7 +49,7 @@ void TAppForm::connectActions()
 void TAppForm::showFileCount()
 {
     if (const ResultModel *rows = m_resultList->model(); !Search->Searching())
-        setStatusText(0, ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
+        setStatusText(0, ShownFileCountText(rows->rowCount(), rows->totalRowCount(), m_appState.ThousandsSeparator));
 }
 
 void TAppForm::SelectAll1Click()

@@ -164,9 +164,9 @@ void TAppForm::DosyalariGetir(Category category, const QString &what)
 
 // A text too long for the readers is searched shortened; the user is told, so that a list of
 // documents holding only its first words is not taken for the whole text's.
-QString TAppForm::shortenedQueryText()
+QString TAppForm::shortenedQueryText() const
 {
-    return TranslateString(QStringLiteral("The text to find was too long and was shortened"));
+    return m_catalogue.TranslateString(QStringLiteral("The text to find was too long and was shortened"));
 }
 
 // ---- the window's inputs around a search ----
@@ -198,11 +198,11 @@ void TAppForm::searchStarted()
         buttonOfCategory(category)->setEnabled(false);
     QToolButton *pressed = buttonOfCategory(Search->CurrentCategory());
     pressed->setEnabled(true);
-    pressed->setText(TranslateString(QStringLiteral("STOP")));
+    pressed->setText(m_catalogue.TranslateString(QStringLiteral("STOP")));
     setBold(pressed, true);
     setSearchInputsEnabled(false);
     m_resultList->ButtonExport->setEnabled(false);
-    setStatusText(0, TranslateString(QStringLiteral("Searching...")));
+    setStatusText(0, m_catalogue.TranslateString(QStringLiteral("Searching...")));
     setStatusText(1, QString());
     NotReadableLabel->hide();
     ListSortArrow->refresh(); // a new search orders by caption again
@@ -219,11 +219,12 @@ void TAppForm::searchFinished(bool interrupted, const QString &elapsedText)
     m_resultList->ButtonExport->setEnabled(true);
     // A folder that was not there gives no rows: the status says why instead of a bare count.
     const ResultModel *rows = m_resultList->model();
-    setStatusText(0, SearchFolderMissing ? TranslateString(QStringLiteral("This folder does not exist"))
-                                         : ShownFileCountText(rows->rowCount(), rows->totalRowCount()));
+    setStatusText(0, SearchFolderMissing
+                         ? m_catalogue.TranslateString(QStringLiteral("This folder does not exist"))
+                         : ShownFileCountText(rows->rowCount(), rows->totalRowCount(), m_appState.ThousandsSeparator));
     const QString text = interrupted ? QStringLiteral("Interrupted by user (Elapsed Time: %s sec)")
                                      : QStringLiteral("Finished (Elapsed Time: %s sec)");
-    QString finishedText = TranslateString(text).replace(QStringLiteral("%s"), elapsedText);
+    QString finishedText = m_catalogue.TranslateString(text).replace(QStringLiteral("%s"), elapsedText);
     if (m_queryShortened)
         finishedText += QStringLiteral("  ") + shortenedQueryText();
     setStatusText(1, finishedText);

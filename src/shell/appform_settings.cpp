@@ -1,7 +1,7 @@
 // The main window's settings: the option boxes, the window's placement, the language file and
 // "Reset to Defaults". Every value is written when it changes; nothing is saved on the way out.
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/asciicase.h"
 #include "common/buttonsdialog.h"
 #include "common/connectguarded.h"
@@ -48,22 +48,22 @@ void TAppForm::connectOptions()
 
 void TAppForm::readOptions()
 {
-    const IniFile &ini = *SettingsIni;
+    const IniFile &ini = *m_appState.SettingsIni;
     for (const OptionBox &option : kOptionBoxes)
         (this->*option.box)->setChecked(settings::readOption(ini, option.key));
 }
 
 void TAppForm::writeOption(QCheckBox *box)
 {
-    if (!SettingsIni) {
+    if (!m_appState.SettingsIni) {
         // Before the start-up routine opened the settings, the boxes only take their designed state.
         qCDebug(lcShell) << "option not stored: no settings file yet" << box->objectName();
         return;
     }
     for (const OptionBox &option : kOptionBoxes) {
         if (this->*option.box == box)
-            SettingsIni->writeString(SettingsSection, option.key,
-                                     box->isChecked() ? settings::OptionOn : settings::OptionOff);
+            m_appState.SettingsIni->writeString(SettingsSection, option.key,
+                                                box->isChecked() ? settings::OptionOn : settings::OptionOff);
     }
 }
 
@@ -94,8 +94,8 @@ void TAppForm::CheckBox6Click()
 // stored as a blank (see IniFile::sanitizeValue) and the next start reads what the file holds.
 void TAppForm::storeCustomFileTypes(const QString &typed)
 {
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, settings::keys::Custom, typed);
+    if (m_appState.SettingsIni)
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::Custom, typed);
     CustomFileTypes = asciiLower(typed);
 }
 
@@ -104,8 +104,8 @@ void TAppForm::storeCustomFileTypes(const QString &typed)
 // Stored as the editor hands it over; the next search follows it.
 void TAppForm::storeLeaveOutFolders(const QString &list)
 {
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, settings::keys::LeaveOut, list);
+    if (m_appState.SettingsIni)
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::LeaveOut, list);
     LeaveOutFolders = list;
 }
 
@@ -113,19 +113,19 @@ void TAppForm::storeLeaveOutFolders(const QString &list)
 
 void TAppForm::SetLanguageFile(const QString &Filename)
 {
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, settings::keys::LanguageFile, Filename);
+    if (m_appState.SettingsIni)
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::LanguageFile, Filename);
 }
 
 void TAppForm::ResettoDefaults1Click()
 {
-    if (!confirmRemoval(
-            TranslateString(QStringLiteral("All settings will be erased and the program restarted. Continue?"))))
+    if (!confirmRemoval(m_catalogue.TranslateString(
+            QStringLiteral("All settings will be erased and the program restarted. Continue?"))))
         return;
     // Without a settings object (the start could not finish) there is no settings file of ours to
     // remove; the folder name would be empty and the name would reach the working folder's file.
-    if (SettingsIni)
-        QFile::remove(SettingsIni->fileName());
+    if (m_appState.SettingsIni)
+        QFile::remove(m_appState.SettingsIni->fileName());
     QApplication::processEvents();
     platform::startNewInstance();
     QApplication::quit();
@@ -149,20 +149,20 @@ void TAppForm::changeEvent(QEvent *event)
 void TAppForm::FormResize()
 {
     // Nothing is written while the saved placement is being applied, nor for a minimized window.
-    if (!PlacementLoaded || !SettingsIni || (windowState() & Qt::WindowMinimized))
+    if (!m_appState.PlacementLoaded || !m_appState.SettingsIni || (windowState() & Qt::WindowMinimized))
         return;
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        SettingsIni->writeString(SettingsSection, settings::keys::WindowState, settings::StateMaximized);
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::WindowState, settings::StateMaximized);
         return;
     }
     const QRect outer = frameGeometry();
-    SettingsIni->writeValues(SettingsSection, {
-                                                  {settings::keys::Left, QString::number(outer.left())},
-                                                  {settings::keys::Top, QString::number(outer.top())},
-                                                  {settings::keys::Height, QString::number(outer.height())},
-                                                  {settings::keys::Width, QString::number(outer.width())},
-                                                  {settings::keys::WindowState, settings::StateNormal},
-                                              });
+    m_appState.SettingsIni->writeValues(SettingsSection, {
+                                                             {settings::keys::Left, QString::number(outer.left())},
+                                                             {settings::keys::Top, QString::number(outer.top())},
+                                                             {settings::keys::Height, QString::number(outer.height())},
+                                                             {settings::keys::Width, QString::number(outer.width())},
+                                                             {settings::keys::WindowState, settings::StateNormal},
+                                                         });
 }
 
 void TAppForm::showEvent(QShowEvent *event)

@@ -2,7 +2,7 @@
 // the text they read in the user's cache folder, so a repeated search over unchanged documents needs
 // no reader; "Forget Remembered Text" empties it. The choice is stored like the option boxes.
 #include "shell/appform.h"
-#include "common/appglobals.h"
+#include "common/appstate.h"
 #include "common/connectguarded.h"
 #include "common/inifile.h"
 #include "common/settings.h"
@@ -29,9 +29,9 @@ void TAppForm::RememberText1Click()
 {
     const bool on = RememberText1->isChecked();
     applyRememberText(on);
-    if (SettingsIni)
-        SettingsIni->writeString(SettingsSection, settings::keys::RememberText,
-                                 on ? settings::OptionOn : settings::OptionOff);
+    if (m_appState.SettingsIni)
+        m_appState.SettingsIni->writeString(SettingsSection, settings::keys::RememberText,
+                                            on ? settings::OptionOn : settings::OptionOff);
 }
 
 // Takes effect at once, also for a search that is running: it goes on with an empty cache.

@@ -1,8 +1,10 @@
-// The main window's update check: the timer that starts it and waits for its end, and the
+// The main window's update check: the timer that starts it, the end of its run, and the
 // "Update Notifications" item.
 #include "shell/appform.h"
 #include "common/connectguarded.h"
+#include "common/errorbox.h"
 #include "online/checker.h"
+#include "online/importantnotice.h"
 #include "online/newversion.h"
 #include "online/updatecheck.h"
 #include "online/updatestore.h"
@@ -21,21 +23,34 @@ void TAppForm::connectUpdateCheck()
     TimerChecker->start();
 }
 
+// One run per window: it reports its end through finished(), and the window's end cancels it.
 void TAppForm::TimerCheckerTimer()
 {
-    if (CheckerStarted == 0) {
-        CheckerStarted = 1;
-        TChecker::start();
-        return;
-    }
-    if (!CheckerFinished.load(std::memory_order_acquire))
-        return;
     TimerChecker->stop();
+    if (Checker)
+        return;
+    const QString title = m_catalogue.TranslateString(QStringLiteral("IMPORTANT"));
+    Checker = new TChecker(
+        online::programCheckHooks(m_appState.AppTitle, m_appState.AppVersion,
+                                  UpdateStore::defaultPath(m_appState.AppCompanyName, m_appState.AppProductName)),
+        [title](const QString &text, std::function<void()> closed) {
+            showImportantNotice(title, text, std::move(closed));
+        },
+        this);
+    connect(Checker, &TChecker::finished, this, [this](const online::UpdateCheckResult &result) {
+        runGuarded([this, &result] { checkerFinished(result); });
+    });
+    Checker->start();
+}
+
+void TAppForm::checkerFinished(const online::UpdateCheckResult &result)
+{
+    m_updateStore = result.UpdateStoreObject;
     UpdateNotifications1->setEnabled(true);
-    if (ShowUpdateValue == 0)
+    if (result.ShowUpdateValue == 0)
         UpdateNotifications1->setChecked(false);
-    if (NewVersionFound.load(std::memory_order_relaxed))
-        new TNewVer(this); // shows itself and closes itself
+    if (result.NewVersionFound)
+        new TNewVer(this, m_appState, m_catalogue, result); // shows itself and closes itself
 }
 
 void TAppForm::UpdateNotifications1Click()
@@ -43,6 +58,6 @@ void TAppForm::UpdateNotifications1Click()
     const bool on = !UpdateNotifications1->isChecked();
     UpdateNotifications1->setChecked(on);
     // The store is the one the check opened; the item is enabled only after the check finished.
-    if (UpdateStoreObject)
-        UpdateStoreObject->writeShowUpdate(on ? 1 : 0);
+    if (m_updateStore)
+        m_updateStore->writeShowUpdate(on ? 1 : 0);
 }

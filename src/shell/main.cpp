@@ -1,11 +1,7 @@
 // Orvendale: a fast document finder. Takes no command-line arguments.
 #include "shell/appform.h"
 #include "shell/application.h"
-#include "online/checker.h"
-#include "common/appglobals.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "common/appstate.h"
 
 int main(int argc, char *argv[])
 {
@@ -15,17 +11,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setApplicationDisplayName(QString());
     QApplication::setQuitOnLastWindowClosed(true);
-    int code = 0;
-    {
-        TAppForm form;
-        form.show();
-        code = app.exec();
-    }
-    // An update check still waiting on the network must not race the teardown of the program's
-    // globals; every setting is already on disk, so the process may end right here.
-    if (TChecker::anyRunning()) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    return code;
+    // The window's end cancels an update check still waiting on the network and waits for it, so
+    // the program ends in order; every setting is already on disk.
+    TAppForm form;
+    form.show();
+    return app.exec();
 }
