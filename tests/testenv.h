@@ -29,13 +29,17 @@ inline void isolateHome()
 
 } // namespace testenv
 
-// The tests of code without windows link no widgets and run under a QGuiApplication.
-#ifdef QT_WIDGETS_LIB
+// The application follows what the program links: windows run under a QApplication, and the tests
+// of code without windows, which link no window module, under a QCoreApplication.
+#if defined(QT_WIDGETS_LIB)
 #include <QApplication>
 using TestApplication = QApplication;
-#else
+#elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
 #endif
 
 // QTEST_MAIN with the isolated home: use instead of QTEST_MAIN in every test program.

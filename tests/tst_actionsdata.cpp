@@ -1,5 +1,6 @@
 // The data the file actions produce without a window: the file-drop block and its companion
-// formats, the name texts, CSV quoting and the exported bytes.
+// formats, the name texts, CSV quoting and the exported bytes. Placing them on the clipboard:
+// tst_desktophandoff.
 #include "testenv.h"
 #include "bytefixtures.h"
 
@@ -7,11 +8,8 @@
 #include "actions/listexport.h"
 #include "actions/nametexts.h"
 
-#include <QGuiApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,7 +54,7 @@ private slots:
     void fileDropBlockForOneFile();
     void fileDropBlockForThreeFiles();
     void fileDropTableGrowsBeyondItsSlots();
-    void fileDropOnTheClipboard();
+    void fileDropClipboardFormats();
     void emptySlotEndsTheUrlLists();
     void urlListNamesTheSameFile_data();
     void urlListNamesTheSameFile();
@@ -113,20 +111,17 @@ void TestActionsData::fileDropTableGrowsBeyondItsSlots()
     QCOMPARE(makeUriList(table).count("\r\n"), 1001);
 }
 
-void TestActionsData::fileDropOnTheClipboard()
+// What a copy of the files places: the block first, then the URL lists made from the same entries.
+void TestActionsData::fileDropClipboardFormats()
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("previous text"));
     const FileDropTable table = makeFileDropTable({QStringLiteral("/a.txt"), QStringLiteral("/my docs/b#1.pdf")});
-    CopyFileDropToClipboard(table);
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    QVERIFY(data);
-    QStringList formats = data->formats();
-    formats.sort();
-    QCOMPARE(formats, (QStringList{kFileDropMime, kUriListMime, kGnomeCopiedFilesMime}));
-    QCOMPARE(data->data(kFileDropMime), makeFileDropBlock(MakeFileDropList(table)));
-    QCOMPARE(data->data(kUriListMime), QByteArray("file:///a.txt\r\nfile:///my%20docs/b%231.pdf\r\n"));
-    QCOMPARE(data->data(kGnomeCopiedFilesMime), QByteArray("copy\nfile:///a.txt\nfile:///my%20docs/b%231.pdf"));
-    QVERIFY(!data->hasFormat(QStringLiteral("text/plain"))); // the previous text is gone
+    const ClipboardFormats expected{
+        {kFileDropMime, makeFileDropBlock(MakeFileDropList(table))},
+        {kUriListMime, QByteArray("file:///a.txt\r\nfile:///my%20docs/b%231.pdf\r\n")},
+        {kGnomeCopiedFilesMime, QByteArray("copy\nfile:///a.txt\nfile:///my%20docs/b%231.pdf")}};
+    QCOMPARE(fileDropFormats(table), expected);
+    const QList<QByteArray> bytes{"/a.txt", "/my docs/b#1.pdf"};
+    QCOMPARE(fileDropFormats(table, bytes), expected);
 }
 
 void TestActionsData::emptySlotEndsTheUrlLists()
@@ -184,8 +179,6 @@ void TestActionsData::nameTexts()
         parts.append(fileNamePart(caption));
     QCOMPARE(joinCrLfLines(parts), names);
     QCOMPARE(joinCrLfLines(captions), withPaths);
-    copyTextToClipboard(joinCrLfLines(parts));
-    QCOMPARE(QGuiApplication::clipboard()->text(), names);
 }
 
 void TestActionsData::csvQuote_data()

@@ -5,7 +5,7 @@
 #include "localization/languagecodes.h"
 #include "platform/localeids.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

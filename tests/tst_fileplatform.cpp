@@ -1,51 +1,24 @@
 // The platform steps of the file actions on real files: rename without replacing, delete of one
-// file only, the trash (where the file and its .trashinfo land) and showing a file in the file
-// manager over a private session bus.
+// file only, the trash (where the file and its .trashinfo land) and the folder of a path. Showing a
+// file in the file manager: tst_desktophandoff.
 #include "testenv.h"
 #include "testfiles.h"
 
+#include "platform/desktoppaths.h"
 #include "platform/fileops.h"
-#include "platform/reveal.h"
 #include "platform/trash.h"
 #include "platform/userfolders.h"
 
-#include <QGuiApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QUrl>
-
-// Stands in for the desktop's default application.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void openUrl(const QUrl &url) { urls.append(url); }
-};
-
-// A file manager on the private bus.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList &uris, const QString &) { shown += uris; }
-};
 
 class TestFilePlatform : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void existence();
     void startFolder_data();
     void startFolder();
@@ -55,44 +28,12 @@ private slots:
     void trashLandsInHomeTrash();
     void trashKeepsBothOfTwoEqualNames();
     void trashRefusesFoldersAndBareNames();
-    void revealThroughFileManager();
-    void revealFallsBackToFolder();
+    void containingFolder_data();
+    void containingFolder();
 
 private:
     QTemporaryDir m_dir;
-    UrlRecorder m_recorder;
-    QProcess m_bus;
 };
-
-void TestFilePlatform::initTestCase()
-{
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "openUrl");
-    // A private bus with no service files: the test never talks to a desktop's real bus and never
-    // starts a real file manager.
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-    writeFile(config, "<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(m_dir.path())
-                          + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                            "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
-    m_bus.setProcessChannelMode(QProcess::SeparateChannels);
-    m_bus.setStandardErrorFile(QProcess::nullDevice());
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
-    if (m_bus.waitForStarted() && m_bus.waitForReadyRead(5000)) {
-        const QByteArray address = m_bus.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    } else {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvendale-test-bus");
-    }
-}
-
-void TestFilePlatform::cleanupTestCase()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.terminate();
-        m_bus.waitForFinished(3000);
-    }
-}
 
 void TestFilePlatform::existence()
 {
@@ -267,30 +208,22 @@ void TestFilePlatform::trashRefusesFoldersAndBareNames()
     QVERIFY(!platform::moveToTrash(m_dir.filePath(QStringLiteral("never there.txt"))));
 }
 
-void TestFilePlatform::revealThroughFileManager()
+void TestFilePlatform::containingFolder_data()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        QSKIP("dbus-daemon is not available");
-    FakeFileManager manager;
-    QVERIFY(
-        bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    m_recorder.urls.clear();
-    platform::showInFileManager(QStringLiteral("/some folder/a b.txt"));
-    QTRY_COMPARE(manager.shown, QStringList{QStringLiteral("file:///some%20folder/a%20b.txt")});
-    QTest::qWait(50);
-    QVERIFY(m_recorder.urls.isEmpty());
-    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("in the root folder") << "/a.txt"
+                                        << "/";
+    QTest::newRow("deeper") << "/some folder/a b.txt"
+                            << "/some folder";
+    QTest::newRow("bare name") << "a.txt" << QString();
 }
 
-void TestFilePlatform::revealFallsBackToFolder()
+void TestFilePlatform::containingFolder()
 {
-    m_recorder.urls.clear();
-    platform::showInFileManager(QStringLiteral("/some folder/a b.txt"));
-    QTRY_COMPARE(m_recorder.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/some folder"))});
-    QCOMPARE(platform::containingFolder(QStringLiteral("/a.txt")), QStringLiteral("/"));
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QCOMPARE(platform::containingFolder(path), folder);
 }
 
 ORVENDALE_TEST_MAIN(TestFilePlatform)

@@ -152,10 +152,11 @@ private slots:
         QCOMPARE(cells[1].x, 8);
         QCOMPARE(cells[1].y, 36);
         QCOMPARE(cells[1].character, QLatin1Char('a'));
-        QCOMPARE(cells[1].colour, qRgb(84 * 150 / 255, 84, 84 * 100 / 255)); // 252 / 3
+        // 0xAARRGGBB, opaque: the level 252 / 3 tinted green.
+        QCOMPARE(cells[1].colour, 0xff000000u | (84 * 150 / 255) << 16 | 84 << 8 | (84 * 100 / 255));
         QCOMPARE(cells[2].kind, MatrixCell::Bright);
         QCOMPARE(cells[2].y, 48);
-        QCOMPARE(cells[2].colour, qRgb(148, 252, 98));
+        QCOMPARE(cells[2].colour, 0xff000000u | 148 << 16 | 252 << 8 | 98);
         // Drop 1 at row 0: no dimmed cell.
         QCOMPARE(cells.size(), size_t(5));
         QCOMPARE(cells[3].kind, MatrixCell::Erase);

@@ -4,7 +4,7 @@
 
 #include "requestcheck.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QtTest>
 
 namespace {

@@ -6,7 +6,7 @@
 #include "common/settings.h"
 #include "common/versioninfo.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

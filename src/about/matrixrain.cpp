@@ -80,9 +80,19 @@ std::vector<MatrixCell> MatrixRain::UpdateMatrix()
     return cells;
 }
 
-QRgb MatrixRain::levelColour(int level)
+namespace {
+
+// An opaque colour from red, green and blue 0..255.
+constexpr MatrixColour opaqueColour(int red, int green, int blue)
 {
-    return qRgb(level * 150 / 255, level, level * 100 / 255);
+    return 0xffu << 24 | (unsigned(red) & 0xffu) << 16 | (unsigned(green) & 0xffu) << 8 | (unsigned(blue) & 0xffu);
+}
+
+} // namespace
+
+MatrixColour MatrixRain::levelColour(int level)
+{
+    return opaqueColour(level * 150 / 255, level, level * 100 / 255);
 }
 
 void MatrixRain::DrawDrop(const TDrop &drop, QChar c, std::vector<MatrixCell> &cells) const
@@ -92,7 +102,7 @@ void MatrixRain::DrawDrop(const TDrop &drop, QChar c, std::vector<MatrixCell> &c
     int t = drop.row - TailDistance;
     while (t < 0)
         t += m_matrixHeight + 1;
-    cells.push_back({MatrixCell::Erase, x, t * m_charHeight, QChar(), qRgb(0, 0, 0)});
+    cells.push_back({MatrixCell::Erase, x, t * m_charHeight, QChar(), opaqueColour(0, 0, 0)});
     const int bright = drop.brightness * 255 / 100;
     const int dim = bright / 3;
     if (drop.row > 0)

@@ -1,9 +1,13 @@
 #pragma once
 #include <QChar>
-#include <QRgb>
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 #include <vector>
+
+// A colour as the window's pixel values hold it: 0xAARRGGBB (Qt's QRgb), so the window paints it as
+// it is.
+using MatrixColour = quint32;
 
 // One falling column head of the About box's animation.
 struct TDrop {
@@ -19,8 +23,8 @@ struct MatrixCell {
     Kind kind = Erase;
     int x = 0;
     int y = 0;
-    QChar character; // empty for Erase
-    QRgb colour = 0; // black for Erase
+    QChar character;         // empty for Erase
+    MatrixColour colour = 0; // black for Erase
 };
 
 // The falling-character animation of the About box without any window: the grid, the drop table and
@@ -45,7 +49,7 @@ public:
     std::vector<MatrixCell> UpdateMatrix();
 
     // The green-tinted colour of a brightness level 0..255.
-    static QRgb levelColour(int level);
+    static MatrixColour levelColour(int level);
 
     bool started() const { return m_started; }
     int matrixWidth() const { return m_matrixWidth; }

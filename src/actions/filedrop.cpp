@@ -1,19 +1,10 @@
 #include "actions/filedrop.h"
-#include "platform/shellopen.h"
+#include "platform/desktoppaths.h"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QtEndian>
 
-#include <cstring>
-#include <new>
-#include <stdexcept>
-
 namespace {
-
-const char kClipboardFailure[] = "Could not complete clipboard operation.";
 
 // The filled slots as a reader of the block sees them: up to the first empty entry.
 QStringList readableEntries(const FileDropTable &table)
@@ -112,30 +103,10 @@ QByteArray makeGnomeCopiedFiles(const FileDropTable &table, const QList<QByteArr
     return gnomeCopiedFilesOf(fileUrls(table, pathBytes));
 }
 
-void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype size,
-                           const QList<std::pair<QString, QByteArray>> &companions)
+ClipboardFormats fileDropFormats(const FileDropTable &table, const QList<QByteArray> &pathBytes)
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard || size < 0)
-        throw std::runtime_error(kClipboardFailure);
-    QMimeData *data = nullptr;
-    try {
-        data = new QMimeData;
-        data->setData(format, QByteArray(buffer, size));
-        for (const auto &[name, bytes] : companions)
-            data->setData(name, bytes);
-    } catch (const std::bad_alloc &) {
-        delete data;
-        // The clipboard has not been touched: it keeps its previous content.
-        throw std::runtime_error(kClipboardFailure);
-    }
-    clipboard->setMimeData(data); // the clipboard owns the data from here on
-}
-
-void CopyFileDropToClipboard(const FileDropTable &table, const QList<QByteArray> &pathBytes)
-{
-    const QByteArray block = makeFileDropBlock(MakeFileDropList(table));
     const QList<QByteArray> urls = fileUrls(table, pathBytes);
-    CopyBufferToClipboard(kFileDropMime, block.constData(), block.size(),
-                          {{kUriListMime, uriListOf(urls)}, {kGnomeCopiedFilesMime, gnomeCopiedFilesOf(urls)}});
+    return {{kFileDropMime, makeFileDropBlock(MakeFileDropList(table))},
+            {kUriListMime, uriListOf(urls)},
+            {kGnomeCopiedFilesMime, gnomeCopiedFilesOf(urls)}};
 }

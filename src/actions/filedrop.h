@@ -36,11 +36,8 @@ QByteArray makeFileDropBlock(const QString &fileList);
 QByteArray makeUriList(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
 QByteArray makeGnomeCopiedFiles(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
 
-// Places an exact copy of the buffer on the clipboard under `format`, together with `companions`
-// (the same content in other formats); the clipboard then holds these and nothing else.
-// Fails with "Could not complete clipboard operation." when the copy cannot be made.
-void CopyBufferToClipboard(const QString &format, const char *buffer, qsizetype size,
-                           const QList<std::pair<QString, QByteArray>> &companions = {});
-
-// Builds the file list and the block for the table and places it, with the URL list formats.
-void CopyFileDropToClipboard(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});
+// Everything a copy of the files places on the clipboard, each under its format's name: the block
+// (kFileDropMime) first, then text/uri-list and x-special/gnome-copied-files, the URLs made once for
+// both. Placing them is the window's part (actions/clipboard.h).
+using ClipboardFormats = QList<std::pair<QString, QByteArray>>;
+ClipboardFormats fileDropFormats(const FileDropTable &table, const QList<QByteArray> &pathBytes = {});

@@ -1,9 +1,5 @@
 #include "actions/nametexts.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-
 QString fileNamePart(const QString &text)
 {
     return text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
@@ -22,11 +18,4 @@ QString joinCrLfLines(const QStringList &lines)
         text.append(crLf);
     }
     return text;
-}
-
-void copyTextToClipboard(const QString &text)
-{
-    auto *data = new QMimeData;
-    data->setText(text);
-    QGuiApplication::clipboard()->setMimeData(data);
 }

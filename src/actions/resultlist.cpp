@@ -1,5 +1,6 @@
 #include "actions/resultlist.h"
 #include "actions/appendingtableview.h"
+#include "actions/clipboard.h"
 #include "actions/columnfill.h"
 #include "actions/filedrop.h"
 #include "actions/listexport.h"
@@ -21,6 +22,7 @@
 #include "platform/shellopen.h"
 #include "platform/trash.h"
 #include "search/categories.h"
+#include "search/filetypeicons.h"
 #include "search/filterdescription.h"
 #include "search/resultmodel.h"
 
@@ -262,6 +264,7 @@ ResultList::ResultList(QWidget *window, const AppState &state, QWidget *parent)
     setObjectName(QStringLiteral("ResultList"));
     m_model->setObjectName(QStringLiteral("ListModel"));
     m_model->setThousandsSeparator(&state.ThousandsSeparator);
+    m_model->setIconPictures([](int iconIndex) { return QVariant(filetypeicons::icon(iconIndex)); });
     initPictures(); // the icons below come from the program's resources
     buildList(parent);
     setupColumns();

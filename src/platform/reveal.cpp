@@ -1,4 +1,5 @@
 #include "platform/reveal.h"
+#include "platform/desktoppaths.h"
 #include "platform/shellopen.h"
 
 #include <QCoreApplication>
@@ -24,14 +25,6 @@ void openFolderOf(const QByteArray &path)
 }
 
 } // namespace
-
-QString containingFolder(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 void showInFileManager(const QString &path)
 {

@@ -12,7 +12,4 @@ void showInFileManager(const QString &path);
 // The same for a path as the file system's bytes.
 void showInFileManager(const QByteArray &path);
 
-// The folder part of a full path ("/" for a file in the root folder).
-QString containingFolder(const QString &path);
-
 } // namespace platform

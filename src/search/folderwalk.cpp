@@ -1,5 +1,5 @@
 #include "search/folderwalk.h"
-#include "search/filetypeicons.h"
+#include "search/filetypeindex.h"
 #include "search/filestatus.h"
 #include "search/folderlisting.h"
 #include "search/rowtexts.h"

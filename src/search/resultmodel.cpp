@@ -1,7 +1,6 @@
 #include "search/resultmodel.h"
 #include "common/queuedcall.h"
 #include "search/categories.h"
-#include "search/filetypeicons.h"
 #include "search/ordering.h"
 #include "search/rowsort.h"
 #include "search/rowtexts.h"
@@ -65,8 +64,8 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == ColumnFilename)
-            return filetypeicons::icon(r.icon);
+        if (index.column() == ColumnFilename && m_iconPictures)
+            return m_iconPictures(r.icon);
         break;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(

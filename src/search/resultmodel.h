@@ -16,8 +16,10 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ResultModel : public QAbstractTableModel {
@@ -83,6 +85,12 @@ public:
     // The file's full path, for views and delegates.
     static constexpr int PathRole = Qt::UserRole;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The picture shown beside a file name (Qt::DecorationRole) for the row's icon index
+    // (search/filetypeindex.h). The model itself needs no window: the list that shows it gives the
+    // pictures; without them a row has none.
+    using IconPictures = std::function<QVariant(int iconIndex)>;
+    void setIconPictures(IconPictures pictures) { m_iconPictures = std::move(pictures); }
 
     // Sorting. The sorting mode is off until the first column click and then stays on: the list is
     // kept ordered by SortedColumn and Descending, and rows added later go to their sorted place.
@@ -156,6 +164,7 @@ private:
     bool m_withFindings = false;
     uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;
+    IconPictures m_iconPictures;
     std::unique_ptr<PendingSort> m_pendingSort;
     QString m_headers[AllColumnCount];
     int m_sortedColumn = ColumnFilename;
