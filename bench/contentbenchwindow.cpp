@@ -3,6 +3,7 @@
 #include "contentcorpus.h"
 #include "stallwatch.h"
 #include "testenv.h"
+#include "windowrun.h"
 
 #include "localization/catalogue.h"
 #include "search/categories.h"
@@ -13,12 +14,10 @@
 #include "shell/appform.h"
 #include "shell/application.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,7 +33,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -50,19 +48,9 @@ constexpr int kWord = 1, kPdf = 4, kAllFiles = 6;
 const char kContentEdit[] = "ContentEdit";
 const char kReaderName[] = "orvendale-extract";
 
-QToolButton *categoryButton(TAppForm &form, int category)
-{
-    return form.findChild<QToolButton *>(QStringLiteral("Button%1").arg(category));
-}
-
 QLineEdit *contentEdit(TAppForm &form)
 {
     return form.findChild<QLineEdit *>(QLatin1String(kContentEdit));
-}
-
-QString statusPrefix(const char *text)
-{
-    return TranslateString(QString::fromLatin1(text)).section(QStringLiteral("%s"), 0, 0);
 }
 
 // The search is over as the user sees it: walk and reading ended, controls back, the busy label
@@ -224,40 +212,6 @@ private:
     bool m_running = false;
     std::map<QByteArray, Seen> m_seen;
 };
-
-void quietPlatformNotes()
-{
-    static const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (!message.contains(QLatin1String("does not support propagateSizeHints")))
-                previous(type, context, message);
-        });
-}
-
-void runUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    const auto check = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                        &loop, [&] {
-                                            if (done())
-                                                loop.quit();
-                                        });
-    if (!done())
-        loop.exec();
-    QObject::disconnect(check);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-void print(const QByteArray &key, double value)
-{
-    std::printf("%s %.6f\n", key.constData(), value);
-}
-
-void settle()
-{
-    QTest::qWait(300);
-}
 
 // ---- checking the answer ----
 

@@ -103,6 +103,31 @@ QList<Part *> pointers(QList<Part> &parts)
     return list;
 }
 
+// The text of a presentation with the role's words planted in it (w.places; w.units counts the
+// slides): every slide, a title and 3 to 7 points, followed by its speaker notes, which about half of
+// the slides have (parts[2 s] is slide s + 1, parts[2 s + 1] its notes). Usually 4 to 20 slides, now
+// and then up to 60.
+QList<Part> slidesWithNotes(Role role, TextSource &text, Written &w)
+{
+    const int slides = text.chance(0.1) ? text.between(25, 60) : text.between(4, 20);
+    QList<Part> parts;
+    for (int s = 0; s < slides; ++s) {
+        Part slide{QStringLiteral("slide %1").arg(s + 1), {text.single(text.title(2, 7))}, 0, s == 2 ? 12 : 3};
+        for (int i = text.between(3, 7); i > 0; --i)
+            slide.paragraphs << (text.chance(0.7) ? text.single(text.sentence(4, 14)) : text.paragraph(true, 1, 2));
+        parts << slide;
+        Part notes{QStringLiteral("slide %1 notes").arg(s + 1), {}, 0, 4};
+        if (text.chance(0.5)) {
+            for (int i = text.between(1, 3); i > 0; --i)
+                notes.paragraphs << text.paragraph(true, 1, 4);
+        }
+        parts << notes;
+    }
+    w.places = plant(role, pointers(parts), text);
+    w.units = slides;
+    return parts;
+}
+
 // A table part: a heading row of titles, then rows of words and numbers.
 Part tablePart(const QString &label, int columns, int rows, TextSource &text, double numbers = 0.5)
 {
@@ -625,23 +650,9 @@ QString theme()
 
 Written writePptx(const QString &path, Role role, TextSource &text)
 {
-    const int slides = text.chance(0.1) ? text.between(25, 60) : text.between(4, 20);
-    QList<Part> parts;
-    for (int s = 0; s < slides; ++s) {
-        Part slide{QStringLiteral("slide %1").arg(s + 1), {text.single(text.title(2, 7))}, 0, s == 2 ? 12 : 3};
-        for (int i = text.between(3, 7); i > 0; --i)
-            slide.paragraphs << (text.chance(0.7) ? text.single(text.sentence(4, 14)) : text.paragraph(true, 1, 2));
-        parts << slide;
-        Part notes{QStringLiteral("slide %1 notes").arg(s + 1), {}, 0, 4};
-        if (text.chance(0.5)) {
-            for (int i = text.between(1, 3); i > 0; --i)
-                notes.paragraphs << text.paragraph(true, 1, 4);
-        }
-        parts << notes;
-    }
     Written w;
-    w.places = plant(role, pointers(parts), text);
-    w.units = slides;
+    const QList<Part> parts = slidesWithNotes(role, text, w);
+    const int slides = w.units;
 
     ZipWriter zip;
     const QString pml = kTypeBase + QStringLiteral("presentationml.");
@@ -939,23 +950,9 @@ Written writeOds(const QString &path, Role role, TextSource &text)
 
 Written writeOdp(const QString &path, Role role, TextSource &text)
 {
-    const int slides = text.chance(0.1) ? text.between(25, 60) : text.between(4, 20);
-    QList<Part> parts;
-    for (int s = 0; s < slides; ++s) {
-        Part slide{QStringLiteral("slide %1").arg(s + 1), {text.single(text.title(2, 7))}, 0, s == 2 ? 12 : 3};
-        for (int i = text.between(3, 7); i > 0; --i)
-            slide.paragraphs << (text.chance(0.7) ? text.single(text.sentence(4, 14)) : text.paragraph(true, 1, 2));
-        parts << slide;
-        Part notes{QStringLiteral("slide %1 notes").arg(s + 1), {}, 0, 4};
-        if (text.chance(0.5)) {
-            for (int i = text.between(1, 3); i > 0; --i)
-                notes.paragraphs << text.paragraph(true, 1, 4);
-        }
-        parts << notes;
-    }
     Written w;
-    w.places = plant(role, pointers(parts), text);
-    w.units = slides;
+    const QList<Part> parts = slidesWithNotes(role, text, w);
+    const int slides = w.units;
     QString content = kXmlHead
                       + QStringLiteral(
                             "<office:document-content %1><office:automatic-styles>%2</office:automatic-styles>"

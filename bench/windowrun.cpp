@@ -36,26 +36,61 @@
 
 namespace bench {
 
-namespace {
-
-// ---- what the benchmark reads from and does to the window: kept here, in one place ----
-
-constexpr int kAllFiles = 6, kPdf = 4;
+// ---- shared by the window benchmarks (windowrun.h) ----
 
 QToolButton *categoryButton(TAppForm &form, int category)
 {
     return form.findChild<QToolButton *>(QStringLiteral("Button%1").arg(category));
 }
 
-qint64 rowsListed(TAppForm &form)
-{
-    return form.resultList()->model()->rowCount();
-}
-
-// The part of a status text before its number, in the window's language.
 QString statusPrefix(const char *text)
 {
     return TranslateString(QString::fromLatin1(text)).section(QStringLiteral("%s"), 0, 0);
+}
+
+void quietPlatformNotes()
+{
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+                previous(type, context, message);
+        });
+}
+
+void runUntil(const std::function<bool()> &done)
+{
+    QEventLoop loop;
+    const auto check = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                        &loop, [&] {
+                                            if (done())
+                                                loop.quit();
+                                        });
+    if (!done())
+        loop.exec();
+    QObject::disconnect(check);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void print(const QByteArray &key, double value)
+{
+    std::printf("%s %.6f\n", key.constData(), value);
+}
+
+void settle()
+{
+    QTest::qWait(300);
+}
+
+namespace {
+
+// ---- what the benchmark reads from and does to the window: kept here, in one place ----
+
+constexpr int kAllFiles = 6, kPdf = 4;
+
+qint64 rowsListed(TAppForm &form)
+{
+    return form.resultList()->model()->rowCount();
 }
 
 // The search is over as the user sees it: walk ended, controls back, the final text shown.
@@ -80,38 +115,6 @@ void clickColumnHeader(TAppForm &form, int column)
 
 // ---- measuring ----
 
-// Drops the offscreen platform's note that it has no window manager to tell size hints to.
-void quietPlatformNotes()
-{
-    static const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (!message.contains(QLatin1String("does not support propagateSizeHints")))
-                previous(type, context, message);
-        });
-}
-
-// Runs the event loop until `done` holds at a moment the loop has caught up with its events, then
-// lets it take in what is already waiting (the repaint of the last texts belongs to the search).
-void runUntil(const std::function<bool()> &done)
-{
-    QEventLoop loop;
-    const auto check = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                        &loop, [&] {
-                                            if (done())
-                                                loop.quit();
-                                        });
-    if (!done())
-        loop.exec();
-    QObject::disconnect(check);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-void print(const QByteArray &key, double value)
-{
-    std::printf("%s %.6f\n", key.constData(), value);
-}
-
 struct Phase {
     QElapsedTimer clock;
     double cpuStart = 0, busyStart = 0;
@@ -131,11 +134,6 @@ struct Phase {
         print(p + "_others", std::max(0.0, machineBusySeconds() - busyStart - cpu) / seconds);
     }
 };
-
-void settle()
-{
-    QTest::qWait(300);
-}
 
 // ---- the runs ----
 
