@@ -2,6 +2,8 @@
 // What the tests' small servers share: a server of their own on 127.0.0.1 (a free port), run on a
 // thread of its own so that a test may post to it from the test's own thread, and the reading of one
 // request (its head and a body of Content-Length bytes) from what a connection has sent so far.
+#include "common/queuedcall.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -21,13 +23,10 @@ protected:
         m_server = &server;
         m_thread.start();
         server.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &server,
-            [this, &server, ready] {
-                server.listen(QHostAddress::LocalHost, 0);
-                connect(&server, ready, &server, [this] { acceptAll(); });
-            },
-            Qt::BlockingQueuedConnection);
+        onServerThread([this, &server, ready] {
+            server.listen(QHostAddress::LocalHost, 0);
+            connect(&server, ready, &server, [this] { acceptAll(); });
+        });
     }
 
     // Closes the server on its thread and ends the thread.
@@ -35,8 +34,7 @@ protected:
     {
         if (!m_thread.isRunning())
             return;
-        QMetaObject::invokeMethod(
-            m_server, [this] { m_server->close(); }, Qt::BlockingQueuedConnection);
+        onServerThread([this] { m_server->close(); });
         m_thread.quit();
         m_thread.wait();
     }
@@ -80,6 +78,14 @@ public:
     bool isListening() const { return m_server && m_server->isListening(); }
 
 private:
+    // Runs `call` on the server's thread and waits for it (announced to ThreadSanitizer, which cannot
+    // see Qt's own lock: see queuedcall.h).
+    template <typename Call> void onServerThread(Call call)
+    {
+        QMetaObject::invokeMethod(m_server, queuedcall::HandedOver<Call>(std::move(call)),
+                                  Qt::BlockingQueuedConnection);
+    }
+
     void acceptAll()
     {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {

@@ -1,4 +1,5 @@
 #include "online/checker.h"
+#include "common/queuedcall.h"
 #include "localization/catalogue.h"
 #include "online/identity.h"
 #include "online/onlineconfig.h"
@@ -20,8 +21,10 @@ TChecker::TChecker(online::UpdateCheckHooks hooks, NoticeOpener openNotice, QObj
 TChecker::~TChecker()
 {
     cancel();
-    if (m_worker)
+    if (m_worker) {
         m_worker->wait();
+        m_workerDone.load(std::memory_order_acquire); // all the worker did comes before what follows
+    }
     // A result the worker posted and this object never took is dropped with the object's events.
 }
 
@@ -32,8 +35,8 @@ void TChecker::start()
     m_started = true;
     m_worker.reset(QThread::create([this] {
         online::UpdateCheckResult result = online::runUpdateCheck(m_hooks, m_cancelled);
-        QMetaObject::invokeMethod(
-            this, [this, result = std::move(result)] { runFinished(result); }, Qt::QueuedConnection);
+        postCall(this, [this, result = std::move(result)] { runFinished(result); });
+        m_workerDone.store(true, std::memory_order_release);
     }));
     m_worker->setObjectName(QStringLiteral("UpdateCheck"));
     m_worker->start();
@@ -51,15 +54,14 @@ void TChecker::waitForNotice(const QString &text, const std::atomic<bool> &cance
 {
     if (cancelled.load(std::memory_order_acquire))
         return;
-    QMetaObject::invokeMethod(
-        this, [this, text, done = m_noticeDone] { m_openNotice(text, [done] { done->release(); }); },
-        Qt::QueuedConnection);
+    postCall(this, [this, text, done = m_noticeDone] { m_openNotice(text, [done] { done->release(); }); });
     m_noticeDone->acquire();
 }
 
 void TChecker::runFinished(const online::UpdateCheckResult &result)
 {
     m_worker->wait(); // the worker has nothing left to do but return
+    m_workerDone.load(std::memory_order_acquire);
     m_result = result;
     m_finished = true;
     emit finished(m_result);

@@ -49,6 +49,9 @@ private:
     online::UpdateCheckHooks m_hooks;
     NoticeOpener m_openNotice;
     std::atomic<bool> m_cancelled{false};
+    // Set by the worker as its last step: read after its end, it orders all the worker did before
+    // what the object's thread does next (a build with ThreadSanitizer cannot see QThread::wait).
+    std::atomic<bool> m_workerDone{false};
     // Released when the notice is closed and when the run is cancelled; outlives the object for a
     // notice closed later.
     const std::shared_ptr<QSemaphore> m_noticeDone = std::make_shared<QSemaphore>(0);
