@@ -187,17 +187,24 @@ void TestSlowWalk::stopLeavesWaitingQueriesBehind()
     const auto run = std::make_shared<SearchRun>();
     const std::unique_ptr<TFileSearcher, LeaveRunningSearcher> searcher(
         new TFileSearcher(run, dir.path(), QStringLiteral("pdf"), SearchOptions(), SlowShare::noteWalkThread));
-    QSignalSpy stopped(searcher.get(), &TFileSearcher::stopNoticed);
-    QSignalSpy ended(searcher.get(), &TFileSearcher::walkFinished);
+    // The walk's signals come from its own thread: they are counted here, on this one, as the
+    // window takes them (a spy would be written by the walk's thread while this one reads it).
+    QObject here;
+    int stopped = 0;
+    bool ended = false;
+    connect(
+        searcher.get(), &TFileSearcher::stopNoticed, &here, [&stopped] { ++stopped; }, Qt::QueuedConnection);
+    connect(
+        searcher.get(), &TFileSearcher::walkFinished, &here, [&ended] { ended = true; }, Qt::QueuedConnection);
     searcher->start();
     QTRY_VERIFY_WITH_TIMEOUT(SlowShare::helpersInFlight() >= 16, 20000);
     SlowShare::answering = false;
     run->requestStop();
     SlowShare::answeringWalk = true;
-    QVERIFY(ended.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 20000);
     QVERIFY(searcher->wait(20000));
     QVERIFY(SlowShare::helpersInFlight() >= 16); // none of them was waited for
-    QVERIFY(!stopped.isEmpty());
+    QVERIFY(stopped > 0);
     // The rows handed over are a beginning of the walk, in order: no row comes after a missing one.
     QList<ResultRow> rows;
     for (RowBatch &batch : run->takeBatches())
