@@ -1,6 +1,7 @@
 // The service's request logic on an arbitrary form body: form decoding (parseForm) and the answer
 // to the update check and to feedback (handleRequest), with storage that accepts every row. The
 // first byte picks the path; the rest is the body.
+#include "contentcore/utf8.h"
 #include "form.h"
 #include "fuzzsupport.h"
 #include "requests.h"
