@@ -192,7 +192,8 @@ size_t writeRefused(char (&out)[64], uint32_t call, const char *name)
         out[1 + i] = char((call >> (8 * i)) & 0xFF);
     for (int i = 0; i < 4; ++i)
         out[5 + i] = char((length >> (8 * i)) & 0xFF);
-    std::memcpy(out + 9, name, length);
+    if (length > 0) // a call without a name passes no name at all, which memcpy may not take
+        std::memcpy(out + 9, name, length);
     return 9 + length;
 }
 
