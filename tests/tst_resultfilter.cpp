@@ -4,6 +4,7 @@
 #include "search/resultmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QTest>
 
@@ -27,6 +28,8 @@ private slots:
     void sortWithFilterThenClear();
     void sortKeepsSelectionOfShownRows();
     void compactionKeepsTheFilter();
+    void countsUnderTheFilter_data();
+    void countsUnderTheFilter();
 };
 
 namespace {
@@ -37,6 +40,16 @@ QList<ResultRow> rowsOf(const QStringList &captions)
     for (const QString &caption : captions)
         rows << textRow(caption);
     return rows;
+}
+
+// Each shown row as "caption hits", the hits as the "Hits" cell shows them.
+QStringList rowsWithHits(const ResultModel &model)
+{
+    QStringList list;
+    for (int i = 0; i < model.rowCount(); ++i)
+        list << model.caption(i) + QLatin1Char(' ')
+                    + model.data(model.index(i, ColumnHits), Qt::DisplayRole).toString();
+    return list;
 }
 
 } // namespace
@@ -269,6 +282,63 @@ void TestResultFilter::compactionKeepsTheFilter()
     model.setNameFilter(QString());
     QCOMPARE(model.totalRowCount(), 10000 - int(gone.size()));
     QCOMPARE(model.rowCount(), model.totalRowCount());
+}
+
+void TestResultFilter::countsUnderTheFilter_data()
+{
+    QTest::addColumn<bool>("byHits");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("whole"); // once the text is cleared
+    QTest::newRow("walk order") << false << false << QStringList{"plan-a.pdf 3", "plan-b.pdf …", "plan-c.pdf 1"}
+                                << QStringList{"plan-a.pdf 3", "plan-b.pdf 5", "plan-c.pdf 1"}
+                                << QStringList{"plan-a.pdf 3", "plan-b.pdf 5", "memo.pdf 0", "plan-c.pdf 1"};
+    QTest::newRow("by hits downward") << true << true << QStringList{"plan-a.pdf 3", "plan-c.pdf 1", "plan-b.pdf …"}
+                                      << QStringList{"plan-b.pdf 5", "plan-a.pdf 3", "plan-c.pdf 1"}
+                                      << QStringList{"plan-b.pdf 5", "plan-a.pdf 3", "plan-c.pdf 1", "memo.pdf 0"};
+    QTest::newRow("by hits upward") << true << false << QStringList{"plan-c.pdf 1", "plan-a.pdf 3", "plan-b.pdf …"}
+                                    << QStringList{"plan-c.pdf 1", "plan-a.pdf 3", "plan-b.pdf 5"}
+                                    << QStringList{"memo.pdf 0", "plan-c.pdf 1", "plan-a.pdf 3", "plan-b.pdf 5"};
+}
+
+// Counts that follow their rows under a name filter: a shown row's cell changes (and in a list
+// sorted by hits the row moves among the shown ones, the current row with it); a row the filter
+// hides takes its count and its place in silence, and shows both once the text is cleared.
+void TestResultFilter::countsUnderTheFilter()
+{
+    QFETCH(bool, byHits);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, whole);
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.clear(true);
+    if (byHits)
+        model.sortBy(ColumnHits, descending);
+    model.setNameFilter(QStringLiteral("plan"));
+    QList<ResultRow> rows = rowsOf({"plan-a.pdf", "plan-b.pdf", "memo.pdf", "plan-c.pdf"});
+    QList<RowFinding> findings{{QStringLiteral("page 1"), 3},
+                               {QStringLiteral("page 2"), RowFinding::HitsPending, 1},
+                               {QStringLiteral("page 3"), RowFinding::HitsPending, 2},
+                               {QStringLiteral("page 4"), 1}};
+    model.appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())),
+                     std::span<RowFinding>(findings.data(), std::size_t(findings.size())));
+    QCOMPARE(rowsWithHits(model), before);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(int(before.indexOf(QStringLiteral("plan-b.pdf …"))), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList changedCells;
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &topLeft, const QModelIndex &) { changedCells << model.caption(topLeft.row()); });
+    model.takeCounts({{1, 5}, {2, 0}});
+    QCOMPARE(rowsWithHits(model), after);
+    QCOMPARE(changedCells, QStringList{"plan-b.pdf"});
+    QCOMPARE(model.caption(selection.currentIndex().row()), QStringLiteral("plan-b.pdf"));
+    QCOMPARE(selection.selectedRows().size(), 1);
+    model.setNameFilter(QString());
+    QCOMPARE(rowsWithHits(model), whole);
 }
 
 ORVENDALE_TEST_MAIN(TestResultFilter)

@@ -7,8 +7,10 @@
 #include "search/rowsort.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -34,6 +36,10 @@ private slots:
     void renameInSortingMode();
     void findingsFollowTheirRows_data();
     void findingsFollowTheirRows();
+    void countsFollowTheirRows_data();
+    void countsFollowTheirRows();
+    void countReachesItsRowOnly_data();
+    void countReachesItsRowOnly();
 };
 
 namespace {
@@ -65,6 +71,43 @@ QStringList inOrder(const QStringList &captions, const std::vector<uint32_t> &or
     for (uint32_t i : order)
         list << captions.at(i);
     return list;
+}
+
+// A content search's row: the caption, and its hits or a count on its way under `key`.
+struct FoundRow {
+    const char *caption;
+    int hits;
+    quint64 key = 0;
+};
+
+void appendFound(ResultModel &model, std::initializer_list<FoundRow> found)
+{
+    QList<ResultRow> rows;
+    QList<RowFinding> findings;
+    for (const FoundRow &f : found) {
+        rows << textRow(QString::fromLatin1(f.caption));
+        findings << RowFinding{QStringLiteral("page 1: the word"), f.hits, f.key};
+    }
+    model.appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())),
+                     std::span<RowFinding>(findings.data(), std::size_t(findings.size())));
+}
+
+// Each shown row as "caption hits", the hits as the "Hits" cell shows them.
+QStringList rowsWithHits(const ResultModel &model)
+{
+    QStringList list;
+    for (int i = 0; i < model.rowCount(); ++i)
+        list << model.caption(i) + QLatin1Char(' ')
+                    + model.data(model.index(i, ColumnHits), Qt::DisplayRole).toString();
+    return list;
+}
+
+int rowOf(const ResultModel &model, const QString &caption)
+{
+    for (int i = 0; i < model.rowCount(); ++i)
+        if (model.caption(i) == caption)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -435,6 +478,158 @@ void TestSearchSort::findingsFollowTheirRows()
     QCOMPARE(model.columnCount(), 3);
     model.appendRows(QList<ResultRow>{searchtest::textRow(QStringLiteral("/d/a"))});
     QCOMPARE(model.foundText(0), QString());
+}
+
+// ---- counts that follow their rows ----
+
+void TestSearchSort::countsFollowTheirRows_data()
+{
+    QTest::addColumn<int>("column"); // -1: never sorted
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("sortFirst"); // the rows are merged into the sorted list as they arrive
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after"); // d.pdf counted 3, b.pdf's count unknown
+    const QStringList walked{"a.pdf 2", "b.pdf …", "c.pdf 5", "d.pdf …", "e.pdf ", "f.pdf 0", "g.pdf …"};
+    const QStringList walkedAfter{"a.pdf 2", "b.pdf ", "c.pdf 5", "d.pdf 3", "e.pdf ", "f.pdf 0", "g.pdf …"};
+    QTest::newRow("walk order") << -1 << false << false << walked << walkedAfter;
+    QStringList byName = walked, byNameAfter = walkedAfter;
+    std::reverse(byName.begin(), byName.end());
+    std::reverse(byNameAfter.begin(), byNameAfter.end());
+    QTest::newRow("by name: the cells change, the order stays") << 0 << true << true << byName << byNameAfter;
+    // By hits the rows still counting come last in either direction (among them by name, in the
+    // list's direction); an unknown count sorts below 0.
+    const QStringList down{"c.pdf 5", "a.pdf 2", "f.pdf 0", "e.pdf ", "g.pdf …", "d.pdf …", "b.pdf …"};
+    const QStringList downAfter{"c.pdf 5", "d.pdf 3", "a.pdf 2", "f.pdf 0", "e.pdf ", "b.pdf ", "g.pdf …"};
+    const QStringList up{"e.pdf ", "f.pdf 0", "a.pdf 2", "c.pdf 5", "b.pdf …", "d.pdf …", "g.pdf …"};
+    const QStringList upAfter{"b.pdf ", "e.pdf ", "f.pdf 0", "a.pdf 2", "d.pdf 3", "c.pdf 5", "g.pdf …"};
+    QTest::newRow("by hits downward, rows merged in") << int(ColumnHits) << true << true << down << downAfter;
+    QTest::newRow("by hits downward, list sorted") << int(ColumnHits) << true << false << down << downAfter;
+    QTest::newRow("by hits upward, rows merged in") << int(ColumnHits) << false << true << up << upAfter;
+    QTest::newRow("by hits upward, list sorted") << int(ColumnHits) << false << false << up << upAfter;
+}
+
+// A row listed at its document's first hit shows "…" until its count arrives; the count changes
+// that cell alone, or in a list sorted by hits moves the row to its place, and the selection and
+// the current row stay on their files. Nothing is reset.
+void TestSearchSort::countsFollowTheirRows()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(bool, sortFirst);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.clear(true);
+    if (column >= 0 && sortFirst)
+        model.sortBy(column, descending);
+    appendFound(
+        model,
+        {{"a.pdf", 2}, {"b.pdf", RowFinding::HitsPending, 11}, {"c.pdf", 5}, {"d.pdf", RowFinding::HitsPending, 12}});
+    appendFound(model, {{"e.pdf", RowFinding::HitsUnknown}, {"f.pdf", 0}, {"g.pdf", RowFinding::HitsPending, 13}});
+    if (column >= 0 && !sortFirst)
+        model.sortBy(column, descending);
+    QCOMPARE(rowsWithHits(model), before);
+
+    QItemSelectionModel selection(&model);
+    selection.select(model.index(rowOf(model, QStringLiteral("a.pdf")), 0),
+                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(model.index(rowOf(model, QStringLiteral("d.pdf")), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QStringList changedCells; // the row of each change, as it was when the change was told
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                changedCells << (topLeft == bottomRight && topLeft.column() == ColumnHits
+                                     ? model.caption(topLeft.row())
+                                     : QStringLiteral("more than a Hits cell"));
+            });
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    model.takeCounts({{12, 3}, {99, 4}});
+    model.takeCounts({{11, RowFinding::HitsUnknown}, {12, 8}}); // a second count for d.pdf is not taken
+    QCOMPARE(rowsWithHits(model), after);
+    QCOMPARE(changedCells, (QStringList{"d.pdf", "b.pdf"}));
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(layout.count(), 0);
+    QCOMPARE(model.caption(selection.currentIndex().row()), QStringLiteral("d.pdf"));
+    QStringList selected;
+    for (const QModelIndex &index : selection.selectedRows())
+        selected << model.caption(index.row());
+    selected.sort();
+    QCOMPARE(selected, (QStringList{"a.pdf", "d.pdf"}));
+}
+
+void TestSearchSort::countReachesItsRowOnly_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the row was removed") << "removed";
+    QTest::newRow("the row was renamed") << "renamed";
+    QTest::newRow("the store was compacted") << "compacted";
+    QTest::newRow("a new search") << "new search";
+}
+
+// A count finds its row by the key it was listed with, whatever happened to the list meanwhile; a
+// count whose row is gone, or that belongs to the search before, changes nothing.
+void TestSearchSort::countReachesItsRowOnly()
+{
+    QFETCH(QString, change);
+    ResultModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.clear(true);
+    model.sortBy(ColumnHits, true);
+    // Every tenth row waits for its count (key: its number + 1).
+    QList<ResultRow> rows;
+    QList<RowFinding> findings;
+    for (int i = 0; i < 10000; ++i) {
+        rows << textRow(QStringLiteral("f%1.pdf").arg(i, 5, 10, QLatin1Char('0')));
+        findings << (i % 10 == 0 ? RowFinding{QStringLiteral("page 1"), RowFinding::HitsPending, quint64(i + 1)}
+                                 : RowFinding{QStringLiteral("page 2"), i % 4});
+    }
+    model.appendRows(std::span<ResultRow>(rows.data(), std::size_t(rows.size())),
+                     std::span<RowFinding>(findings.data(), std::size_t(findings.size())));
+    QCOMPARE(model.data(model.index(model.rowCount() - 1, ColumnHits), Qt::DisplayRole).toString(),
+             QStringLiteral("…"));
+    QString counted = QStringLiteral("f00010.pdf"); // key 11
+    bool arrives = true;
+    if (change == QLatin1String("removed")) {
+        model.removeRowsAt({rowOf(model, counted)});
+        arrives = false;
+    } else if (change == QLatin1String("renamed")) {
+        counted = QStringLiteral("renamed.pdf");
+        model.renameRow(rowOf(model, QStringLiteral("f00010.pdf")), QByteArrayLiteral("/x/renamed.pdf"));
+    } else if (change == QLatin1String("compacted")) {
+        QList<int> countedRows;
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.hits(i) >= 0)
+                countedRows << i;
+        model.removeRowsAt(countedRows); // 9000 of 10000: the store is compacted
+        QCOMPARE(model.rowCount(), 1000);
+    } else {
+        model.clear(true);
+        appendFound(model, {{"f00010.pdf", 1}, {"g.pdf", RowFinding::HitsPending, 1011}});
+        arrives = false;
+    }
+    const QStringList unchanged = rowsWithHits(model);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    model.takeCounts({{11, 7}});
+    if (!arrives) {
+        QCOMPARE(rowsWithHits(model), unchanged);
+        QCOMPARE(changed.count() + moved.count(), 0);
+        return;
+    }
+    const int row = rowOf(model, counted);
+    QCOMPARE(model.hits(row), 7);
+    QCOMPARE(changed.count(), 1);
+    // In its place: after the rows with more hits, before the rest.
+    for (int i = 0; i < model.rowCount(); ++i)
+        QVERIFY2(i < row ? model.hits(i) >= 7 : i == row || model.hits(i) < 7,
+                 qPrintable(model.caption(i) + QLatin1Char(' ') + QString::number(model.hits(i))));
+    // The other rows still counting take theirs as before.
+    const int pending = rowOf(model, QStringLiteral("f09990.pdf"));
+    QCOMPARE(model.hits(pending), int(RowFinding::HitsPending));
+    model.takeCounts({{9991, 0}});
+    QCOMPARE(model.hits(rowOf(model, QStringLiteral("f09990.pdf"))), 0);
 }
 
 ORVENDALE_TEST_MAIN(TestSearchSort)

@@ -3,6 +3,8 @@
 
 #include "search/resultmodel.h"
 #include "actions/resultlist.h"
+#include "search/categories.h"
+#include "search/rowsieve.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
 #include "common/appstate.h"
@@ -35,6 +37,7 @@ private slots:
     void listSetUp();
     void stopSeveralLevelsDeep();
     void sortingModeCarriesOver();
+    void countsFollowConfirmedRows();
 
 private:
     QToolButton *button(int category) const;
@@ -67,6 +70,41 @@ QStringList filesListedBefore(const QString &Folder, const QString &stopAt)
     ::closedir(dir);
     return files;
 }
+
+// A stand-in for content search: every row the walk finds is confirmed at once with its count still
+// to come, and the test hands each count over when it chooses. Rows named in countAtOnce get theirs
+// right behind the row, before the window has taken the row into its list.
+class LaterCountSieve : public RowSieve {
+public:
+    QStringList countAtOnce;
+    bool walkOver = false;
+
+    void add(const QList<ResultRow> &rows) override
+    {
+        QList<RowFinding> findings;
+        QList<FindingCount> counts;
+        for (const ResultRow &row : rows) {
+            const QString name = row.caption();
+            m_keys.insert(name, ++m_lastKey);
+            findings << RowFinding{QStringLiteral("page 1: found"), RowFinding::HitsPending, m_lastKey};
+            if (countAtOnce.contains(name))
+                counts << FindingCount{m_lastKey, 7};
+        }
+        emit rowsConfirmed(rows, findings);
+        if (!counts.isEmpty())
+            emit findingsCounted(counts);
+    }
+    void walkEnded() override { walkOver = true; }
+    void stop() override { emit finished(true); }
+    QString progressText() const override { return {}; }
+
+    void count(const QString &name, int hits) { emit findingsCounted({{m_keys.value(name), hits}}); }
+    void finish() { emit finished(false); }
+
+private:
+    QHash<QString, quint64> m_keys;
+    quint64 m_lastKey = 100;
+};
 
 } // namespace
 
@@ -283,6 +321,49 @@ void TestSearchWindow::sortingModeCarriesOver()
     QCOMPARE(captionsOf(*form->resultList()->model()), (QStringList{"A.doc", "b.doc", "c.doc", "d.doc", "_x.doc"}));
     emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(0);
     QCOMPARE(captionsOf(*form->resultList()->model()), (QStringList{"_x.doc", "d.doc", "c.doc", "b.doc", "A.doc"}));
+}
+
+// Rows a sieve confirms before their hits are counted are listed with "…"; each count reaches its
+// row in the window's list, also one still on its way into the list, follows the row into a list
+// sorted by hits, and is dropped for a row the user removed or once the search is over.
+void TestSearchWindow::countsFollowConfirmedRows()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        makeFile(dir.filePath(QString::fromLatin1(name)));
+    ResultModel *model = form->resultList()->model();
+    const QAbstractItemModel *shown = form->resultList()->ListView1->model();
+    const auto rowsWithHits = [model, shown] {
+        QStringList rows;
+        for (int i = 0; i < shown->rowCount(); ++i)
+            rows << model->caption(i) + QLatin1Char(' ') + shown->index(i, ColumnHits).data().toString();
+        return rows;
+    };
+    LaterCountSieve sieve;
+    sieve.countAtOnce = {QStringLiteral("c.pdf")};
+    SearchOptions options;
+    options.hidePath = true;
+    form->Search->start(Category::Pdf, dir.path(), categories::extensions(Category::Pdf, QString()), options, &sieve);
+    QTRY_VERIFY_WITH_TIMEOUT(sieve.walkOver && model->rowCount() == 4, 30000);
+    QCOMPARE(shown->columnCount(), 5);
+    QStringList listed = rowsWithHits();
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"a.pdf …", "b.pdf …", "c.pdf 7", "d.pdf …"}));
+
+    model->removeRowsAt({int(captionsOf(*model).indexOf(QStringLiteral("b.pdf")))});
+    QCOMPARE(model->rowCount(), 3);
+    emit form->resultList()->ListView1->horizontalHeader()->sectionClicked(ColumnHits); // most hits first
+    QCOMPARE(rowsWithHits(), (QStringList{"c.pdf 7", "d.pdf …", "a.pdf …"}));
+    sieve.count(QStringLiteral("b.pdf"), 9);
+    sieve.count(QStringLiteral("a.pdf"), 8);
+    sieve.count(QStringLiteral("d.pdf"), RowFinding::HitsUnknown);
+    QCOMPARE(rowsWithHits(), (QStringList{"a.pdf 8", "c.pdf 7", "d.pdf "}));
+
+    QVERIFY(form->Search->Searching());
+    sieve.finish();
+    QVERIFY(!form->Search->Searching());
+    sieve.count(QStringLiteral("c.pdf"), 1);
+    QCOMPARE(rowsWithHits(), (QStringList{"a.pdf 8", "c.pdf 7", "d.pdf "}));
 }
 
 ORVENDALE_TEST_MAIN(TestSearchWindow)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include <QScopeGuard>
 
@@ -60,7 +61,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         case ColumnSize: return r.sizeShown ? sizeTextOf(r.size) : QStringLiteral("-");
         case ColumnDate: return r.hasDate ? m_dates.text(r.mtime) : QStringLiteral("-");
         case ColumnFound: return foundText(index.row());
-        case ColumnHits: return QString::number(hits(index.row()));
+        case ColumnHits: return hitsText(index.row());
         }
         break;
     case Qt::DecorationRole:
@@ -160,12 +161,21 @@ int ResultModel::hits(int index) const
     return m_findings[shownOrder()[index]].hits;
 }
 
+QString ResultModel::hitsText(int index) const
+{
+    const int count = hits(index);
+    if (count >= 0)
+        return QString::number(count);
+    return count == RowFinding::HitsPending ? QStringLiteral("…") : QString();
+}
+
 void ResultModel::clear(bool withFindings)
 {
     finishPendingSort();
     beginResetModel();
     m_withFindings = withFindings;
     m_findings = std::vector<RowFinding>();
+    m_awaitingCount.clear();
     m_store.clear();
     m_order = QList<uint32_t>();
     m_shown = QList<uint32_t>();
@@ -220,8 +230,10 @@ uint32_t ResultModel::storeRows(std::span<ResultRow> rows, std::span<RowFinding>
     m_filter.addStored(m_store, first, m_store.size() - first);
     if (m_withFindings) {
         m_findings.resize(m_store.size());
-        for (std::size_t i = 0; i < rows.size() && i < findings.size(); ++i)
+        for (std::size_t i = 0; i < rows.size() && i < findings.size(); ++i) {
             m_findings[first + i] = std::move(findings[i]);
+            awaitCount(first + uint32_t(i));
+        }
     }
     return first;
 }
@@ -233,8 +245,28 @@ uint32_t ResultModel::storeRow(ResultRow &&row, RowFinding finding)
     if (m_withFindings) {
         m_findings.resize(m_store.size());
         m_findings[stored] = std::move(finding);
+        awaitCount(stored);
     }
     return stored;
+}
+
+// A stored row whose count is on its way is found by its key when the count arrives; a row stored
+// anew (renamed) takes over its key.
+void ResultModel::awaitCount(uint32_t stored)
+{
+    const RowFinding &finding = m_findings[stored];
+    if (finding.countPending())
+        m_awaitingCount.insert_or_assign(finding.countKey, stored);
+}
+
+void ResultModel::forgetCount(uint32_t stored)
+{
+    const RowFinding &finding = m_findings[stored];
+    if (!finding.countPending())
+        return;
+    const auto it = m_awaitingCount.find(finding.countKey);
+    if (it != m_awaitingCount.end() && it->second == stored)
+        m_awaitingCount.erase(it);
 }
 
 void ResultModel::appendInWalkOrder(uint32_t firstStored)
@@ -267,11 +299,16 @@ int ResultModel::compare(const ResultRow &a, const ResultRow &b) const
 }
 
 // The findings compare by their texts, ignoring letter case, or by their hits; equal ones by caption.
+// By hits, a row whose count is on its way comes after every counted row in either direction, so
+// the counted order stands at once and each row moves into it when its count arrives. An unknown
+// count (HitsUnknown, below 0) sorts as less than any count: last of the counted rows downward.
 int ResultModel::compareStored(uint32_t a, uint32_t b, int column, bool descending) const
 {
     if (!isFindingColumn(column))
         return ListView1Compare(m_store[a], m_store[b], column, descending);
     const RowFinding &x = m_findings[a], &y = m_findings[b];
+    if (column == ColumnHits && x.countPending() != y.countPending())
+        return x.countPending() ? 1 : -1;
     int result = column == ColumnHits ? (x.hits > y.hits) - (x.hits < y.hits)
                                       : x.text.compare(y.text, Qt::CaseInsensitive);
     if (result == 0)
@@ -540,13 +577,86 @@ int ResultModel::sortedPlaceIn(const QList<uint32_t> &order, uint32_t row) const
     return int(place - order.cbegin());
 }
 
+// ---- counts that follow their rows ----
+
+void ResultModel::takeCounts(const QList<FindingCount> &counts)
+{
+    std::vector<std::pair<uint32_t, int>> arrived;
+    for (const FindingCount &count : counts) {
+        const auto it = m_awaitingCount.find(count.key);
+        if (it == m_awaitingCount.end())
+            continue;
+        arrived.emplace_back(it->second, count.hits >= 0 ? count.hits : RowFinding::HitsUnknown);
+        m_awaitingCount.erase(it);
+    }
+    if (arrived.empty())
+        return;
+    finishPendingSort(); // a sort being worked out reads the findings
+    const bool sortedByHits = m_sortingMode && m_sortedColumn == ColumnHits;
+    std::vector<uint32_t> counted;
+    for (const auto &[stored, hits] : arrived) {
+        m_findings[stored].hits = hits;
+        m_findings[stored].countKey = 0;
+        if (sortedByHits)
+            moveToCountedPlace(stored);
+        else
+            counted.push_back(stored);
+    }
+    repaintHits(counted);
+}
+
+// In a list sorted by hits the counted row leaves the rows still counting, at the end of the list,
+// for its place among the counted ones; the whole list behind a filter follows in silence.
+void ResultModel::moveToCountedPlace(uint32_t stored)
+{
+    if (m_filter.active()) {
+        const qsizetype at = m_order.lastIndexOf(stored);
+        if (at >= 0) {
+            m_order.remove(at);
+            m_order.insert(sortedPlaceIn(m_order, stored), stored);
+        }
+    }
+    QList<uint32_t> &order = shownOrder();
+    const qsizetype index = order.lastIndexOf(stored);
+    if (index < 0)
+        return; // hidden by the filter
+    order.remove(index);
+    const int place = sortedPlaceIn(order, stored);
+    order.insert(index, stored);
+    if (place != index) {
+        // beginMoveRows counts the destination in the list before the move.
+        beginMoveRows(QModelIndex(), int(index), int(index), QModelIndex(), place > index ? place + 1 : place);
+        order.move(index, place);
+        endMoveRows();
+    }
+    emit dataChanged(this->index(place, ColumnHits), this->index(place, ColumnHits));
+}
+
+// Only the "Hits" cells of the counted rows change. Rows still counting are the recent ones, near
+// the end of a list in walk order, so the search runs from the end and stops once all are found.
+void ResultModel::repaintHits(const std::vector<uint32_t> &counted)
+{
+    if (counted.empty())
+        return;
+    std::unordered_set<uint32_t> left(counted.cbegin(), counted.cend());
+    const QList<uint32_t> &order = shownOrder();
+    for (qsizetype row = order.size(); row-- > 0 && !left.empty();) {
+        if (left.erase(order[row]) == 0)
+            continue;
+        const QModelIndex cell = index(int(row), ColumnHits);
+        emit dataChanged(cell, cell);
+    }
+}
+
 // ---- removing and renaming ----
 
 void ResultModel::dropStoredRow(uint32_t stored)
 {
     m_store[stored] = ResultRow(); // frees its texts now; the slot goes with the next compaction
-    if (m_withFindings)
+    if (m_withFindings) {
+        forgetCount(stored);
         m_findings[stored] = RowFinding();
+    }
     ++m_droppedRows;
 }
 
@@ -574,6 +684,9 @@ void ResultModel::compactStore()
         for (std::size_t i = 0; i < oldIndexes.size(); ++i)
             findings[i] = std::move(m_findings[oldIndexes[i]]);
         m_findings = std::move(findings);
+        m_awaitingCount.clear();
+        for (uint32_t stored = 0; stored < m_findings.size(); ++stored)
+            awaitCount(stored);
     }
     m_filter.renumber(oldIndexes);
     m_droppedRows = 0;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <span>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,11 @@ public:
     QString fullPath(int index) const;     // the path as text, for showing
     QByteArray pathBytes(int index) const; // the path as the file system names it, for actions
     // The "Found" text and the hits of a content search's row; empty and 0 in a list without findings.
+    // The hits may be RowFinding::HitsPending (the count is on its way) or RowFinding::HitsUnknown.
     QString foundText(int index) const;
     int hits(int index) const;
+    // The "Hits" cell: the number, "…" while the count is on its way, empty when it is unknown.
+    QString hitsText(int index) const;
     // The separator the size texts group digits with, read whenever a text is made (the window's, which
     // follows the user's regional settings; it must outlive the model); without one, the user's own.
     void setThousandsSeparator(const QString *separator) { m_thousandsSeparator = separator; }
@@ -59,6 +63,10 @@ public:
     void appendRows(std::span<ResultRow> rows);
     // Rows of a content search with their findings (findings[i] belongs to rows[i]), moved in.
     void appendRows(std::span<ResultRow> rows, std::span<RowFinding> findings);
+    // Counts of rows listed with their hits pending, by the findings' countKey. Each counted row's
+    // "Hits" cell changes alone; in a list sorted by hits the row moves to its place (selection and
+    // current row follow it). A count for a row no longer listed changes nothing.
+    void takeCounts(const QList<FindingCount> &counts);
     // Removes the given rows (any order, duplicates allowed) in one batch; the rest keep their order.
     void removeRowsAt(QList<int> rows);
     // The file of row `index` now has the full path `newPath` (the file system's bytes): the caption
@@ -136,6 +144,10 @@ private:
     const ResultRow &shown(int index) const { return m_store[shownOrder()[index]]; }
     uint32_t storeRows(std::span<ResultRow> rows, std::span<RowFinding> findings = {});
     uint32_t storeRow(ResultRow &&row, RowFinding finding = {});
+    void awaitCount(uint32_t stored);
+    void forgetCount(uint32_t stored);
+    void moveToCountedPlace(uint32_t stored);
+    void repaintHits(const std::vector<uint32_t> &counted);
     void appendStored(std::span<ResultRow> rows, std::span<RowFinding> findings);
     void appendInWalkOrder(uint32_t firstStored);
     void mergeSorted(uint32_t firstStored);
@@ -161,6 +173,8 @@ private:
     RowFilter m_filter;
     // With findings: the finding of every stored row, by store index (an empty one for a dropped row).
     std::vector<RowFinding> m_findings;
+    // The store index of every listed row whose count is on its way, by its finding's countKey.
+    std::unordered_map<quint64, uint32_t> m_awaitingCount;
     bool m_withFindings = false;
     uint32_t m_droppedRows = 0; // store rows no longer in the list (freed by compactStore)
     DateTextFormat m_dates;

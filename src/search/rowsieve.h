@@ -25,7 +25,12 @@ public:
     virtual QString progressText() const = 0;
 
 signals:
-    // Rows that pass, each with its finding (findings[i] belongs to rows[i]).
+    // Rows that pass, each with its finding (findings[i] belongs to rows[i]). A finding may leave
+    // its hits pending (RowFinding::HitsPending): the row is listed at its first hit, and its count
+    // follows in findingsCounted, always after the row itself and before finished().
     void rowsConfirmed(const QList<ResultRow> &rows, const QList<RowFinding> &findings);
+    // The counts of rows confirmed with pending hits, by their findings' countKey. Every pending
+    // count is answered, by HitsUnknown at the latest when the sieve finishes without it.
+    void findingsCounted(const QList<FindingCount> &counts);
     void finished(bool interrupted);
 };

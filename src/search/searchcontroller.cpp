@@ -110,6 +110,7 @@ void SearchController::start(Category category, const QString &folder, const QSt
     m_sieving = sieve != nullptr;
     if (sieve) {
         m_sieveConnections = {connect(sieve, &RowSieve::rowsConfirmed, this, &SearchController::takeConfirmed),
+                              connect(sieve, &RowSieve::findingsCounted, this, &SearchController::takeCounts),
                               connect(sieve, &RowSieve::finished, this, &SearchController::sieveDone)};
     }
     m_model->clear(sieve != nullptr);
@@ -202,6 +203,46 @@ void SearchController::takeConfirmed(const QList<ResultRow> &rows, const QList<R
     m_taken.push_back({rows, findings});
     if (!m_frame.isActive())
         m_frame.start(kFrameMillis);
+}
+
+// A count goes to its row where it waits for the list, else to the list: the model ignores a count
+// whose row is gone (removed by the user).
+void SearchController::takeCounts(const QList<FindingCount> &counts)
+{
+    if (!m_searching)
+        return;
+    std::unordered_map<quint64, int> left;
+    for (const FindingCount &count : counts)
+        left.emplace(count.key, count.hits >= 0 ? count.hits : int(RowFinding::HitsUnknown));
+    countTakenRows(left);
+    if (left.empty())
+        return;
+    QList<FindingCount> listed;
+    listed.reserve(qsizetype(left.size()));
+    for (const auto &[key, hits] : left)
+        listed.append({key, hits});
+    m_model->takeCounts(listed);
+}
+
+// The rows taken and not yet in the list take their counts here (and out of `counts`); the rows of
+// the front batch before m_takenFromFront are in the list already.
+void SearchController::countTakenRows(std::unordered_map<quint64, int> &counts)
+{
+    qsizetype from = m_takenFromFront;
+    for (Taken &batch : m_taken) {
+        for (qsizetype i = from; i < batch.findings.size() && !counts.empty(); ++i) {
+            RowFinding &finding = batch.findings[i];
+            if (!finding.countPending())
+                continue;
+            const auto it = counts.find(finding.countKey);
+            if (it == counts.end())
+                continue;
+            finding.hits = it->second;
+            finding.countKey = 0;
+            counts.erase(it);
+        }
+        from = 0;
+    }
 }
 
 // The next rows taken, at most kRowsPerStep of them, go into the list.

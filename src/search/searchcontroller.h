@@ -9,7 +9,9 @@
 //
 // A search may run its rows through a sieve (content search): the walk's rows then go to the sieve,
 // the rows it confirms go into the list with their findings, the busy label shows the sieve's
-// progress, and the search is finished once both the walk and the sieve have ended.
+// progress, and the search is finished once both the walk and the sieve have ended. A row the sieve
+// confirms before its hits are counted is listed at once; the count follows into its row, whether
+// that row is in the list already or still waits for the next frame.
 #include "search/categories.h"
 #include "search/filesearcher.h"
 #include "search/rowsieve.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 class QLabel;
 class QProgressBar;
@@ -81,6 +84,8 @@ private:
     void setupBusyIndicator(QStatusBar *statusBar);
     void takeBatches();
     void takeConfirmed(const QList<ResultRow> &rows, const QList<RowFinding> &findings);
+    void takeCounts(const QList<FindingCount> &counts);
+    void countTakenRows(std::unordered_map<quint64, int> &counts);
     void insertTakenRows();
     void insertStep();
     void showProgress();
