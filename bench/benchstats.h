@@ -29,6 +29,12 @@ inline Spread spreadOf(std::vector<double> values)
     return s;
 }
 
+// ours / theirs within one round; not a number when either was not measured.
+inline double ratioOf(double ours, double theirs)
+{
+    return ours > 0 && theirs > 0 ? ours / theirs : std::nan("");
+}
+
 // One summary line: the label padded to labelWidth, then median and range. Seconds, ratios and cores
 // to the millisecond, the rest (ms, MiB, bytes, counts) to a tenth.
 inline void printSpread(int labelWidth, const char *label, const char *unit, const Spread &s)

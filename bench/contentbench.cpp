@@ -5,14 +5,22 @@
 // peak memory and its readers are its own; every answer is checked against the planted one.
 //   orvendale_contentbench ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N]
 //                         [--legacy-samples DIR] [--seed S] [--verify-corpus] [--no-recoll]
-//   orvendale_contentbench --real FOLDER [--runs N]
+//   orvendale_contentbench --real FOLDER [--runs N] [--no-recoll]
+//   orvendale_contentbench --real-pdfs FOLDER [--runs N]
+//   orvendale_contentbench --first-page-hits ROOT [--runs N] [--count N]
 // ROOT missing or empty: the corpus is written first. --real: a folder of real documents (manuals as
 // a distribution ships them, an office's files) searched for a word in none of them, first and
-// again from the remembered text; every document must be read, none stopped.
+// again from the remembered text, next to Recoll's first index; every document must be read, none
+// stopped. --real-pdfs: the PDFs of a folder under PDF, next to pdfgrep. --first-page-hits: how soon
+// PDFs whose hit is on page 1 are listed (contentbenchreal.h). --reader PROGRAM: the window runs
+// another build of the reader program. Every search also reports each thread's processor time.
 #include "benchstats.h"
 #include "benchsystem.h"
+#include "contentbenchreal.h"
 #include "contentbenchwindow.h"
 #include "contentcorpus.h"
+#include "contentruns.h"
+#include "processorfigures.h"
 
 #include "search/categories.h"
 
@@ -50,13 +58,8 @@ struct Options {
     bool verify = false;
     int samples = 40;
     bool recoll = true;
-    bool real = false; // ROOT is a folder of real documents, not a generated corpus
-};
-
-struct RecollRun {
-    ProcessRun index;
-    int found = -1; // documents recollq lists for the planted word
-    QHash<QString, int> foundByFormat;
+    RealMode real = RealMode::None; // ROOT is not a generated corpus
+    int firstPageCount = 100;
 };
 
 struct Round {
@@ -83,7 +86,6 @@ public:
     int run();
 
 private:
-    int runRealFolder();
     bool prepareCorpus();
     Figures runOurs(const char *kind, qint64 stopAfterMs = 0);
     RecollRun runRecoll();
@@ -95,9 +97,8 @@ private:
 
     Options m_options;
     corpus::Corpus m_corpus;
-    QString m_recollindex, m_recollq, m_pdfgrep;
-    bool m_windowMissing = false;
-    bool m_wrongAnswer = false;
+    QString m_pdfgrep;
+    RunNotes m_notes;
     bool m_hasPdf = false;
     Workload m_all, m_word, m_pdf;
     std::vector<Round> m_rounds;
@@ -155,58 +156,21 @@ Workload Bench::workload(const std::function<bool(const corpus::CorpusFile &)> &
 
 Figures Bench::runOurs(const char *kind, qint64 stopAfterMs)
 {
-    if (m_windowMissing)
-        return {};
-    const ProcessRun run = runProcess(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--window-run"), QString::fromLatin1(kind), m_corpus.root, QString::number(stopAfterMs)}, true,
-        true);
-    if (run.exitStatus == kNoContentSearch) {
-        m_windowMissing = true;
-        std::printf("our window: no content search (see above), so its figures are left out\n");
-        return {};
-    }
-    Figures figures = parseFigures(run.output);
-    if (run.exitStatus != 0 || figures.isEmpty())
-        std::fprintf(stderr, "our %s run failed (exit status %d)\n", kind, run.exitStatus);
-    if (figures.value("answer_ok", 1) == 0) {
-        m_wrongAnswer = true;
-        std::fprintf(stderr, "our %s run listed a WRONG ANSWER (details above)\n", kind);
-    }
-    return figures;
+    return bench::runOurs(kind, m_corpus.root, m_notes, stopAfterMs);
 }
 
-// Recoll's first index with a configuration of its own, thrown away afterwards; then a query for
-// the planted word shows that it indexed the documents.
+// Recoll's first index, then a query for the planted word shows that it indexed the documents.
 RecollRun Bench::runRecoll()
 {
-    RecollRun r;
-    if (m_recollindex.isEmpty() || !m_options.recoll)
-        return r;
-    QTemporaryDir config(QDir::tempPath() + QStringLiteral("/orvendale-recoll-XXXXXX"));
-    QFile conf(config.filePath(QStringLiteral("recoll.conf")));
-    if (!conf.open(QIODevice::WriteOnly))
-        return r;
-    conf.write("topdirs = \"" + QFile::encodeName(m_corpus.root) + "\"\n"); // quoted: a path may hold blanks
-    conf.close();
-    r.index = runProcess(m_recollindex, {QStringLiteral("-c"), config.path()}, false, false);
-    const ProcessRun query = runProcess(
-        m_recollq, {QStringLiteral("-c"), config.path(), QStringLiteral("-b"), QString::fromLatin1(corpus::kWord)},
-        true, false);
+    if (!m_options.recoll)
+        return {};
     QHash<QString, const corpus::CorpusFile *> byPath;
     for (const corpus::CorpusFile &f : m_corpus.files)
         byPath.insert(f.path, &f);
-    r.found = 0;
-    const QString prefix = QStringLiteral("file://") + m_corpus.root + QLatin1Char('/');
-    for (const QByteArray &line : query.output.split('\n')) {
-        if (!line.startsWith("file://"))
-            continue;
-        ++r.found;
-        const QString path = QString::fromUtf8(line).mid(prefix.size());
+    return bench::runRecoll(m_corpus.root, QString::fromLatin1(corpus::kWord), [&](const QString &path) {
         const corpus::CorpusFile *f = byPath.value(path);
-        r.foundByFormat[f ? corpus::formatName(f->format) : QStringLiteral("?")]++;
-    }
-    return r;
+        return f ? corpus::formatName(f->format) : QStringLiteral("?");
+    });
 }
 
 // Ours and Recoll alternate who goes first, so neither always meets the other's left-overs.
@@ -235,11 +199,6 @@ Round Bench::runRound(int index)
     if (oursFirst)
         round.recoll = runRecoll();
     return round;
-}
-
-double ratio(double ours, double theirs)
-{
-    return ours > 0 && theirs > 0 ? ours / theirs : std::nan("");
 }
 
 double mb(qint64 bytes)
@@ -285,16 +244,18 @@ void Bench::printRound(int index, const Round &r) const
                     f.value("search_reader_cpu"), f.value("search_stall_ms"), f.value("peak_kb") / 1024,
                     f.value("readers"), f.value("reader_peak_kb") / 1024, f.value("rows"), f.value("expected_rows"),
                     f.value("answer_ok") ? "right" : "WRONG");
+        printProcessorUse(f, "search");
     };
     ours("ALL FILES", r.all, m_all);
     if (r.all.contains("repeat_seconds"))
         std::printf(
             "  repeated  ours %.3f s (%.3f of the first)  window processor %.2f s  readers %.2f s  stall %.1f ms"
             "  text stored %.1f s after the first ended, cache file %.0f MB  %s\n",
-            r.all.value("repeat_seconds"), ratio(r.all.value("repeat_seconds"), r.all.value("search_seconds")),
+            r.all.value("repeat_seconds"), ratioOf(r.all.value("repeat_seconds"), r.all.value("search_seconds")),
             r.all.value("repeat_cpu"), r.all.value("repeat_reader_cpu"), r.all.value("repeat_stall_ms"),
             r.all.value("cache_flush_seconds"), r.all.value("cache_file_mb"),
             r.all.value("answer_ok") ? "right" : "WRONG");
+    printProcessorUse(r.all, "repeat");
     ours("no cache", r.uncached, m_all);
     ours("WORD", r.word, m_word);
     if (r.stop.contains("stop_ms"))
@@ -302,6 +263,7 @@ void Bench::printRound(int index, const Round &r) const
             "  STOP      %.1f ms from the click until the window showed the search ended, stall %.1f ms, readers' "
             "processor time afterwards %.0f ms\n",
             r.stop.value("stop_ms"), r.stop.value("stop_stall_ms"), r.stop.value("stop_reader_cpu_after_ms"));
+    printProcessorUse(r.stop, "stop");
     ours("PDF", r.pdf, m_pdf);
     if (m_hasPdf && r.pdfgrep.exitStatus >= 0)
         std::printf("  pdfgrep -r %.3f s (processor %.2f s, %.2f ms a page)%s\n", r.pdfgrep.wallSeconds,
@@ -329,7 +291,7 @@ void Bench::printRound(int index, const Round &r) const
                     r.recoll.found, total, qPrintable(perFormat.join(QStringLiteral(", "))));
         if (!r.all.isEmpty())
             std::printf("  ratio ours ALL FILES / Recoll's first index %.4f\n",
-                        ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds));
+                        ratioOf(r.all.value("search_seconds"), r.recoll.index.wallSeconds));
     }
     std::fflush(stdout);
 }
@@ -356,8 +318,14 @@ void Bench::printSummary() const
         };
     };
     const auto recoll = [](const Round &r) { return r.recoll.found >= 0 ? r.recoll.index.wallSeconds : std::nan(""); };
+    const auto figuresOf = [this](const Figures Round::*part) {
+        std::vector<Figures> runs;
+        for (const Round &round : m_rounds)
+            runs.push_back(round.*part);
+        return runs;
+    };
     std::printf("\nsummary over %zu rounds: median, range (lowest .. highest)\n", m_rounds.size());
-    if (!m_windowMissing) {
+    if (!m_notes.windowMissing) {
         for (const auto &[label, part, work] :
              {std::tuple{"ALL FILES", &Round::all, &m_all},
               std::tuple{"ALL FILES with \"Remember Document Text\" off", &Round::uncached, &m_all},
@@ -375,18 +343,21 @@ void Bench::printSummary() const
             line("peak resident memory of the largest reader", "MiB", get(part, "reader_peak_kb", 1.0 / 1024));
             line("readers started", "", get(part, "readers"));
             line("other programs' processor use meanwhile", "cores", get(part, "search_others"));
+            summariseProcessorUse(figuresOf(part), "search", 58);
         }
         std::printf(" ALL FILES again in the same window, answered from the remembered text\n");
         line("ours, from the click until \"Finished\" is shown", "s", get(&Round::all, "repeat_seconds"));
         line("ratio to the first search (same window)", "",
-             [](const Round &r) { return ratio(r.all.value("repeat_seconds"), r.all.value("search_seconds")); });
+             [](const Round &r) { return ratioOf(r.all.value("repeat_seconds"), r.all.value("search_seconds")); });
         line("window's processor time", "s", get(&Round::all, "repeat_cpu"));
         line("readers' processor time", "s", get(&Round::all, "repeat_reader_cpu"));
         line("longest event-loop stall", "ms", get(&Round::all, "repeat_stall_ms"));
         line("storing the text after the first search ended", "s", get(&Round::all, "cache_flush_seconds"));
         line("size of the cache file", "MB", get(&Round::all, "cache_file_mb"));
+        line("the cache writer's processor time storing it", "s", get(&Round::all, "cache_flush_writer_cpu"));
+        summariseProcessorUse(figuresOf(&Round::all), "repeat", 58);
         line("ratio ours ALL FILES / Recoll's first index (same round)", "", [](const Round &r) {
-            return r.recoll.found >= 0 ? ratio(r.all.value("search_seconds"), r.recoll.index.wallSeconds)
+            return r.recoll.found >= 0 ? ratioOf(r.all.value("search_seconds"), r.recoll.index.wallSeconds)
                                        : std::nan("");
         });
         std::printf(" STOP requested half-way through ALL FILES\n");
@@ -403,12 +374,13 @@ void Bench::printSummary() const
     });
     if (m_hasPdf) {
         std::printf(" PDF, '%s' (in none of them)\n", corpus::kAbsentWord);
-        if (!m_windowMissing) {
+        if (!m_notes.windowMissing) {
             line("ours", "s", get(&Round::pdf, "search_seconds"));
             line("ratio ours / pdfgrep (same round)", "",
-                 [](const Round &r) { return ratio(r.pdf.value("search_seconds"), r.pdfgrep.wallSeconds); });
+                 [](const Round &r) { return ratioOf(r.pdf.value("search_seconds"), r.pdfgrep.wallSeconds); });
             line("longest event-loop stall", "ms", get(&Round::pdf, "search_stall_ms"));
             line("peak resident memory of the largest reader", "MiB", get(&Round::pdf, "reader_peak_kb", 1.0 / 1024));
+            summariseProcessorUse(figuresOf(&Round::pdf), "search", 58);
         }
         line("pdfgrep -r", "s",
              [](const Round &r) { return r.pdfgrep.exitStatus >= 0 ? r.pdfgrep.wallSeconds : std::nan(""); });
@@ -421,58 +393,20 @@ void Bench::printSummary() const
     line("load average (1 minute) at the start of a round", "", [](const Round &r) { return r.load; });
 }
 
-// Real documents have no planted answer: a word in none of them is searched, so each is read whole,
-// and the figures are the first search, the repeated one and what could not be read.
-int Bench::runRealFolder()
-{
-    m_corpus.root = QFileInfo(m_options.root).absoluteFilePath();
-    std::printf("real documents in %s, %d rounds, %u cores; '%s' (in none of them) with ALL FILES, then again in the "
-                "same window from the remembered text\n",
-                qPrintable(m_options.root), m_options.runs, std::thread::hardware_concurrency(), corpus::kAbsentWord);
-    std::vector<Figures> rounds;
-    for (int i = 0; i < m_options.runs; ++i) {
-        const double load = loadAverage();
-        Figures f = runOurs("real");
-        f.insert("load", load);
-        std::printf("round %d (load %.2f): first %.3f s, again %.3f s (%.3f of the first), not readable %.0f (stopped "
-                    "%.0f), readers' processor time %.2f s\n",
-                    i + 1, load, f.value("search_seconds"), f.value("repeat_seconds"),
-                    ratio(f.value("repeat_seconds"), f.value("search_seconds")), f.value("search_not_readable"),
-                    f.value("search_stopped"), f.value("search_reader_cpu"));
-        std::fflush(stdout);
-        rounds.push_back(f);
-    }
-    const auto line = [&](const char *label, const char *unit, const std::function<double(const Figures &)> &value) {
-        std::vector<double> values;
-        for (const Figures &f : rounds)
-            values.push_back(value(f));
-        printSpread(52, label, unit, spreadOf(values));
-    };
-    std::printf("summary over %d rounds: median, lowest .. highest\n", m_options.runs);
-    line("first search, from the click until \"Finished\"", "s",
-         [](const Figures &f) { return f.value("search_seconds"); });
-    line("the same search again", "s", [](const Figures &f) { return f.value("repeat_seconds"); });
-    line("ratio again / first (same round)", "",
-         [](const Figures &f) { return ratio(f.value("repeat_seconds"), f.value("search_seconds")); });
-    line("documents not readable (first search)", "", [](const Figures &f) { return f.value("search_not_readable"); });
-    line("of those, readers stopped by their filter", "", [](const Figures &f) { return f.value("search_stopped"); });
-    line("documents not readable (again)", "", [](const Figures &f) { return f.value("repeat_not_readable"); });
-    line("readers' processor time, first search", "s", [](const Figures &f) { return f.value("search_reader_cpu"); });
-    line("readers' processor time, again", "s", [](const Figures &f) { return f.value("repeat_reader_cpu"); });
-    line("load average (1 minute) at the start of a round", "", [](const Figures &f) { return f.value("load"); });
-    return m_wrongAnswer ? 1 : 0;
-}
-
 int Bench::run()
 {
-    if (m_options.real)
-        return runRealFolder();
+    switch (m_options.real) {
+    case RealMode::Folder: return runRealFolder({m_options.root, m_options.runs, m_options.recoll});
+    case RealMode::Pdfs: return runRealPdfs({m_options.root, m_options.runs, m_options.recoll});
+    case RealMode::FirstPageHits:
+        return runFirstPageHits(
+            {m_options.root, m_options.runs, m_options.recoll, m_options.firstPageCount, m_options.corpus.seed});
+    case RealMode::None: break;
+    }
     if (!prepareCorpus())
         return 1;
     if (m_options.verify)
         return corpus::verifyCorpus(m_corpus, m_options.samples) == 0 ? 0 : 1;
-    m_recollindex = findOnPath(QStringLiteral("recollindex"));
-    m_recollq = findOnPath(QStringLiteral("recollq"));
     m_pdfgrep = findOnPath(QStringLiteral("pdfgrep"));
     const QStringList wordExtensions = categories::extensions(Category::Word, QString())
                                            .split(QLatin1Char(';')); // WORD
@@ -489,11 +423,12 @@ int Bench::run()
         "ours: the main window at 1080 x 835, '%s' typed into ContentEdit, from the click on ALL FILES or WORD until "
         "\"Finished\" is shown\n",
         corpus::kQuery);
-    if (m_recollindex.isEmpty() || m_recollq.isEmpty())
+    if (!recollInstalled())
         std::printf("Recoll: not installed (Debian package recollcmd), left out\n");
     else if (m_options.recoll)
-        std::printf("Recoll: %s -c FRESHCONF (topdirs = ROOT), the first index, then recollq -c FRESHCONF -b %s\n",
-                    qPrintable(m_recollindex), corpus::kWord);
+        std::printf("Recoll: recollindex -c FRESHCONF (topdirs = ROOT), the first index, then recollq -c FRESHCONF -b "
+                    "-n 0 %s\n",
+                    corpus::kWord);
     if (m_hasPdf)
         std::printf("pdfgrep: %s -r -i %s ROOT%s\n", qPrintable(m_pdfgrep), corpus::kAbsentWord,
                     m_pdfgrep.isEmpty() ? " (not installed: Debian package pdfgrep, left out)" : "");
@@ -509,11 +444,11 @@ int Bench::run()
         printRound(i, m_rounds.back());
     }
     printSummary();
-    if (m_wrongAnswer) {
+    if (m_notes.wrongAnswer) {
         std::printf("\nWRONG ANSWER in at least one run: the figures above do not count\n");
         return 1;
     }
-    return m_windowMissing ? kNoContentSearch : 0;
+    return m_notes.windowMissing ? kNoContentSearch : 0;
 }
 
 bool parseOptions(const QStringList &args, Options &options)
@@ -542,14 +477,22 @@ bool parseOptions(const QStringList &args, Options &options)
         else if (arg == QLatin1String("--no-recoll"))
             options.recoll = false;
         else if (arg == QLatin1String("--real"))
-            options.real = true;
+            options.real = RealMode::Folder;
+        else if (arg == QLatin1String("--real-pdfs"))
+            options.real = RealMode::Pdfs;
+        else if (arg == QLatin1String("--first-page-hits"))
+            options.real = RealMode::FirstPageHits;
+        else if (arg == QLatin1String("--count") && hasValue)
+            options.firstPageCount = args.at(++i).toInt();
+        else if (arg == QLatin1String("--reader") && hasValue)
+            qputenv(kReaderVariable, QFile::encodeName(QFileInfo(args.at(++i)).absoluteFilePath()));
         else if (arg.startsWith(QLatin1Char('-')) || !options.root.isEmpty())
             return false;
         else
             options.root = arg;
     }
     return !options.root.isEmpty() && options.runs >= 1 && options.corpus.documents >= 0
-           && options.corpus.textFiles >= 0;
+           && options.corpus.textFiles >= 0 && options.firstPageCount >= 1;
 }
 
 } // namespace
@@ -559,9 +502,10 @@ int main(int argc, char **argv)
     // A child run: one search in a fresh window (see runOurs).
     if (argc == 5 && std::strcmp(argv[1], "--window-run") == 0) {
         const std::map<std::string, ContentRunKind> kinds{
-            {"all", ContentRunKind::AllFiles},  {"uncached", ContentRunKind::Uncached},
-            {"word", ContentRunKind::Word},     {"stop", ContentRunKind::StopHalfWay},
-            {"pdf", ContentRunKind::PdfAbsent}, {"real", ContentRunKind::RealFolder}};
+            {"all", ContentRunKind::AllFiles},       {"uncached", ContentRunKind::Uncached},
+            {"word", ContentRunKind::Word},          {"stop", ContentRunKind::StopHalfWay},
+            {"pdf", ContentRunKind::PdfAbsent},      {"real", ContentRunKind::RealFolder},
+            {"real-pdfs", ContentRunKind::RealPdfs}, {"first-page", ContentRunKind::FirstPageHits}};
         const auto kind = kinds.find(argv[2]);
         if (kind == kinds.end())
             return 2;
@@ -580,9 +524,12 @@ int main(int argc, char **argv)
             "usage: %s ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N] [--legacy-samples "
             "DIR]\n"
             "          [--seed S] [--verify-corpus [--samples N]] [--no-recoll]\n"
-            "       %s --real FOLDER [--runs N]\n"
+            "       %s --real FOLDER [--runs N] [--no-recoll]\n"
+            "       %s --real-pdfs FOLDER [--runs N]\n"
+            "       %s --first-page-hits ROOT [--runs N] [--count N]\n"
+            "every form also takes --reader PROGRAM (the reader program the window runs)\n"
             "ROOT missing or empty: a corpus is written into it first (default 5000 documents and 5000 text files)\n",
-            argv[0], argv[0]);
+            argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     return Bench(options).run();

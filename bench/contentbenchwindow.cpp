@@ -1,6 +1,7 @@
 #include "contentbenchwindow.h"
 #include "benchsystem.h"
 #include "contentcorpus.h"
+#include "processorwatch.h"
 #include "stallwatch.h"
 #include "testenv.h"
 #include "windowrun.h"
@@ -46,7 +47,6 @@ namespace {
 
 constexpr int kWord = 1, kPdf = 4, kAllFiles = 6;
 const char kContentEdit[] = "ContentEdit";
-const char kReaderName[] = "orvendale-extract";
 
 QLineEdit *contentEdit(TAppForm &form)
 {
@@ -80,144 +80,11 @@ QStringList listedPaths(TAppForm &form, const QString &root)
 
 // ---- measuring ----
 
-// The reader processes the window starts: its children named like the reader program. A thread of
-// its own looks at the known readers every 20 ms (peak memory, processor time) and for new ones
-// every 100 ms (a scan of /proc: this kernel offers no list of a process's children).
-class ReaderWatch {
-public:
-    void start()
-    {
-        m_running = true;
-        m_thread = std::thread([this] { loop(); });
-    }
-    void stop()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_running = false;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    ~ReaderWatch() { stop(); }
-    struct Totals {
-        int readers = 0;
-        double peakKb = 0;     // the largest VmHWM of any reader
-        double cpuSeconds = 0; // all readers, as last seen
-        int alive = 0;
-    };
-    Totals totals()
-    {
-        refresh(true);
-        std::lock_guard lock(m_mutex);
-        Totals t;
-        t.readers = int(m_seen.size());
-        for (const auto &[pid, seen] : m_seen) {
-            t.peakKb = std::max(t.peakKb, double(seen.peakKb));
-            t.cpuSeconds += seen.cpuSeconds;
-            t.alive += seen.alive ? 1 : 0;
-        }
-        return t;
-    }
-
-private:
-    struct Seen {
-        qint64 peakKb = 0;
-        double cpuSeconds = 0;
-        bool alive = true;
-    };
-
-    // "pid (comm) state ppid ... utime stime ..." for `pid`, or an empty text when it is gone.
-    static QByteArray statLine(const QByteArray &pid)
-    {
-        QFile stat(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/stat"));
-        return stat.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? stat.read(1024) : QByteArray();
-    }
-    static bool isOurReader(const QByteArray &stat)
-    {
-        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        if (open < 0 || close < 0)
-            return false;
-        // The kernel keeps 15 bytes of a program's name.
-        const QByteArray comm = stat.mid(open + 1, close - open - 1);
-        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
-        return QByteArray(kReaderName).startsWith(comm) && comm.size() >= 14
-               && rest.value(1).toLongLong() == ::getpid();
-    }
-    static double cpuOf(const QByteArray &stat)
-    {
-        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        // utime and stime are fields 14 and 15 of the line; `rest` starts at field 3.
-        return (rest.value(11).toDouble() + rest.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
-    }
-    static qint64 peakKbOf(const QByteArray &pid)
-    {
-        QFile status(QByteArrayLiteral("/proc/") + pid + QByteArrayLiteral("/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1;
-    }
-    void look(const QByteArray &pid)
-    {
-        const QByteArray stat = statLine(pid);
-        const qint64 peak = stat.isEmpty() || !isOurReader(stat) ? -1 : peakKbOf(pid);
-        std::lock_guard lock(m_mutex);
-        auto it = m_seen.find(pid);
-        if (peak < 0) {
-            if (it != m_seen.end())
-                it->second.alive = false;
-            return;
-        }
-        Seen &seen = m_seen[pid];
-        seen.peakKb = std::max(seen.peakKb, peak);
-        seen.cpuSeconds = cpuOf(stat);
-        seen.alive = true;
-    }
-    void refresh(bool scan)
-    {
-        QList<QByteArray> pids;
-        if (scan) {
-            for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (entry.at(0).isDigit())
-                    pids << entry.toLatin1();
-            }
-        } else {
-            std::lock_guard lock(m_mutex);
-            for (const auto &[pid, seen] : m_seen) {
-                if (seen.alive)
-                    pids << pid;
-            }
-        }
-        for (const QByteArray &pid : pids)
-            look(pid);
-    }
-    void loop()
-    {
-        for (int tick = 0;; ++tick) {
-            refresh(tick % 5 == 0);
-            std::unique_lock lock(m_mutex);
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return !m_running; }))
-                return;
-        }
-    }
-
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_running = false;
-    std::map<QByteArray, Seen> m_seen;
-};
-
 // ---- checking the answer ----
 
 QStringList expectedRows(const corpus::Corpus &corpus, ContentRunKind kind)
 {
-    if (kind == ContentRunKind::PdfAbsent || kind == ContentRunKind::RealFolder)
+    if (kind == ContentRunKind::PdfAbsent || kind == ContentRunKind::RealFolder || kind == ContentRunKind::RealPdfs)
         return {};
     if (kind != ContentRunKind::Word)
         return corpus.expectedHits([](const corpus::CorpusFile &) { return true; });
@@ -277,16 +144,25 @@ void checkAnswer(const corpus::Corpus &corpus, ContentRunKind kind, const QStrin
 
 // ---- the runs ----
 
-// Wall and processor time of a search: ours, our readers' and the rest of the machine's.
+// Wall and processor time of a search: ours, our readers' and the rest of the machine's, and each
+// thread's share of ours.
 struct Phase {
-    QElapsedTimer clock;
-    double cpuStart = 0, busyStart = 0, readersStart = 0;
-    double seconds = 0, cpu = 0, busy = 0;
-    void start(double readerCpu)
+    explicit Phase(ProcessorWatch &watch)
+        : watch(watch)
     {
+    }
+    ProcessorWatch &watch;
+    QElapsedTimer clock;
+    ProcessorSample before, after;
+    double clickAt = 0;
+    double cpuStart = 0, busyStart = 0;
+    double seconds = 0, cpu = 0, busy = 0;
+    void start()
+    {
+        before = watch.sample();
         busyStart = machineBusySeconds();
         cpuStart = processCpuSeconds();
-        readersStart = readerCpu;
+        clickAt = ProcessorWatch::now();
         clock.start();
     }
     void finish()
@@ -294,23 +170,48 @@ struct Phase {
         seconds = double(clock.nsecsElapsed()) / 1e9;
         cpu = processCpuSeconds() - cpuStart;
         busy = machineBusySeconds() - busyStart;
+        after = watch.sample();
     }
-    void report(const char *prefix, double readerCpu) const
+    static double readersRun(const ProcessorSample &sample)
     {
-        const double readers = readerCpu - readersStart;
-        const QByteArray p(prefix);
-        print(p + "_seconds", seconds);
-        print(p + "_cpu", cpu);
-        print(p + "_reader_cpu", readers);
-        print(p + "_others", std::max(0.0, busy - cpu - readers) / seconds);
+        double run = 0;
+        for (const auto &[pid, reader] : sample.readers)
+            run += reader.runSeconds;
+        return run;
+    }
+    void report(const QByteArray &prefix, double lastAnswerAt) const
+    {
+        const double readers = readersRun(after) - readersRun(before);
+        print(prefix + "_seconds", seconds);
+        print(prefix + "_cpu", cpu);
+        print(prefix + "_reader_cpu", readers);
+        print(prefix + "_others", std::max(0.0, busy - cpu - readers) / seconds);
+        ProcessorWatch::report(prefix, before, after, clickAt, lastAnswerAt > clickAt ? lastAnswerAt : after.at);
     }
 };
 
-void printReaders(ReaderWatch &readers)
+// When the content search last handed answers to the window: the readers' work ends there.
+class AnswerClock {
+public:
+    explicit AnswerClock(ContentSearch *search)
+    {
+        QObject::connect(search, &ContentSearch::answered, &m_context, [this] { m_last = ProcessorWatch::now(); });
+    }
+    double last() const { return m_last; }
+
+private:
+    QObject m_context;
+    double m_last = 0;
+};
+
+void printReaders(ProcessorWatch &watch)
 {
-    const ReaderWatch::Totals t = readers.totals();
-    print("readers", t.readers);
-    print("reader_peak_kb", t.peakKb);
+    const ProcessorSample sample = watch.sample();
+    qint64 peak = 0;
+    for (const auto &[pid, reader] : sample.readers)
+        peak = std::max(peak, reader.peakKb);
+    print("readers", double(sample.readers.size()));
+    print("reader_peak_kb", double(peak));
 }
 
 // The documents the search could not read, and of those named in the tool tip (up to 20) the ones
@@ -327,54 +228,105 @@ void printNotReadable(const TAppForm &form, const QByteArray &prefix)
         std::fprintf(stderr, "not readable:\n%s\n", qPrintable(label->toolTip()));
 }
 
+int categoryOf(ContentRunKind kind)
+{
+    switch (kind) {
+    case ContentRunKind::Word: return kWord;
+    case ContentRunKind::PdfAbsent:
+    case ContentRunKind::RealPdfs:
+    case ContentRunKind::FirstPageHits: return kPdf;
+    default: return kAllFiles;
+    }
+}
+
+// The moment the list model first holds `rows` rows (a row is listed once it is in the model, whatever
+// its Hits column shows yet), on the watch's clock; 0 until then.
+class ListedClock {
+public:
+    ListedClock(QAbstractItemModel *model, int rows)
+    {
+        const auto check = [this, model, rows] {
+            if (m_at == 0 && model->rowCount() >= rows)
+                m_at = ProcessorWatch::now();
+        };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context, check);
+        QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, check);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &m_context, check);
+    }
+    double at() const { return m_at; }
+
+private:
+    QObject m_context;
+    double m_at = 0;
+};
+
 // One click on the category and the wait for "Finished"; figures printed with the prefix.
-void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers,
+void searchOnce(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ProcessorWatch &watch,
                 const QByteArray &prefix)
 {
-    const int category = kind == ContentRunKind::Word ? kWord : kind == ContentRunKind::PdfAbsent ? kPdf : kAllFiles;
-    StallWatch watch;
-    Phase phase;
+    const int category = categoryOf(kind);
+    StallWatch stalls;
+    Phase phase(watch);
+    AnswerClock answers(form.contentSearch());
+    const int expected = int(expectedRows(corpus, kind).size());
+    ListedClock listed(form.resultList()->model(), std::max(expected, 1));
     const QString finished = statusPrefix("Finished (Elapsed Time: %s sec)");
-    phase.start(readers.totals().cpuSeconds);
-    watch.start();
+    phase.start();
+    stalls.start();
     categoryButton(form, category)->click();
     runUntil([&] { return searchEndShown(form, category, finished); });
     phase.finish();
-    print(prefix + "_stall_ms", watch.stop());
-    print(prefix + "_stall_waiting_ms", watch.longestWaitingMs());
-    phase.report(prefix, readers.totals().cpuSeconds);
+    print(prefix + "_stall_ms", stalls.stop());
+    print(prefix + "_stall_waiting_ms", stalls.longestWaitingMs());
+    phase.report(prefix, answers.last());
+    if (expected > 0 && listed.at() > 0)
+        print(prefix + "_all_listed_seconds", listed.at() - phase.clickAt);
     checkAnswer(corpus, kind, listedPaths(form, corpus.root), false);
     printNotReadable(form, prefix);
 }
 
+bool repeatsFromCache(ContentRunKind kind)
+{
+    return kind == ContentRunKind::AllFiles || kind == ContentRunKind::RealFolder;
+}
+
 // ALL FILES is searched twice: the second time the window answers from the text the first
 // search remembered (on by default), once that text is stored.
-int search(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ReaderWatch &readers)
+int search(TAppForm &form, const corpus::Corpus &corpus, ContentRunKind kind, ProcessorWatch &watch)
 {
     print("load", loadAverage());
-    searchOnce(form, corpus, kind, readers, "search");
+    searchOnce(form, corpus, kind, watch, "search");
     print("peak_kb", double(statusKilobytes("VmHWM:")));
-    printReaders(readers);
-    if (kind != ContentRunKind::AllFiles && kind != ContentRunKind::RealFolder)
+    printReaders(watch);
+    if (!repeatsFromCache(kind))
         return 0;
     QElapsedTimer storing;
     storing.start();
+    const ProcessorSample beforeFlush = watch.sample();
     form.contentSearch()->flushTextCache();
     print("cache_flush_seconds", double(storing.nsecsElapsed()) / 1e9);
+    const ProcessorSample afterFlush = watch.sample();
+    for (const auto &[tid, use] : afterFlush.threads) {
+        if (use.name == "text cache") {
+            const auto was = beforeFlush.threads.find(tid);
+            print("cache_flush_writer_cpu",
+                  use.runSeconds - (was != beforeFlush.threads.end() ? was->second.runSeconds : 0));
+        }
+    }
     const QFileInfo cacheFile(qEnvironmentVariable("XDG_CACHE_HOME")
                               + QStringLiteral("/orvendale/documenttext.sqlite"));
     print("cache_file_mb", double(cacheFile.size()) / 1e6);
     settle();
-    searchOnce(form, corpus, kind, readers, "repeat");
+    searchOnce(form, corpus, kind, watch, "repeat");
     return 0;
 }
 
-int stopHalfWay(TAppForm &form, const corpus::Corpus &corpus, qint64 stopAfterMs, ReaderWatch &readers)
+int stopHalfWay(TAppForm &form, const corpus::Corpus &corpus, qint64 stopAfterMs, ProcessorWatch &watch)
 {
     const QString interrupted = statusPrefix("Interrupted by user (Elapsed Time: %s sec)");
     const QString finished = statusPrefix("Finished (Elapsed Time: %s sec)");
     QToolButton *button = categoryButton(form, kAllFiles);
-    StallWatch watch;
+    StallWatch stalls;
     // The user clicks STOP after `stopAfterMs`, whatever the window is busy with: the click waits
     // for the event loop like a real one, and that wait belongs to the latency.
     QElapsedTimer sinceRequest;
@@ -397,7 +349,10 @@ int stopHalfWay(TAppForm &form, const corpus::Corpus &corpus, qint64 stopAfterMs
             Qt::QueuedConnection);
     });
     print("load", loadAverage());
-    watch.start();
+    Phase phase(watch);
+    AnswerClock answers(form.contentSearch());
+    phase.start();
+    stalls.start();
     button->click();
     runUntil([&] { return searchEndShown(form, kAllFiles, interrupted) || searchEndShown(form, kAllFiles, finished); });
     const double stopMs = requested.load(std::memory_order_acquire) ? double(sinceRequest.nsecsElapsed()) / 1e6 : -1;
@@ -408,17 +363,57 @@ int stopHalfWay(TAppForm &form, const corpus::Corpus &corpus, qint64 stopAfterMs
     ended.notify_all();
     user.join();
     QCoreApplication::processEvents();
-    print("stop_stall_ms", watch.stop());
+    phase.finish();
+    print("stop_stall_ms", stalls.stop());
+    phase.report("stop", answers.last());
     const bool stopped = form.StatusPanel1->text().startsWith(interrupted);
     if (stopped) // otherwise the search ended before the click
         print("stop_ms", stopMs);
     // Readers still reading after the stop would show as processor time spent after it.
-    const double readerCpuAtStop = readers.totals().cpuSeconds;
+    const double readerCpuAtStop = Phase::readersRun(watch.sample());
     QTest::qWait(500);
-    print("stop_reader_cpu_after_ms", (readers.totals().cpuSeconds - readerCpuAtStop) * 1000);
-    printReaders(readers);
+    print("stop_reader_cpu_after_ms", (Phase::readersRun(watch.sample()) - readerCpuAtStop) * 1000);
+    printReaders(watch);
     checkAnswer(corpus, ContentRunKind::StopHalfWay, listedPaths(form, corpus.root), stopped);
     return 0;
+}
+
+// What a run searches: the planted corpus, or a folder that has no manifest (real documents, whose
+// answer is empty, and the first-page PDFs, every one of which holds the word).
+QString loadRunCorpus(ContentRunKind kind, const QString &root, corpus::Corpus &corpus)
+{
+    corpus.root = root;
+    switch (kind) {
+    case ContentRunKind::RealFolder:
+    case ContentRunKind::RealPdfs: return QString();
+    case ContentRunKind::FirstPageHits:
+        for (const QString &name : QDir(root).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+            corpus::CorpusFile file;
+            file.path = name;
+            file.format = corpus::Format::Pdf;
+            file.role = corpus::Role::Hit;
+            corpus.files << file;
+        }
+        return corpus.files.isEmpty() ? QStringLiteral("no PDFs in %1").arg(root) : QString();
+    default: return corpus::loadCorpus(root, corpus);
+    }
+}
+
+const char *queryOf(ContentRunKind kind)
+{
+    switch (kind) {
+    case ContentRunKind::PdfAbsent:
+    case ContentRunKind::RealFolder:
+    case ContentRunKind::RealPdfs: return corpus::kAbsentWord;
+    case ContentRunKind::FirstPageHits: return corpus::kWord;
+    default: return corpus::kQuery;
+    }
+}
+
+// "Remember Document Text" is on by default; off where a run measures the readers without it.
+bool remembersText(ContentRunKind kind)
+{
+    return kind != ContentRunKind::Uncached && kind != ContentRunKind::FirstPageHits;
 }
 
 } // namespace
@@ -428,8 +423,7 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     testenv::isolateHome();
     quietPlatformNotes();
     corpus::Corpus corpus;
-    corpus.root = root;
-    const QString error = kind == ContentRunKind::RealFolder ? QString() : corpus::loadCorpus(root, corpus);
+    const QString error = loadRunCorpus(kind, root, corpus);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -447,8 +441,11 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
         std::fprintf(stderr, "ContentEdit not found: this main window has no content search to measure\n");
         return kNoContentSearch;
     }
-    // The benchmark lives in a folder of its own, not beside the reader program as the window does.
-    form.contentSearch()->setReaderProgram(QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract"));
+    // The benchmark lives in a folder of its own, not beside the reader program as the window does;
+    // a run may name another build of it (one kept aside, while the tree's is rebuilt).
+    const QString reader = qEnvironmentVariable(kReaderVariable,
+                                                QStringLiteral(ORVENDALE_BINARY_DIR "/bin/orvendale-extract"));
+    form.contentSearch()->setReaderProgram(reader);
     form.SearchFolder = corpus.root;
     // A fresh install's options: subfolders and sizes on, no icons, full paths with extensions.
     form.CheckBox3->setChecked(true);
@@ -458,28 +455,26 @@ int runContentWindow(int &argc, char **argv, ContentRunKind kind, const QString 
     form.CheckBox6->setChecked(false);
     // Typed as a user types it, key by key.
     content->setFocus();
-    const bool absent = kind == ContentRunKind::PdfAbsent || kind == ContentRunKind::RealFolder;
-    QTest::keyClicks(content, QString::fromLatin1(absent ? corpus::kAbsentWord : corpus::kQuery));
+    QTest::keyClicks(content, QString::fromLatin1(queryOf(kind)));
     settle();
     // A window that never shows the end of its search would hold the benchmark for ever.
     QTimer::singleShot(std::chrono::minutes(20), [] {
         std::fprintf(stderr, "the search did not end within 20 minutes\n");
         std::_Exit(4);
     });
-    // "Remember Document Text" is on by default and off only for the run that measures without it;
-    // switched as a user does it, in the Settings menu (the choice is stored, so it is set each run).
+    // Switched as a user does it, in the Settings menu (the choice is stored, so it is set each run).
     QAction *remember = form.findChild<QAction *>(QStringLiteral("RememberText1"));
     if (!remember) {
         std::fprintf(stderr, "RememberText1 not found\n");
         return 1;
     }
-    if (remember->isChecked() != (kind != ContentRunKind::Uncached))
+    if (remember->isChecked() != remembersText(kind))
         remember->trigger();
-    ReaderWatch readers;
-    readers.start();
-    const int result = kind == ContentRunKind::StopHalfWay ? stopHalfWay(form, corpus, stopAfterMs, readers)
-                                                           : search(form, corpus, kind, readers);
-    readers.stop();
+    ProcessorWatch watch(QFileInfo(reader).fileName().toLocal8Bit());
+    watch.start();
+    const int result = kind == ContentRunKind::StopHalfWay ? stopHalfWay(form, corpus, stopAfterMs, watch)
+                                                           : search(form, corpus, kind, watch);
+    watch.stop();
     std::fflush(stdout);
     return result;
 }

@@ -1137,6 +1137,38 @@ Written writeText(const QString &path, Format format, Role role, TextSource &tex
 
 // ---- PDF ----
 
+QString paintPdf(const QString &path, const QString &title, const QList<QList<Paragraph>> &pages)
+{
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Corpus generator"));
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(10);
+        painter.setFont(font);
+        const QRectF area = painter.viewport();
+        const double margin = area.width() * 0.1;
+        const QRectF column(margin, margin, area.width() - 2 * margin, area.height() - 2 * margin);
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            double y = column.top();
+            for (const Paragraph &paragraph : pages.at(p)) {
+                // A page holds about 340 words, well within its column; nothing is clipped even so,
+                // since a planted word must never fall off the page.
+                QRectF used;
+                painter.drawText(QRectF(column.left(), y, column.width(), column.height()),
+                                 Qt::TextWordWrap | Qt::TextDontClip, paragraph.plain(), &used);
+                y += used.height() + painter.fontMetrics().height() * 0.6;
+            }
+        }
+    }
+    return QFile(path).size() > 0 ? QString() : QStringLiteral("cannot write %1").arg(path);
+}
+
 Written writePdf(const QString &path, Role role, TextSource &text)
 {
     const int pages = text.chance(0.1) ? text.between(15, 40) : text.between(3, 12);
@@ -1151,36 +1183,11 @@ Written writePdf(const QString &path, Role role, TextSource &text)
     Written w;
     w.places = plant(role, pointers(parts), text);
     w.units = pages;
-    {
-        QPdfWriter writer(path);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(300);
-        writer.setTitle(text.title());
-        writer.setCreator(QStringLiteral("Corpus generator"));
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(10);
-        painter.setFont(font);
-        const QRectF area = painter.viewport();
-        const double margin = area.width() * 0.1;
-        const QRectF column(margin, margin, area.width() - 2 * margin, area.height() - 2 * margin);
-        for (int p = 0; p < pages; ++p) {
-            if (p > 0)
-                writer.newPage();
-            double y = column.top();
-            for (const Paragraph &paragraph : parts.at(p).paragraphs) {
-                // A page holds about 340 words, well within its column; nothing is clipped even so,
-                // since a planted word must never fall off the page.
-                QRectF used;
-                painter.drawText(QRectF(column.left(), y, column.width(), column.height()),
-                                 Qt::TextWordWrap | Qt::TextDontClip, paragraph.plain(), &used);
-                y += used.height() + painter.fontMetrics().height() * 0.6;
-            }
-        }
-    }
+    QList<QList<Paragraph>> paragraphs;
+    for (const Part &page : parts)
+        paragraphs << page.paragraphs;
+    w.error = paintPdf(path, text.title(), paragraphs);
     w.fileBytes = w.textBytes = QFile(path).size();
-    if (w.fileBytes <= 0)
-        w.error = QStringLiteral("cannot write %1").arg(path);
     return w;
 }
 

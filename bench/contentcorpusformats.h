@@ -25,6 +25,9 @@ Written writeRtf(const QString &path, Role role, TextSource &text);
 Written writeText(const QString &path, Format format, Role role, TextSource &text);
 // Needs a QGuiApplication (fonts).
 Written writePdf(const QString &path, Role role, TextSource &text);
+// Paints one page of the PDF for each list of paragraphs (A4, one column); an error text or an
+// empty one. The same paragraphs always make the same page.
+QString paintPdf(const QString &path, const QString &title, const QList<QList<Paragraph>> &pages);
 Written writeNotDocument(const QString &path, TextSource &text);
 
 // Writes `bytes` to `path`; an error text or an empty one.
