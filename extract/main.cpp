@@ -59,8 +59,8 @@ Options parseOptions(int argc, char **argv)
 
 // Touches what would otherwise be set up lazily inside the filter (expat's hash salt, Qt's
 // Unicode tables), so nothing of it meets a refused system call later.
-// Poppler sets itself up on its first document (its global parameters, font and encoding tables),
-// reading files the filter would refuse later: a tiny page with text is read before it goes on.
+// The PDF engine sets itself up on its first document (font and encoding tables), which may read
+// files the filter would refuse later: a tiny page with text is read before it goes on.
 void warmUpPdf()
 {
     class Discard : public TextSink {
@@ -88,7 +88,7 @@ void warmUp()
 {
     // First, before anything of GLib could log: the libraries' diagnostics would be writes.
     legacy::setUpLegacyOffice();
-    pdf::silencePoppler();
+    pdf::setUpEngine();
     // With TZ unset the C library looks at /etc/localtime again on every time conversion (libzip
     // converts each entry's time), which the filter refuses; a fixed zone is read once, here. The
     // reader shows no times, so the zone does not matter.
@@ -180,8 +180,12 @@ void actOnTestFault(int fd)
 extractprotocol::Answer answerFor(uint64_t id, const ReadResult &result, const WordMatcher &matcher)
 {
     using extractprotocol::Status;
-    if (result.outcome == ReadOutcome::Read)
-        return matchedAnswer(id, matcher);
+    if (result.outcome == ReadOutcome::Read) {
+        extractprotocol::Answer answer = matchedAnswer(id, matcher);
+        if (matcher.countPending())
+            answer.hits = extractprotocol::HitsPending;
+        return answer;
+    }
     extractprotocol::Answer answer;
     answer.id = id;
     answer.status = result.outcome == ReadOutcome::NotReadable ? Status::NotReadable : Status::Unrecognised;
@@ -192,11 +196,11 @@ extractprotocol::Answer answerFor(uint64_t id, const ReadResult &result, const W
 // After the answer, while recording: the document's text (or the lasting reason it could not be
 // read) in pieces, and the end that says whether they make the whole document. False when the
 // window is gone.
-bool sendRecorded(uint64_t id, const ReadResult &result, const TextRecorder &recorder)
+bool sendRecorded(uint64_t id, const ReadResult &result, const TextRecorder &recorder, bool whole)
 {
     using namespace extractprotocol;
     std::string recorded;
-    if (result.lasting && result.outcome == ReadOutcome::Read && !recorder.gaveUp())
+    if (result.lasting && result.outcome == ReadOutcome::Read && whole && !recorder.gaveUp())
         recorded = encodeCachedDocument(recorder.document());
     else if (result.lasting && result.outcome == ReadOutcome::NotReadable)
         recorded = encodeCachedDocument(CachedDocument{{}, result.reason});
@@ -219,9 +223,10 @@ int serve(const Options &options)
             return n == 0 ? 0 : 1;
         std::vector<std::string> terms;
         uint64_t id = 0;
+        extractprotocol::Reading reading = extractprotocol::Reading::Whole;
         if (extractprotocol::decodeQuery(message, terms, record)) {
             matcher = std::make_unique<WordMatcher>(std::move(terms));
-        } else if (fd < 0 || !extractprotocol::decodeDocument(message, id)) {
+        } else if (fd < 0 || !extractprotocol::decodeDocument(message, id, reading)) {
             // Never read on with an older query (or none, which every document passes).
             return 1;
         } else {
@@ -230,11 +235,12 @@ int serve(const Options &options)
             std::optional<TextRecorder> recorder;
             if (record)
                 recorder.emplace(extractlimits::RecordedTextBytes);
+            matcher->setStopAtFirstHit(reading == extractprotocol::Reading::UntilFirstHit);
             const ReadResult result = readDocument(fd, *matcher, recorder ? &*recorder : nullptr);
             const auto answer = answerFor(id, result, *matcher);
             if (!extractprotocol::sendMessage(Socket, extractprotocol::encodeAnswer(answer)))
                 return 1;
-            if (recorder && !sendRecorded(id, result, *recorder))
+            if (recorder && !sendRecorded(id, result, *recorder, !matcher->countPending()))
                 return 1;
         }
         if (fd >= 0)

@@ -233,6 +233,8 @@ void readWorkbook(ZipContainer &zip, const std::string &main, TextSink &sink)
         if (sink.done())
             return;
         sink.beginPlace(PlaceKind::Sheet, ++number, sheet.name);
+        if (sink.done()) // a hit before this sheet, and only the first is asked for
+            return;
         sink.text(sheet.name);
         sink.endParagraph();
         for (const Relationship &r : relationships) {
@@ -277,6 +279,8 @@ void readPresentation(ZipContainer &zip, const std::string &main, TextSink &sink
             if (sink.done())
                 return;
             sink.beginPlace(PlaceKind::Slide, ++number, {});
+            if (sink.done())
+                return;
             readRunText(zip, r.target, sink);
             for (const Relationship &notes : readRelationships(zip, r.target)) {
                 if (typeIs(notes, "notesSlide") && zip.has(notes.target) && !sink.done())

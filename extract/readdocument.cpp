@@ -98,7 +98,8 @@ void read(int fd, TextSink &matcher)
 }
 
 // Hands the text to the matcher and the recorder alike; satisfied only once the recorder has given
-// up, so a recorded document is read whole.
+// up, so a recorded document is read whole, unless the matcher stops at the first hit: the whole
+// reading that counts the places records the text then.
 class RecordingSink : public TextSink {
 public:
     RecordingSink(WordMatcher &matcher, TextRecorder &recorder)
@@ -121,7 +122,7 @@ public:
         m_matcher.endParagraph();
         m_recorder.endParagraph();
     }
-    bool done() const override { return m_recorder.gaveUp() && m_matcher.done(); }
+    bool done() const override { return m_matcher.done() && (m_recorder.gaveUp() || m_matcher.countPending()); }
 
 private:
     WordMatcher &m_matcher;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -131,6 +132,17 @@ bool openWaitsOnStuckShare(int count)
     return stuckShare.changed.wait_for(lock, std::chrono::seconds(20), [&] { return stuckShare.waiting >= count; });
 }
 
+// A document that is gone when it is opened a second time.
+int openOnlyOnce(const char *path, int flags)
+{
+    static std::atomic<int> opened{0};
+    if (opened++ > 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(path, flags);
+}
+
 void releaseStuckShare()
 {
     const std::lock_guard lock(stuckShare.mutex);
@@ -182,9 +194,14 @@ private slots:
     void failuresOfTheReaderAreNotRemembered_data();
     void failuresOfTheReaderAreNotRemembered();
     void otherReadersReadAgain();
+    void hitIsAnsweredBeforeItsCount_data();
+    void hitIsAnsweredBeforeItsCount();
+    void countOfARealManualIsRemembered();
+    void countThatCannotBeMadeIsUnknown();
 
 private:
-    // Runs a search over paths (ids are their positions) and waits for its end.
+    // Runs a search over paths (ids are their positions) and waits for its end. A count that
+    // follows a hit is put into the hit's answer; m_firstHits keeps the hits the first answer gave.
     std::map<quint64, ContentAnswer> search(const QString &text, const QList<QByteArray> &paths);
     // The same, by a pool whose reader program does not exist: every document that reaches a reader
     // is "not readable: the reader program could not be started".
@@ -196,6 +213,7 @@ private:
     // would show (the test's own folder is shared with other tests running at the same time).
     QTemporaryDir m_workingDir;
     std::unique_ptr<ContentSearch> m_search;
+    std::map<quint64, int> m_firstHits;
 };
 
 void TestContentPool::initTestCase()
@@ -218,11 +236,17 @@ void TestContentPool::init()
 std::map<quint64, ContentAnswer> TestContentPool::search(const QString &text, const QList<QByteArray> &paths)
 {
     std::map<quint64, ContentAnswer> answers;
+    m_firstHits.clear();
     QSignalSpy finished(m_search.get(), &ContentSearch::finished);
     const auto connection = connect(m_search.get(), &ContentSearch::answered, [&](const QList<ContentAnswer> &batch) {
         for (const ContentAnswer &a : batch) {
-            if (!answers.emplace(a.id, a).second)
+            const auto first = answers.find(a.id);
+            if (a.countOnly && first != answers.end() && first->second.hits == ContentAnswer::HitsPending)
+                first->second.hits = a.hits;
+            else if (a.countOnly || !answers.emplace(a.id, a).second)
                 qWarning("answered twice: %llu", a.id);
+            else
+                m_firstHits[a.id] = a.hits;
         }
     });
     m_search->start(parseContentQuery(text.toStdString()));
@@ -994,6 +1018,70 @@ void TestContentPool::otherReadersReadAgain()
     const auto answers = searchWithoutReaders(QStringLiteral("retriever"), paths, &newer);
     QVERIFY(wentToAReader(answers.at(0)));
     QVERIFY(wentToAReader(answers.at(1)));
+}
+
+// A document with places is listed at its first hit; the count of its places follows from a whole
+// reading. A hit in the last place, or in a document without places, is counted at once.
+void TestContentPool::hitIsAnsweredBeforeItsCount_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("pending"); // the first answer leaves the count to follow
+    QTest::addColumn<int>("hits");
+    QTest::newRow("pdf, a word on both pages") << legacyFixture("words.pdf") << "headerlark" << true << 2;
+    QTest::newRow("pdf, a word on the last page") << legacyFixture("words.pdf") << "marzipanvault" << false << 1;
+    QTest::newRow("pdf, the last word on the last page")
+        << legacyFixture("words.pdf") << "headerlark marzipanvault" << false << 1;
+    QTest::newRow("workbook, words on different sheets") << fixture("budget.xlsx") << "revenue xylophone" << false << 0;
+    QTest::newRow("workbook, first sheet of two") << fixture("budget.xlsx") << "revenue" << true << 1;
+    QTest::newRow("workbook, last sheet") << fixture("budget.xlsx") << "xylophone" << false << 1;
+    QTest::newRow("presentation, first slide") << fixture("slides.pptx") << "welcome" << true << 1;
+    QTest::newRow("document without places") << fixture("report.docx") << "quokka" << false << 1;
+    QTest::newRow("no hit: nothing follows") << legacyFixture("words.pdf") << "quetzalplume narwhal" << false << 0;
+}
+
+void TestContentPool::hitIsAnsweredBeforeItsCount()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, query);
+    QFETCH(bool, pending);
+    QFETCH(int, hits);
+    const auto answers = search(query, {QFile::encodeName(file)});
+    QCOMPARE(answers.size(), size_t(1));
+    QCOMPARE(m_firstHits.at(0) == ContentAnswer::HitsPending, pending);
+    QCOMPARE(answers.at(0).hits, hits);
+    // The documents answered are the documents handed in: a count is not a second document.
+    QCOMPARE(m_search->documentsAnswered(), qint64(1));
+}
+
+// A real manual with a word on many of its pages: the whole reading that counts them records the
+// text, and the count the cache gives later is the same.
+void TestContentPool::countOfARealManualIsRemembered()
+{
+    const QByteArray manual = "/usr/share/doc/glpk-doc/glpk.pdf";
+    QVERIFY2(QFile::exists(QString::fromLatin1(manual)), "the test set-up installs glpk-doc");
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-count"));
+    m_search->setTextCache(&cache);
+    m_search->setTimeLimit(300000); // real work on a busy machine
+    const auto read = search(QStringLiteral("simplex"), {manual});
+    QCOMPARE(outcomeText(read.at(0)), QStringLiteral("hit"));
+    QCOMPARE(m_firstHits.at(0), ContentAnswer::HitsPending);
+    QVERIFY2(read.at(0).hits > 1, qPrintable(answerText(read.at(0))));
+    const auto cached = searchWithoutReaders(QStringLiteral("simplex"), {manual}, &cache);
+    QCOMPARE(answerText(cached.at(0)), answerText(read.at(0)));
+    QCOMPARE(m_firstHits.at(0), read.at(0).hits);
+}
+
+// The whole reading fails (here: the document is gone when it is opened again): the hit stays, its
+// count is unknown.
+void TestContentPool::countThatCannotBeMadeIsUnknown()
+{
+    setOpenCall(&openOnlyOnce);
+    const auto answers = search(QStringLiteral("headerlark"), {QFile::encodeName(legacyFixture("words.pdf"))});
+    setOpenCall(nullptr);
+    QCOMPARE(m_firstHits.at(0), ContentAnswer::HitsPending);
+    QCOMPARE(outcomeText(answers.at(0)), QStringLiteral("hit"));
+    QCOMPARE(answers.at(0).hits, ContentAnswer::HitsUnknown);
 }
 
 ORVENDALE_TEST_MAIN(TestContentPool)

@@ -6,6 +6,7 @@
 #include "contentcore/contentquery.h"
 #include "contentcore/protocol.h"
 #include "contentcore/utf8.h"
+#include "contentcore/wordmatcher.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -37,8 +38,9 @@ QStringList describe(std::string_view bytes)
         taken << QStringLiteral("query record=%1 terms=%2").arg(flag).arg(termTexts.join(QLatin1Char(',')));
     }
     uint64_t id = 0;
-    if (decodeDocument(bytes, id))
-        taken << QStringLiteral("document %1").arg(id);
+    Reading reading = Reading::Whole;
+    if (decodeDocument(bytes, id, reading))
+        taken << QStringLiteral("document %1 reading=%2").arg(id).arg(int(reading));
     Answer a;
     if (decodeAnswer(bytes, a))
         taken << QStringLiteral("answer %1 status=%2 place=%3/%4/%5 hits=%6 text=%7 bytes")
@@ -107,6 +109,8 @@ private slots:
     void utf8();
     void foldingAgreesWithUnicodeData();
     void querySeparatorsAreUnicodeBlanks();
+    void matcherStopsAtTheFirstHit_data();
+    void matcherStopsAtTheFirstHit();
 };
 
 void TestContentCore::messagesCrossTheSocket_data()
@@ -126,7 +130,13 @@ void TestContentCore::messagesCrossTheSocket_data()
     row("query filling a message", encodeQuery({longest}),
         QStringLiteral("query record=0 terms=%1").arg(inQuotes(longest)));
 
-    row("document", encodeDocument(0xFEDCBA9876543210ull), QStringLiteral("document 18364758544493064720"));
+    row("document", encodeDocument(0xFEDCBA9876543210ull), QStringLiteral("document 18364758544493064720 reading=0"));
+    row("document read until its first hit", encodeDocument(3, Reading::UntilFirstHit),
+        QStringLiteral("document 3 reading=1"));
+    // A way of reading the reader does not know: it ends rather than guess.
+    QTest::newRow("document read in an unknown way")
+        << QByteArray::fromStdString(std::string(1, char(Type::Document)).append(8, '\0').append(1, '\2'))
+        << QStringList{};
 
     Answer hit;
     hit.id = 7;
@@ -138,6 +148,19 @@ void TestContentCore::messagesCrossTheSocket_data()
     hit.text = "…the second quarter…";
     row("hit with its place", encodeAnswer(hit),
         QStringLiteral("answer 7 status=0 place=1/3/\"Sheet 3\" hits=2 text=%1 bytes").arg(hit.text.size()));
+    Answer early = hit;
+    early.hits = HitsPending;
+    row("hit whose count follows", encodeAnswer(early),
+        QStringLiteral("answer 7 status=0 place=1/3/\"Sheet 3\" hits=-1 text=%1 bytes").arg(hit.text.size()));
+    Answer negative = hit;
+    negative.hits = -2;
+    QTest::newRow("hit with a negative count") << QByteArray::fromStdString(encodeAnswer(negative)) << QStringList{};
+    Answer pendingMiss;
+    pendingMiss.id = 9;
+    pendingMiss.status = Status::NoHit;
+    pendingMiss.hits = HitsPending;
+    QTest::newRow("no hit whose count follows")
+        << QByteArray::fromStdString(encodeAnswer(pendingMiss)) << QStringList{};
     Answer notReadable;
     notReadable.id = 8;
     notReadable.status = Status::NotReadable;
@@ -199,7 +222,7 @@ void TestContentCore::documentCarriesItsDescriptor()
     std::string received;
     int fd = -1;
     QVERIFY(receiveMessage(pair.reader, received, &fd) > 0);
-    QCOMPARE(describe(received), QStringList{QStringLiteral("document 5")});
+    QCOMPARE(describe(received), QStringList{QStringLiteral("document 5 reading=0")});
     QVERIFY(fd >= 0);
     QVERIFY(fd != file.handle());
     QVERIFY(fcntl(fd, F_GETFD) & FD_CLOEXEC);
@@ -305,6 +328,60 @@ void TestContentCore::querySeparatorsAreUnicodeBlanks()
         const bool split = parseContentQuery(text).terms.size() == 2;
         if (split != QChar::isSpace(c))
             QFAIL(qPrintable(QStringLiteral("U+%1 splits: %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(split)));
+    }
+}
+
+// A reader of pages ('|' between them) that looks at done() before each page and after its
+// beginning, as the readers do, and stops there.
+void TestContentCore::matcherStopsAtTheFirstHit_data()
+{
+    QTest::addColumn<QString>("pages");
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("hit on the first page")
+        << "x|y x|x" << QStringList{"x"} << true << "read 1 found 1 pending 1 hits 1";
+    QTest::newRow("read whole") << "x|y x|x" << QStringList{"x"} << false << "read 3 found 1 pending 0 hits 3";
+    QTest::newRow("hit on the last page") << "a|b|x" << QStringList{"x"} << true << "read 3 found 1 pending 0 hits 1";
+    QTest::newRow("words spread over pages")
+        << "x|y|x y" << QStringList{"x", "y"} << true << "read 2 found 1 pending 1 hits 0";
+    QTest::newRow("words spread, read whole")
+        << "x|y|x y" << QStringList{"x", "y"} << false << "read 3 found 1 pending 0 hits 1";
+    QTest::newRow("no hit") << "a|b" << QStringList{"x"} << true << "read 2 found 0 pending 0 hits 0";
+    QTest::newRow("phrase on the second page") << "second|second quarter|quarter" << QStringList{"second quarter"}
+                                               << true << "read 2 found 1 pending 1 hits 1";
+}
+
+void TestContentCore::matcherStopsAtTheFirstHit()
+{
+    QFETCH(QString, pages);
+    QFETCH(QStringList, terms);
+    QFETCH(bool, stop);
+    QFETCH(QString, expected);
+    std::vector<std::string> folded;
+    for (const QString &term : terms)
+        folded.push_back(term.toStdString());
+    WordMatcher matcher(folded);
+    matcher.setStopAtFirstHit(stop);
+    for (int round = 0; round < 2; ++round) { // a second document starts afresh with the same rule
+        matcher.reset();
+        int read = 0;
+        const QStringList texts = pages.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i < texts.size() && !matcher.done(); ++i) {
+            matcher.beginPlace(PlaceKind::Page, int(i + 1), {});
+            if (matcher.done())
+                break;
+            matcher.text(texts[i].toStdString());
+            matcher.endParagraph();
+            ++read;
+        }
+        matcher.finish();
+        QCOMPARE(QStringLiteral("read %1 found %2 pending %3 hits %4")
+                     .arg(read)
+                     .arg(int(matcher.allFound()))
+                     .arg(int(matcher.countPending()))
+                     .arg(matcher.hits()),
+                 expected);
     }
 }
 

@@ -15,7 +15,7 @@ namespace pdf {
 
 // Poppler reports every oddity of a damaged file on the error output, a write the reader's filter
 // refuses; the answer "not readable" already says what matters.
-void silencePoppler()
+void setUpEngine()
 {
     static const bool silenced = [] {
         poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr);
@@ -26,7 +26,7 @@ void silencePoppler()
 
 void readPdf(std::string_view bytes, TextSink &sink)
 {
-    silencePoppler();
+    setUpEngine();
     if (bytes.size() > size_t(INT_MAX))
         throw NotReadable("too large");
     const std::unique_ptr<poppler::document> document(

@@ -7,8 +7,9 @@
 
 namespace pdf {
 
-// Sends Poppler's diagnostics to a quiet handler (done again on the first document otherwise).
-void silencePoppler();
+// Sets the engine up before the filter goes on: its diagnostics go to a quiet handler (done again
+// on the first document otherwise).
+void setUpEngine();
 
 // bytes must stay valid while reading. Throws NotReadable: "encrypted" for a document that needs a
 // password to open (one protected only against changes is read), "no text (scanned?)" for pages

@@ -26,7 +26,16 @@ struct ContentAnswer {
     QString placeName;   // the sheet's name
     // Places (pages, sheets, slides) where every word occurs; a hit in a document without places
     // counts 1, a hit whose words are spread over several places 0. 0 for anything but a hit.
+    // HitsPending: the reader answered at the document's first hit, so the row can be listed at
+    // once; an answer with countOnly set follows with the number.
     int hits = 0;
+    // This answer only completes the count of an earlier hit whose hits were HitsPending: hits
+    // holds the number, or HitsUnknown when the document could not be read again to its end (it
+    // changed, overran its time, or the search was stopped). Never counted as a document read.
+    bool countOnly = false;
+
+    static constexpr int HitsPending = -1;
+    static constexpr int HitsUnknown = -2;
 };
 
 Q_DECLARE_METATYPE(ContentAnswer)

@@ -54,7 +54,19 @@ ContentAnswer answerFrom(const extractprotocol::Answer &a)
     answer.placeKind = a.placeKind;
     answer.placeNumber = a.placeNumber;
     answer.placeName = QString::fromUtf8(a.placeName);
-    answer.hits = a.hits;
+    answer.hits = a.hits == extractprotocol::HitsPending ? ContentAnswer::HitsPending : a.hits;
+    return answer;
+}
+
+// What a whole reading made to count a listed hit's places tells the list: the number, or that it
+// could not be made (the document changed, failed or overran its time on the second reading).
+ContentAnswer countFrom(const ContentAnswer &whole)
+{
+    ContentAnswer answer;
+    answer.id = whole.id;
+    answer.outcome = ContentOutcome::Hit;
+    answer.countOnly = true;
+    answer.hits = whole.outcome == ContentOutcome::Hit && whole.hits >= 0 ? whole.hits : ContentAnswer::HitsUnknown;
     return answer;
 }
 
@@ -134,7 +146,7 @@ public:
         while (!m_shared->stopRequested) {
             takeInbox();
             dispatch();
-            if (m_pending.empty() && m_inboxClosed && busyCount() == 0)
+            if (m_pending.empty() && m_counts.empty() && m_inboxClosed && busyCount() == 0)
                 break;
             wait();
             checkDeadlines();
@@ -163,7 +175,8 @@ public:
 private:
     struct Slot {
         bool busy = false;
-        quint64 document = 0;
+        ContentDocument document;
+        bool counting = false; // a whole reading to count the places of a hit already listed
         Clock::time_point deadline;
         // While recording: the answer has arrived, the document's text is on its way.
         bool answered = false;
@@ -190,13 +203,17 @@ private:
         m_inboxClosed = m_shared->noMoreDocuments;
     }
 
+    // Documents not yet answered go first: a count only changes a number in a row already listed.
     void dispatch()
     {
-        for (size_t i = 0; i < m_readers.size() && !m_pending.empty(); ++i) {
-            while (!m_slots[i].busy && !m_pending.empty() && !m_shared->stopRequested) {
-                ContentDocument document = std::move(m_pending.front());
-                m_pending.pop_front();
-                handOver(i, document);
+        const auto waiting = [this] { return !m_pending.empty() || !m_counts.empty(); };
+        for (size_t i = 0; i < m_readers.size() && waiting(); ++i) {
+            while (!m_slots[i].busy && waiting() && !m_shared->stopRequested) {
+                const bool counting = m_pending.empty();
+                std::deque<ContentDocument> &queue = counting ? m_counts : m_pending;
+                const ContentDocument document = std::move(queue.front());
+                queue.pop_front();
+                handOver(i, document, counting);
                 // Documents answered from the cache come one after another here: the window
                 // still gets them in batches as they come.
                 if (Clock::now() - m_lastBatch >= BatchInterval || m_batch.size() >= BatchSize)
@@ -205,9 +222,23 @@ private:
         }
     }
 
+    // Every answer goes through here: a hit whose count is pending is queued for a whole reading,
+    // and the answer of such a reading becomes the count of the row already listed.
+    void settle(const ContentDocument &document, bool counting, const ContentAnswer &answer)
+    {
+        if (counting) {
+            m_batch.append(countFrom(answer));
+            return;
+        }
+        if (answer.outcome == ContentOutcome::Hit && answer.hits == ContentAnswer::HitsPending)
+            m_counts.push_back(document);
+        m_batch.append(answer);
+    }
+
     // Gives the document to reader i, starting the reader if needed; documents that cannot be
-    // opened, that the cache answers, or that no reader can take, are answered here.
-    void handOver(size_t i, const ContentDocument &document)
+    // opened, that the cache answers, or that no reader can take, are answered here. The first
+    // reading stops at the first hit; counting reads the document whole.
+    void handOver(size_t i, const ContentDocument &document, bool counting)
     {
         // Requests to the document's file system, which may wait: never under the window's lock.
         const OpenedDocument opened = openDocument(document.path);
@@ -221,12 +252,12 @@ private:
                 if (!m_shared->abandoned)
                     m_cache->dropUnreadable(uint64_t(opened.status.st_dev), uint64_t(opened.status.st_ino));
             }
-            m_batch.append(notReadable(document.id, opened.reason));
+            settle(document, counting, notReadable(document.id, opened.reason));
             return;
         }
         if (identity) {
             std::lock_guard lock(m_shared->window);
-            if (m_shared->abandoned || answeredFromCache(document.id, *identity)) {
+            if (m_shared->abandoned || answeredFromCache(document, counting, *identity)) {
                 close(fd);
                 return;
             }
@@ -237,7 +268,8 @@ private:
                 m_readers[i] = ReaderProcess::start(m_settings, error);
                 if (!m_readers[i]) {
                     close(fd);
-                    m_batch.append(
+                    settle(
+                        document, counting,
                         notReadable(document.id, QStringLiteral("the reader program could not be started: ") + error));
                     return;
                 }
@@ -248,11 +280,13 @@ private:
                 sent = reader.send(m_query);
                 reader.query = m_run;
             }
-            if (sent && reader.send(extractprotocol::encodeDocument(document.id), fd)) {
+            const auto reading = counting ? extractprotocol::Reading::Whole : extractprotocol::Reading::UntilFirstHit;
+            if (sent && reader.send(extractprotocol::encodeDocument(document.id, reading), fd)) {
                 close(fd);
                 m_slots[i] = Slot{};
                 m_slots[i].busy = true;
-                m_slots[i].document = document.id;
+                m_slots[i].document = document;
+                m_slots[i].counting = counting;
                 m_slots[i].deadline = Clock::now() + std::chrono::milliseconds(m_timeLimit);
                 m_slots[i].identity = identity;
                 return;
@@ -261,7 +295,7 @@ private:
             m_readers[i].reset();
         }
         close(fd);
-        m_batch.append(notReadable(document.id, QStringLiteral("the reader program could not be started")));
+        settle(document, counting, notReadable(document.id, QStringLiteral("the reader program could not be started")));
     }
 
     void wait()
@@ -297,8 +331,9 @@ private:
 
     // A document the cache holds is answered here as a reader would have answered the file: by
     // its summary alone when that rules the terms out, otherwise by matching its text.
-    bool answeredFromCache(quint64 id, const FileIdentity &identity)
+    bool answeredFromCache(const ContentDocument &document, bool counting, const FileIdentity &identity)
     {
+        const quint64 id = document.id;
         CachedDocument cached;
         const auto mayHold = [this](std::string_view summary) { return m_probe.mayHoldAll(summary); };
         switch (m_cache->lookup(identity, mayHold, cached)) {
@@ -307,19 +342,19 @@ private:
             ContentAnswer answer;
             answer.id = id;
             answer.outcome = ContentOutcome::NoHit;
-            m_batch.append(answer);
+            settle(document, counting, answer);
             return true;
         }
         case TextCache::Found::Text: break;
         }
         if (!cached.notReadable.empty()) {
-            m_batch.append(notReadable(id, QString::fromStdString(cached.notReadable)));
+            settle(document, counting, notReadable(id, QString::fromStdString(cached.notReadable)));
             return true;
         }
         m_matcher.reset();
         replayCachedDocument(cached, m_matcher);
         m_matcher.finish();
-        m_batch.append(answerFrom(matchedAnswer(id, m_matcher)));
+        settle(document, counting, answerFrom(matchedAnswer(id, m_matcher)));
         return true;
     }
 
@@ -342,7 +377,7 @@ private:
         const QString reason = n == 0 ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed");
         m_readers[i].reset();
         if (!slot.answered)
-            m_batch.append(notReadable(slot.document, reason));
+            settle(slot.document, slot.counting, notReadable(slot.document.id, reason));
         slot = Slot{};
     }
 
@@ -355,16 +390,19 @@ private:
         if (!extractprotocol::decodeRefused(message, call, name))
             return false;
         qCDebug(lcContent, "a reader was stopped by its filter: system call %u (%s), document %llu", call,
-                name.empty() ? "unknown" : name.c_str(), static_cast<unsigned long long>(slot.document));
+                name.empty() ? "unknown" : name.c_str(), static_cast<unsigned long long>(slot.document.id));
         return true;
     }
 
     bool takeReadersAnswer(Slot &slot, const std::string &message)
     {
         extractprotocol::Answer answer;
-        if (!extractprotocol::decodeAnswer(message, answer) || answer.id != slot.document)
+        if (!extractprotocol::decodeAnswer(message, answer) || answer.id != slot.document.id)
             return false;
-        m_batch.append(answerFrom(answer));
+        // Only a first reading may leave the count open; a whole one that does is not believed.
+        if (slot.counting && answer.hits == extractprotocol::HitsPending)
+            answer.status = extractprotocol::Status::NotReadable;
+        settle(slot.document, slot.counting, answerFrom(answer));
         if (m_cache)
             slot.answered = true; // the recorded text follows
         else
@@ -378,7 +416,7 @@ private:
         uint64_t id = 0;
         std::string piece;
         bool whole = false;
-        if (extractprotocol::decodeText(message, id, piece) && id == slot.document) {
+        if (extractprotocol::decodeText(message, id, piece) && id == slot.document.id) {
             // Never more than a reader may record, whatever a reader sends.
             slot.overflowed = slot.overflowed || slot.recorded.size() + piece.size() > MaxRecordedBytes;
             if (slot.overflowed)
@@ -387,7 +425,7 @@ private:
                 slot.recorded += piece;
             return true;
         }
-        if (!extractprotocol::decodeTextEnd(message, id, whole) || id != slot.document)
+        if (!extractprotocol::decodeTextEnd(message, id, whole) || id != slot.document.id)
             return false;
         CachedDocument document;
         if (whole && !slot.overflowed && slot.identity
@@ -408,8 +446,9 @@ private:
                 continue;
             m_readers[i].reset();
             if (!m_slots[i].answered) {
-                m_batch.append(notReadable(m_slots[i].document,
-                                           QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
+                settle(m_slots[i].document, m_slots[i].counting,
+                       notReadable(m_slots[i].document.id,
+                                   QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
             }
             m_slots[i] = Slot{};
         }
@@ -443,6 +482,7 @@ private:
     const textsignature::Probe m_probe; // rules documents out by their summary
     std::vector<Slot> m_slots;
     std::deque<ContentDocument> m_pending;
+    std::deque<ContentDocument> m_counts; // hits listed at their first place, to be read whole
     bool m_inboxClosed = false;
     QList<ContentAnswer> m_batch;
     Clock::time_point m_lastBatch;
@@ -580,7 +620,8 @@ void ContentSearch::takeAnswers(quint64 run, const QList<ContentAnswer> &answers
 {
     if (run != m_run)
         return;
-    m_answered += answers.size();
+    for (const ContentAnswer &answer : answers)
+        m_answered += answer.countOnly ? 0 : 1;
     emit answered(answers);
 }
 

@@ -62,12 +62,15 @@ public:
 
     bool isRunning() const { return m_running; }
     qint64 documentsAdded() const { return m_added; }
-    qint64 documentsAnswered() const { return m_answered; }
+    qint64 documentsAnswered() const { return m_answered; } // counts not included
     // Reader processes alive now (between searches too, until the idle timeout).
     int readerCount() const;
 
 signals:
-    // Answers in the order the readers gave them, a batch at a time.
+    // Answers in the order the readers gave them, a batch at a time. A document with places (pages,
+    // sheets, slides) is answered at its first hit, its hits HitsPending; whenever no document waits
+    // for its first answer, such documents are read again whole and a countOnly answer brings the
+    // number. The search finishes after the counts.
     void answered(const QList<ContentAnswer> &answers);
     void finished(bool interrupted);
 

@@ -93,15 +93,19 @@ bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms, bool &
     return r.atEnd();
 }
 
-std::string encodeDocument(uint64_t id)
+std::string encodeDocument(uint64_t id, Reading reading)
 {
-    return Writer(Type::Document).integer(id, 8).bytes();
+    return Writer(Type::Document).integer(id, 8).integer(uint8_t(reading), 1).bytes();
 }
 
-bool decodeDocument(std::string_view bytes, uint64_t &id)
+bool decodeDocument(std::string_view bytes, uint64_t &id, Reading &reading)
 {
     Reader r(bytes);
-    return r.type(Type::Document) && r.integer(id, 8) && r.atEnd();
+    uint64_t how = 0;
+    if (!r.type(Type::Document) || !r.integer(id, 8) || !r.integer(how, 1) || !r.atEnd() || how > 1)
+        return false;
+    reading = Reading(how);
+    return true;
 }
 
 std::string encodeAnswer(const Answer &a)
@@ -124,8 +128,9 @@ bool decodeAnswer(std::string_view bytes, Answer &a)
     a.status = Status(status);
     a.placeKind = int32_t(uint32_t(kind));
     a.placeNumber = int32_t(uint32_t(number));
-    a.hits = int32_t(std::min<uint64_t>(hits, INT32_MAX));
-    return true;
+    a.hits = int32_t(uint32_t(hits));
+    // A count is never negative; only a hit may leave it to follow.
+    return a.hits >= 0 || (a.hits == HitsPending && a.status == Status::Hit);
 }
 
 std::string encodeCachedDocument(const CachedDocument &document)

@@ -4,10 +4,12 @@
 //
 //   window → reader   Query    the folded terms of a search, and whether to record documents' text
 //                              for the text cache; holds until the next Query
-//                     Document a document's id, with its open descriptor attached (SCM_RIGHTS)
+//                     Document a document's id and how far to read it (to its end, or until the
+//                              whole query is found), with its open descriptor attached (SCM_RIGHTS)
 //   reader → window   Answer   the id with hit + snippet (+ place of the first hit, number of places
-//                              with every word), no hit, not readable + reason, or not a document
-//                              of a known format + reason
+//                              with every word, or HitsPending when the reading stopped at the
+//                              first hit and places were left unread), no hit, not readable +
+//                              reason, or not a document of a known format + reason
 //                     Text     while recording, after each Answer: a piece of the document's
 //                              recorded text (a CachedDocument, encoded as below, cut into pieces)
 //                     TextEnd  ends the pieces; says whether they make the whole document, which
@@ -36,12 +38,21 @@ constexpr size_t MaxMessage = 64 * 1024;
 enum class Type : uint8_t { Query = 'Q', Document = 'D', Answer = 'A', Text = 'T', TextEnd = 'E', Refused = 'R' };
 enum class Status : uint8_t { Hit = 0, NoHit = 1, NotReadable = 2, Unrecognised = 3 };
 
+// How far a reader reads a document. UntilFirstHit lets the window list a long document as soon as
+// the query is found in it; the count of places then needs a second, whole reading. A document
+// stopped early is never recorded for the text cache: its text is not whole.
+enum class Reading : uint8_t { Whole = 0, UntilFirstHit = 1 };
+
+// Answer::hits of a hit whose reading stopped before the document's end.
+constexpr int32_t HitsPending = -1;
+
 struct Answer {
     uint64_t id = 0;
     Status status = Status::NoHit;
     int32_t placeKind = -1; // a PlaceKind, -1 when the hit has no place
     int32_t placeNumber = 0;
-    int32_t hits = 0; // places where every word occurs (the whole document is one without places)
+    int32_t hits = 0; // places where every word occurs (the whole document is one without places),
+                      // or HitsPending
     std::string placeName;
     std::string text; // the snippet of a hit, or the reason
 };
@@ -56,8 +67,8 @@ inline constexpr size_t queryTermBytes(size_t termBytes)
 std::string encodeQuery(const std::vector<std::string> &terms, bool record = false);
 bool decodeQuery(std::string_view bytes, std::vector<std::string> &terms, bool &record);
 
-std::string encodeDocument(uint64_t id);
-bool decodeDocument(std::string_view bytes, uint64_t &id);
+std::string encodeDocument(uint64_t id, Reading reading = Reading::Whole);
+bool decodeDocument(std::string_view bytes, uint64_t &id, Reading &reading);
 
 // The snippet is cut to 4,096 bytes and the place's name to 1,024, so an answer always fits.
 std::string encodeAnswer(const Answer &a);

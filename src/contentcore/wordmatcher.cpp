@@ -128,6 +128,7 @@ void WordMatcher::reset()
     m_foundHere.assign(m_terms.size(), false);
     m_missingHere = m_terms.size();
     m_hasPlaces = false;
+    m_placeAfterHit = false;
     m_hits = 0;
     m_paragraph.clear();
     m_snippet.clear();
@@ -147,6 +148,7 @@ void WordMatcher::beginPlace(PlaceKind kind, int number, std::string_view nameUt
     matchPending(true);
     endPlace();
     m_hasPlaces = true;
+    m_placeAfterHit = m_missing == 0;
     m_place = MatchPlace{kind, number, std::string(nameUtf8)};
 }
 
@@ -161,7 +163,7 @@ void WordMatcher::endPlace()
 
 void WordMatcher::text(std::string_view utf8)
 {
-    if (placeSettled())
+    if (placeSettled() || countPending())
         return;
     m_paragraph.append(utf8);
     if (m_paragraph.size() > PieceBytes)

@@ -10,7 +10,9 @@
 //
 // It also counts the places (pages, sheets, slides) where every term occurs. That needs the whole
 // document, so the matcher is satisfied early (done()) only while the document has shown no place;
-// for formats without places the whole document is one place.
+// for formats without places the whole document is one place. A matcher told to stop at the first
+// hit is satisfied once every term is found and another place begins: the answer is known, and
+// the count is left to a whole reading (countPending()).
 #include "contentcore/textsink.h"
 
 #include <optional>
@@ -27,20 +29,24 @@ class WordMatcher : public TextSink {
 public:
     explicit WordMatcher(std::vector<std::string> foldedTerms);
 
-    // Forgets the previous document.
+    // Forgets the previous document; the stopping rule stays.
     void reset();
+    // Whether the next documents may stop at their first hit, leaving the count of places open.
+    void setStopAtFirstHit(bool on) { m_stopAtFirstHit = on; }
     // The document has no more text: what is still pending is matched.
     void finish();
 
     void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
     void text(std::string_view utf8) override;
     void endParagraph() override;
-    bool done() const override { return m_missing == 0 && !m_hasPlaces; }
+    bool done() const override { return m_missing == 0 && (!m_hasPlaces || countPending()); }
 
     bool allFound() const { return m_missing == 0; }
     // Places where every term occurs, once the document is finished: 1 for a hit in a document
     // without places; 0 for a hit whose words are spread over several places.
     int hits() const { return m_hits; }
+    // Stopping at the first hit, a place after it began: hits() counts only the places before.
+    bool countPending() const { return m_stopAtFirstHit && m_missing == 0 && m_placeAfterHit; }
     // About 80 characters around the first hit, blanks joined, "…" where cut.
     const std::string &snippet() const { return m_snippet; }
     // Where the first hit is, for formats with places.
@@ -65,6 +71,8 @@ private:
     std::vector<bool> m_foundHere; // in the current place
     size_t m_missingHere = 0;
     bool m_hasPlaces = false;
+    bool m_stopAtFirstHit = false;
+    bool m_placeAfterHit = false; // a place began once every term was found
     int m_hits = 0;
     size_t m_longestTerm = 0;
     std::string m_paragraph; // text of the current paragraph not yet matched
