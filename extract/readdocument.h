@@ -19,6 +19,7 @@ struct ReadResult {
 
 // Reads the document into the matcher (reset first, finished after). Never throws.
 // With a recorder, the whole document is read (stopping at the first hit only when the matcher is
-// told to, and then its text is not whole) and its text kept there; a failure after the matcher was satisfied then still answers as the matcher says, as a
-// reading that had stopped there would have, but that answer is not lasting.
+// told to, and then its text is not whole) and its text kept there; a failure after the matcher
+// was satisfied then still answers as the matcher says, as a reading that had stopped there would
+// have, but that answer is not lasting.
 ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder = nullptr);
