@@ -11,6 +11,7 @@
 #include "common/appstate.h"
 #include "common/dialogs.h"
 #include "common/inifile.h"
+#include "content/contentrows.h"
 #include "content/contentsearch.h"
 #include "search/resultmodel.h"
 #include "search/searchcontroller.h"
@@ -57,6 +58,10 @@ private slots:
     void stopBeforeTheFirstDocument();
     void longQueryIsShortenedAndSaysSo();
     void rememberedText();
+    void manualListedBeforeItsCount_data();
+    void manualListedBeforeItsCount();
+    void stopBeforeTheCount();
+    void countsFollowTheirRowsThroughThePool();
 
 private:
     QToolButton *button(int category) const;
@@ -422,6 +427,150 @@ void TestSearchContent::rememberedText()
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), QStringList());
     QVERIFY(form->NotReadableLabel->isVisible());
+}
+
+void TestSearchContent::manualListedBeforeItsCount_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("pages"); // of the manual's 177 that hold the word
+    QTest::newRow("on many pages") << "GLPK" << 68;
+    QTest::newRow("on a few pages") << "reference" << 9;
+}
+
+// A real manual of many pages whose first page holds the word: its row is listed once that page is
+// read, with "…" in Hits (or the number, should the whole reading have been as quick), and the
+// number of pages that hold the word follows into the row before the search ends.
+void TestSearchContent::manualListedBeforeItsCount()
+{
+    QFETCH(QString, word);
+    QFETCH(int, pages);
+    const QString manual = QStringLiteral("/usr/share/doc/glpk-doc/glpk.pdf");
+    QVERIFY2(QFile::exists(manual), "the test set-up installs glpk-doc");
+    QVERIFY(QFile::copy(manual, dir->filePath(QStringLiteral("glpk.pdf"))));
+    // A PDF without the word, read beside it.
+    QVERIFY(QFile::copy(QStringLiteral(ORVENDALE_SOURCE_DIR "/tests/data/legacy/words.pdf"),
+                        dir->filePath(QStringLiteral("words.pdf"))));
+    form->contentSearch()->setTimeLimit(300000); // real work on a busy machine
+    QStringList firstShown;
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this, &firstShown](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    firstShown << model()->caption(row) + QLatin1Char(' ') + model()->hitsText(row);
+            });
+    searchFor(word, 4); // PDF
+    QCOMPARE(firstShown.size(), 1);
+    QVERIFY2(firstShown.first() == QStringLiteral("glpk.pdf …")
+                 || firstShown.first() == QStringLiteral("glpk.pdf %1").arg(pages),
+             qPrintable(firstShown.first()));
+    QCOMPARE(namesListed(), QStringList{"glpk.pdf"});
+    QCOMPARE(model()->data(model()->index(0, ColumnHits), Qt::DisplayRole).toString(), QString::number(pages));
+    QVERIFY2(model()->foundText(0).startsWith(QStringLiteral("page 1: ")), qPrintable(model()->foundText(0)));
+    QVERIFY(form->statusText(1).startsWith(QStringLiteral("Finished")));
+    // The whole reading behind the count is not a document read again.
+    QCOMPARE(form->contentRows()->progressText(), QStringLiteral("Reading 2 of 2 documents"));
+    QCOMPARE(form->contentRows()->countsPending(), qint64(0));
+    QVERIFY(!form->NotReadableLabel->isVisible());
+}
+
+// STOP while a listed manual's count is on its way: the row stays with an empty "Hits" cell (the
+// count is unknown), and the document is not counted as one that could not be read.
+void TestSearchContent::stopBeforeTheCount()
+{
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/share/doc/glpk-doc/glpk.pdf")), "the test set-up installs glpk-doc");
+    QVERIFY(QFile::copy(QStringLiteral("/usr/share/doc/glpk-doc/glpk.pdf"), dir->filePath(QStringLiteral("glpk.pdf"))));
+    form->contentSearch()->setTextCache(nullptr); // the count comes from a whole reading, never at once
+    form->contentSearch()->setTimeLimit(300000);
+    QString firstShown;
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this, &firstShown](const QModelIndex &, int first, int) {
+        firstShown = model()->hitsText(first);
+        // STOP as soon as the row is listed, once the list has taken it in.
+        QMetaObject::invokeMethod(
+            this, [this] { QTest::mouseClick(button(4), Qt::LeftButton); }, Qt::QueuedConnection);
+    });
+    form->ContentEdit->setText(QStringLiteral("GLPK"));
+    QTest::mouseClick(button(4), Qt::LeftButton); // PDF
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Search->Searching(), 300000);
+    QCOMPARE(firstShown, QStringLiteral("…"));
+    QVERIFY2(form->statusText(1).startsWith(QStringLiteral("Interrupted by user")), qPrintable(form->statusText(1)));
+    QCOMPARE(namesListed(), QStringList{"glpk.pdf"});
+    QCOMPARE(model()->hitsText(0), QString());
+    QCOMPARE(model()->data(model()->index(0, ColumnHits), Qt::DisplayRole).toString(), QString());
+    QVERIFY(!form->NotReadableLabel->isVisible());
+    QCOMPARE(form->contentRows()->countsPending(), qint64(0));
+}
+
+// The rows of a content search through the real pool, without the window: the manual is confirmed
+// with its count pending under a key, and the count follows under that key after the row and before
+// the end. A search started while a count is on its way ends that count as unknown, and the new
+// search never hears of the old one's documents.
+void TestSearchContent::countsFollowTheirRowsThroughThePool()
+{
+    QVERIFY2(QFile::exists(QStringLiteral("/usr/share/doc/glpk-doc/glpk.pdf")), "the test set-up installs glpk-doc");
+    ContentSearch search;
+    search.setReaderProgram(ReaderProgram);
+    search.setReaderCount(2);
+    search.setTimeLimit(300000); // real work on a busy machine
+    ContentRows contentRows(&search);
+    const auto rowOf = [](const char *path) {
+        ResultRow row;
+        row.setPathBytes(QByteArrayView(path));
+        return row;
+    };
+    const ResultRow manual = rowOf("/usr/share/doc/glpk-doc/glpk.pdf");
+    const ResultRow words = rowOf(ORVENDALE_SOURCE_DIR "/tests/data/legacy/words.pdf");
+    QStringList events;
+    QHash<quint64, QString> pendingNames;
+    bool restartOnFirstRow = false;
+    connect(&contentRows, &RowSieve::rowsConfirmed, this,
+            [&](const QList<ResultRow> &rows, const QList<RowFinding> &findings) {
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    const QString name = QFileInfo(rows[i].path()).fileName();
+                    events << QStringLiteral("listed %1 %2")
+                                  .arg(name, findings[i].countPending() ? QStringLiteral("…")
+                                                                        : QString::number(findings[i].hits));
+                    if (findings[i].countPending())
+                        pendingNames.insert(findings[i].countKey, name);
+                }
+                if (std::exchange(restartOnFirstRow, false)) {
+                    // A new search, once the rows are taken: the manual's count is still on its way.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [&] {
+                            contentRows.start(parseContentQuery("GLPK"), false);
+                            contentRows.add({words});
+                            contentRows.walkEnded();
+                        },
+                        Qt::QueuedConnection);
+                }
+            });
+    connect(&contentRows, &RowSieve::findingsCounted, this, [&](const QList<FindingCount> &counts) {
+        for (const FindingCount &count : counts)
+            events << QStringLiteral("counted %1 %2")
+                          .arg(pendingNames.value(count.key, QStringLiteral("?")))
+                          .arg(count.hits);
+    });
+    connect(&contentRows, &RowSieve::finished, this, [&](bool interrupted) {
+        events << (interrupted ? QStringLiteral("stopped") : QStringLiteral("finished"));
+    });
+
+    contentRows.start(parseContentQuery("GLPK"), false);
+    contentRows.add({manual, words});
+    contentRows.walkEnded();
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), 300000);
+    QCOMPARE(events, (QStringList{"listed glpk.pdf …", "counted glpk.pdf 68", "finished"}));
+    QCOMPARE(contentRows.progressText(), QStringLiteral("Reading 2 of 2 documents"));
+    QCOMPARE(contentRows.countsPending(), qint64(0));
+    QCOMPARE(contentRows.tally().notReadableCount(), qint64(0));
+
+    events.clear();
+    restartOnFirstRow = true;
+    contentRows.start(parseContentQuery("GLPK"), false);
+    contentRows.add({manual});
+    contentRows.walkEnded();
+    QTRY_VERIFY_WITH_TIMEOUT(events.contains(QStringLiteral("finished")), 300000);
+    QCOMPARE(events, (QStringList{"listed glpk.pdf …", "counted glpk.pdf -2", "stopped", "finished"}));
+    QCOMPARE(contentRows.progressText(), QStringLiteral("Reading 1 of 1 documents"));
+    QCOMPARE(contentRows.countsPending(), qint64(0));
 }
 
 ORVENDALE_TEST_MAIN(TestSearchContent)

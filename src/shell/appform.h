@@ -210,6 +210,8 @@ public:
     QLabel *NotReadableLabel = nullptr; // after a content search: the documents that could not be read
     // The pool of reader processes content searches use.
     ContentSearch *contentSearch() const { return m_contentSearch; }
+    // The rows of the last content search on their way through it.
+    ContentRows *contentRows() const { return m_contentRows; }
     void Button1Click();
     void Button2Click();
     void Button3Click();
