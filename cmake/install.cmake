@@ -32,8 +32,9 @@ install(FILES ${CMAKE_BINARY_DIR}/generated/orvendale.desktop DESTINATION ${CMAK
         COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/images/program.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME orvendale.svg COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/license.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvendale
-        RENAME copyright COMPONENT program)
+# The copyright file names the reader program's licence (AGPL, through MuPDF) beside the MIT licence.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvendale
+        COMPONENT program)
 
 # The web service: the program (with the operator's commands) and its unit.
 if(TARGET orvendale-service)

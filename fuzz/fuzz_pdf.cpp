@@ -1,10 +1,13 @@
-// Fuzz target: the PDF reader (Poppler and our page text shaping) on any bytes. Every input must
-// end in text or NotReadable, without a fault or a hang.
+// Fuzz target: the PDF reader (MuPDF, our reading order and page text shaping) on any bytes. Every
+// input must end in text, NotReadable or out of memory (which the reader answers as "too large"),
+// without a fault, a leak or a hang. MuPDF itself comes built by Debian, without the fuzzer's
+// coverage marks: the search is guided by our code's reactions only.
 #include "notreadable.h"
 #include "pdf/pdfreader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -28,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         pdf::readPdf(std::string_view(reinterpret_cast<const char *>(data), size), sink);
     } catch (const NotReadable &) {
+    } catch (const std::bad_alloc &) {
     }
     return 0;
 }

@@ -7,10 +7,13 @@
 #include "legacy/legacyoffice.h"
 #include "notreadable.h"
 #include "paragraphwriter.h"
+#include "pdf/pagelines.h"
 #include "pdf/pagetext.h"
 #include "pdf/pdfreader.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -163,6 +166,44 @@ QByteArray pageContent(const QByteArray &word)
 const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 const QByteArray pageBody
     = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>";
+const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const QByteArray onePage = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+
+QByteArray stream(const QByteArray &content)
+{
+    return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// One page drawn by the content given, with font F1 (and the objects after it) as given.
+QByteArray onePagePdf(const QByteArray &content, const QList<QByteArray> &fontObjects = {font})
+{
+    return makePdf(QList<QByteArray>{catalog, onePage, pageBody, stream(content)} + fontObjects);
+}
+
+// A Japanese font the file names but does not carry: the engine draws it with a font of its own.
+const QList<QByteArray> cjkFont{
+    "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /UniJIS-UCS2-H /DescendantFonts [6 0 R] >>",
+    "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3 /CIDSystemInfo << /Registry (Adobe) /Ordering "
+    "(Japan1) /Supplement 2 >> /FontDescriptor 7 0 R >>",
+    "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 6 /FontBBox [0 -141 1000 859] /ItalicAngle 0 /Ascent 859 "
+    "/Descent -141 /CapHeight 709 /StemV 69 >>"};
+
+// words.pdf encrypted by qpdf with the arguments of its --encrypt option.
+QByteArray encryptedByQpdf(const QStringList &encryption)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const QString in = QStringLiteral(ORVENDALE_SOURCE_DIR "/tests/data/legacy/words.pdf");
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               QStringList{"--allow-weak-crypto", "--encrypt"} + encryption + QStringList{"--", in, out});
+    if (!qpdf.waitForFinished(60000) || qpdf.exitCode() != 0)
+        qFatal("qpdf failed (the test set-up installs it): %s", qpdf.readAllStandardError().constData());
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("qpdf wrote nothing");
+    return file.readAll();
+}
 
 } // namespace
 
@@ -173,13 +214,18 @@ private slots:
     void textAndPlace();
     void paragraphsStayApart_data();
     void paragraphsStayApart();
+    void pdfText_data();
+    void pdfText();
     void notReadable_data();
     void notReadable();
     void stopsWhenTheAnswerIsSettled_data();
     void stopsWhenTheAnswerIsSettled();
+    void pdfPageAfterTheAnswerIsNotRead();
     void otherCompoundFilesArePassedOver();
     void pageText_data();
     void pageText();
+    void rightToLeftReadingOrder_data();
+    void rightToLeftReadingOrder();
     void hostile_data();
     void hostile();
 };
@@ -291,6 +337,47 @@ void TestLegacyReaders::paragraphsStayApart()
     QCOMPARE(all.value(at + 1), second);
 }
 
+void TestLegacyReaders::pdfText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<QString>("absent"); // text that must not be read, if any
+    QTest::newRow("font named, not embedded")
+        << onePagePdf("BT /F1 12 Tf 20 100 Td (helveticaword) Tj ET") << "helveticaword"
+        << "";
+    QTest::newRow("japanese font named, not embedded")
+        << onePagePdf("BT /F1 12 Tf 20 100 Td <65E5672C8A9E> Tj ET", cjkFont) << "日本語"
+        << "";
+    // The text layer a recogniser lays under a scanned page is drawn invisibly, and searched.
+    QTest::newRow("invisible text") << onePagePdf("BT 3 Tr /F1 12 Tf 20 100 Td (hiddenword) Tj ET") << "hiddenword"
+                                    << "";
+    QTest::newRow("text beside the page is not seen")
+        << onePagePdf("BT /F1 12 Tf 20 100 Td (inside) Tj 400 0 Td (outside) Tj ET") << "inside"
+        << "outside";
+    const QString secondPage = QStringLiteral("The second page holds marzipanvault near its top.");
+    QTest::newRow("qpdf aes-256, protected against changes only")
+        << encryptedByQpdf({"", "owner", "256", "--modify=none", "--extract=n"}) << secondPage << "";
+    QTest::newRow("qpdf rc4 128-bit, protected against changes only")
+        << encryptedByQpdf({"", "owner", "128", "--use-aes=n", "--modify=none"}) << secondPage << "";
+}
+
+// Text that depends on the engine: fonts it must stand in for, and encryption it must undo.
+void TestLegacyReaders::pdfText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, phrase);
+    QFETCH(QString, absent);
+    const Reading reading = read(bytes);
+    QCOMPARE(reading.notReadable, QString());
+    QStringList all;
+    for (const Place &place : reading.places)
+        all += place.paragraphs;
+    const QString text = all.join(QLatin1Char('|'));
+    QVERIFY2(text.contains(phrase), qPrintable(text));
+    if (!absent.isEmpty())
+        QVERIFY2(!text.contains(absent), qPrintable(text));
+}
+
 void TestLegacyReaders::notReadable_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -299,6 +386,10 @@ void TestLegacyReaders::notReadable_data()
     QTest::newRow("doc with password") << fixture("encrypted.doc") << "encrypted";
     QTest::newRow("pdf with password") << fixture("encrypted.pdf") << "encrypted";
     QTest::newRow("pdf of a scanned page") << fixture("scanned.pdf") << "no text (scanned?)";
+    QTest::newRow("pdf of a drawing") << onePagePdf("0 0 m 100 100 l S") << "no text (scanned?)";
+    QTest::newRow("pdf with password, by qpdf, aes-256") << encryptedByQpdf({"secret", "owner", "256"}) << "encrypted";
+    QTest::newRow("pdf with password, by qpdf, rc4 40-bit")
+        << encryptedByQpdf({"secret", "owner", "40"}) << "encrypted";
 
     // The flags of a Word file's header: fast-saved, encrypted, and an older version number.
     const QByteArray doc = fixture("words.doc");
@@ -362,6 +453,22 @@ void TestLegacyReaders::stopsWhenTheAnswerIsSettled()
     QCOMPARE(reading.places.last().number, 1);
 }
 
+// An answer settled as a page begins (the first hit is answered once the next page begins): that
+// page's text is never made, so nothing of it arrives.
+void TestLegacyReaders::pdfPageAfterTheAnswerIsNotRead()
+{
+    class DoneAtSecondPage : public RecordingSink {
+    public:
+        bool done() const override { return places.size() > 2; }
+    } sink;
+    const QByteArray bytes = fixture("words.pdf");
+    pdf::readPdf(std::string_view(bytes.constData(), size_t(bytes.size())), sink);
+    QCOMPARE(sink.places.size(), 3); // before any place, page 1, page 2
+    QCOMPARE(sink.places[2].number, 2);
+    QVERIFY(!sink.places[1].paragraphs.isEmpty());
+    QCOMPARE(sink.places[2].paragraphs, QStringList());
+}
+
 // A compound file that is no Word, Excel or PowerPoint file (here: the Word stream renamed).
 void TestLegacyReaders::otherCompoundFilesArePassedOver()
 {
@@ -387,6 +494,9 @@ void TestLegacyReaders::pageText_data()
         << "a transmog-\nrification here" << QStringList{"a transmogrification here"};
     QTest::newRow("optional hyphen at the end joined") << "trans\u00AD\nport" << QStringList{"transport"};
     QTest::newRow("capital after hyphen is a new word") << "North-\nEast" << QStringList{"North- East"};
+    QTest::newRow("word in capitals hyphenated joined")
+        << "OF MER-\nCHANTABILITY OR" << QStringList{"OF MERCHANTABILITY OR"};
+    QTest::newRow("single capital before the hyphen stays") << "an X-\nRAY" << QStringList{"an X- RAY"};
     QTest::newRow("number ranges stay") << "1990-\n2000" << QStringList{"1990- 2000"};
     QTest::newRow("dash alone stays") << "yes -\nno" << QStringList{"yes - no"};
     QTest::newRow("non-ASCII letters") << "über-\nsetzung" << QStringList{"übersetzung"};
@@ -408,6 +518,33 @@ void TestLegacyReaders::pageText()
     out.finish();
     QCOMPARE(sink.places.size(), 1);
     QCOMPARE(sink.places[0].paragraphs, paragraphs);
+}
+
+void TestLegacyReaders::rightToLeftReadingOrder_data()
+{
+    QTest::addColumn<QString>("drawn"); // left to right, as a page draws it
+    QTest::addColumn<QString>("read");
+    QTest::newRow("hebrew word") << "םולש"
+                                 << "שלום";
+    QTest::newRow("two words") << "םלוע םולש"
+                               << "שלום עולם";
+    QTest::newRow("number inside stays left to right") << "ינשה 2022 רבמבונ"
+                                                       << "נובמבר 2022 השני";
+    QTest::newRow("left-to-right words around") << "see םולש here"
+                                                << "see שלום here";
+    QTest::newRow("arabic") << "ةيبرعلا ةغللا"
+                            << "اللغة العربية";
+    QTest::newRow("no right-to-left letter") << "plain (text) 42"
+                                             << "plain (text) 42";
+}
+
+// MuPDF gives a line's glyphs in the order they are drawn; right-to-left words are read the other way.
+void TestLegacyReaders::rightToLeftReadingOrder()
+{
+    QFETCH(QString, drawn);
+    QFETCH(QString, read);
+    const std::u32string line = pdf::readingOrder(drawn.toStdU32String());
+    QCOMPARE(QString::fromStdU32String(line), read);
 }
 
 void TestLegacyReaders::hostile_data()
@@ -481,7 +618,6 @@ void TestLegacyReaders::hostile_data()
     setLe32(longText, fib + 32 + 2 + 2 * 14 + 2 + 4 * 3, 0x7FFFFFFF); // the main text's length
     QTest::newRow("absurd text length") << longText << "";
 
-    const QByteArray catalog = "<< /Type /Catalog /Pages 2 0 R >>";
     QTest::newRow("pdf page tree that contains itself") << makePdf(
         {catalog, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>", pageBody, pageContent("loopword"), font})
                                                         << "";

@@ -34,7 +34,7 @@ void appendExpanded(std::u32string &line, char32_t c)
         line += U'\u00AD'; // kept for the line-end test, dropped when written
 }
 
-std::vector<std::u32string> splitLines(const std::u32string &text)
+std::vector<std::u32string> splitLines(std::u32string_view text)
 {
     std::vector<std::u32string> lines(1);
     for (const char32_t c : text) {
@@ -57,13 +57,23 @@ bool isHyphen(char32_t c)
     return c == U'-' || c == 0xAD || c == 0x2010;
 }
 
+bool upperAt(const std::u32string &text, size_t i)
+{
+    return i < text.size() && QChar::isUpper(text[i]);
+}
+
 // "transmog-" followed by "rification": a hyphen after a letter at the end of a line, and a next
-// line that starts in lower case, as a word split by hyphenation does.
+// line that starts in lower case, as a word split by hyphenation does. A word in capitals splits
+// into capitals ("MER-" + "CHANTABILITY"): two of them on both sides, so that "North-" + "East"
+// or "X-" + "RAY" stay apart.
 bool hyphenatedAtEnd(const std::u32string &line, const std::u32string *next)
 {
     const size_t n = line.size();
-    return next && !next->empty() && n >= 2 && isHyphen(line[n - 1]) && QChar::isLetter(line[n - 2])
-           && QChar::isLower((*next)[0]);
+    if (!next || next->empty() || n < 2 || !isHyphen(line[n - 1]) || !QChar::isLetter(line[n - 2]))
+        return false;
+    if (QChar::isLower((*next)[0]))
+        return true;
+    return n >= 3 && upperAt(line, n - 2) && upperAt(line, n - 3) && upperAt(*next, 0) && upperAt(*next, 1);
 }
 
 void writeLine(const std::u32string &line, size_t length, ParagraphWriter &out)
@@ -77,7 +87,12 @@ void writeLine(const std::u32string &line, size_t length, ParagraphWriter &out)
 
 void writePageText(std::string_view utf8, ParagraphWriter &out)
 {
-    const std::vector<std::u32string> lines = splitLines(decodeUtf8(utf8));
+    writePageText(decodeUtf8(utf8), out);
+}
+
+void writePageText(std::u32string_view text, ParagraphWriter &out)
+{
+    const std::vector<std::u32string> lines = splitLines(text);
     bool blankBefore = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::u32string &line = lines[i];
