@@ -349,6 +349,13 @@ void TestLegacyReaders::pdfText_data()
         << onePagePdf("BT /F1 12 Tf 20 100 Td <65E5672C8A9E> Tj ET", cjkFont) << "日本語"
         << "";
     // The text layer a recogniser lays under a scanned page is drawn invisibly, and searched.
+    // TeX's older fonts draw an accent as a glyph of its own over the letter (kerned back onto it).
+    QTest::newRow("accent drawn on its letter")
+        << onePagePdf("BT /F1 12 Tf 20 100 Td [(caf) (\\302) 333 (e au lait)] TJ ET") << "café au lait"
+        << "";
+    QTest::newRow("accent drawn after its letter")
+        << onePagePdf("BT /F1 12 Tf 20 100 Td [(gar) (c) 500 (\\313) -167 (on)] TJ ET") << "garçon"
+        << "";
     QTest::newRow("invisible text") << onePagePdf("BT 3 Tr /F1 12 Tf 20 100 Td (hiddenword) Tj ET") << "hiddenword"
                                     << "";
     QTest::newRow("text beside the page is not seen")
@@ -372,7 +379,7 @@ void TestLegacyReaders::pdfText()
     QStringList all;
     for (const Place &place : reading.places)
         all += place.paragraphs;
-    const QString text = all.join(QLatin1Char('|'));
+    const QString text = all.join(QLatin1Char('|')).normalized(QString::NormalizationForm_C);
     QVERIFY2(text.contains(phrase), qPrintable(text));
     if (!absent.isEmpty())
         QVERIFY2(!text.contains(absent), qPrintable(text));

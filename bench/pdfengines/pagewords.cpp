@@ -44,7 +44,9 @@ PageText shapePdftotextOutput(const std::string &output)
 QSet<QString> wordsOf(const QStringList &paragraphs)
 {
     QSet<QString> words;
-    for (const QString &paragraph : paragraphs) {
+    for (const QString &text : paragraphs) {
+        // An accent the page draws apart is a combining mark after its letter.
+        const QString paragraph = text.normalized(QString::NormalizationForm_C);
         qsizetype start = -1;
         for (qsizetype i = 0; i <= paragraph.size(); ++i) {
             const bool letter = i < paragraph.size() && paragraph[i].isLetter();

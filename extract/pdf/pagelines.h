@@ -3,6 +3,8 @@
 // line after each block. MuPDF gives the characters of a line in the order they are drawn, left to
 // right; right-to-left script (Hebrew, Arabic) is put into reading order here, and its words get
 // the blanks the page shows as gaps, which MuPDF does not find between glyphs placed one by one.
+// An accent drawn as a glyph of its own on a letter (as TeX's older fonts do) becomes that letter's
+// combining mark, so that the word is not cut in two.
 #include <mupdf/fitz.h>
 
 #include <string>
