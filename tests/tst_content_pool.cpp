@@ -302,7 +302,7 @@ void TestContentPool::queryParsing()
     QCOMPARE(parsed, terms);
 }
 
-// PDF and the 97-2003 formats are read by libraries of their own (Poppler, libgsf): they must work
+// PDF and the 97-2003 formats are read by libraries of their own (MuPDF, libgsf): they must work
 // inside the reader's system call filter too, not only when called directly.
 void TestContentPool::legacyAndPdfThroughTheReaderProgram()
 {

@@ -139,7 +139,7 @@ qsizetype findStream(const QByteArray &b, const QByteArray &head, int alignment)
 }
 
 // A PDF made of the given object bodies (object i + 1 is bodies[i]), with a correct table of
-// object offsets, so Poppler reads exactly what is written rather than repairing it.
+// object offsets, so the engine reads exactly what is written rather than repairing it.
 QByteArray makePdf(const QList<QByteArray> &bodies)
 {
     QByteArray pdf = "%PDF-1.4\n";
