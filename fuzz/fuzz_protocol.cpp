@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Answer answer;
     if (decodeAnswer(bytes, answer)) {
-        FUZZ_CHECK(answer.hits >= 0);
+        // A count is never negative; only a hit may leave it to follow.
+        FUZZ_CHECK(answer.hits >= 0 || (answer.hits == HitsPending && answer.status == Status::Hit));
         if (answer.placeName.size() <= 1024 && answer.text.size() <= 4096)
-            FUZZ_CHECK(encodeAnswer(answer) == bytes || answer.hits == INT32_MAX);
+            FUZZ_CHECK(encodeAnswer(answer) == bytes);
     }
     uint64_t id = 0;
     std::string piece;
