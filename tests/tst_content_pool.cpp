@@ -170,6 +170,8 @@ private slots:
     void longQueries();
     void readerEndsOnAMessageItCannotTake();
     void crashCostsOneDocument();
+    void documentsHeldByAnEndedReaderAreRead_data();
+    void documentsHeldByAnEndedReaderAreRead();
     void stopEndsAHangingReader();
     void stopLeavesASearchWaitingToOpenBehind();
     void readersEndWhenIdle();
@@ -572,6 +574,39 @@ void TestContentPool::crashCostsOneDocument()
     QCOMPARE(answers.size(), size_t(6));
     for (int i = 0; i < 6; ++i)
         QCOMPARE(outcomeText(answers.at(quint64(i))).left(12), QString(i % 2 ? "not readable" : "hit"));
+}
+
+// A reader holds its next document besides the one it reads; when it dies or overruns, the ones it
+// had not started are read by another, never lost or blamed.
+void TestContentPool::documentsHeldByAnEndedReaderAreRead_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("remember");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("crash") << QByteArray("crash") << false << "not readable: the reader failed (signal 4)";
+    QTest::newRow("crash, text remembered") << QByteArray("crash") << true
+                                            << "not readable: the reader failed (signal 4)";
+    QTest::newRow("overrun") << QByteArray("hang") << false << "not readable: took longer than 3 s";
+}
+
+void TestContentPool::documentsHeldByAnEndedReaderAreRead()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, remember);
+    QFETCH(QString, outcome);
+    const QString faulty = m_dir.path() + QStringLiteral("/held-") + QString::fromLatin1(fault) + ".txt";
+    writeFile(faulty, "ORVENDALE-TEST-FAULT:" + fault + "\n");
+    TextCache cache(m_dir.path() + QStringLiteral("/cache-held-") + QString::fromLatin1(fault));
+    if (remember)
+        m_search->setTextCache(&cache);
+    m_search->setReaderCount(1); // the documents after the faulty one wait in its reader's hand
+    const QByteArray good = QFile::encodeName(fixture("notes-utf8.txt"));
+    const auto answers = search(QStringLiteral("retriever"), {QFile::encodeName(faulty), good, good, good});
+    QCOMPARE(answers.size(), size_t(4));
+    QCOMPARE(outcomeText(answers.at(0)), outcome);
+    for (quint64 id = 1; id < 4; ++id)
+        QCOMPARE(outcomeText(answers.at(id)), QStringLiteral("hit"));
+    m_search->setTextCache(nullptr);
 }
 
 void TestContentPool::stopEndsAHangingReader()

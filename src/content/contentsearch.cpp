@@ -39,6 +39,10 @@ constexpr int BatchSize = 512;
 // A reader's recorded text of one document, encoded: the text it may record, and room for the
 // places' numbers.
 constexpr size_t MaxRecordedBytes = extractlimits::RecordedTextBytes + (4u << 20);
+// Documents a reader holds: the one it reads and the next. A reader done with one starts on the
+// next at once instead of waiting for the worker to be scheduled and to open the next file: on
+// busy cores that wait left the readers idle a third of the time.
+constexpr size_t DocumentsPerReader = 2;
 
 ContentAnswer answerFrom(const extractprotocol::Answer &a)
 {
@@ -136,7 +140,7 @@ public:
         , m_probe(query.terms)
     {
         m_readers.resize(size_t(std::max(readerCount, 1)));
-        m_slots.resize(m_readers.size());
+        m_lanes.resize(m_readers.size());
     }
 
     void run()
@@ -157,7 +161,7 @@ public:
         if (interrupted) {
             // Readers in the middle of a document would finish it first: end them instead.
             for (size_t i = 0; i < m_readers.size(); ++i) {
-                if (m_slots[i].busy)
+                if (!m_lanes[i].empty())
                     m_readers[i].reset();
             }
         }
@@ -173,11 +177,11 @@ public:
     }
 
 private:
+    // A document handed to a reader, until its answer (and its recorded text) has come.
     struct Slot {
-        bool busy = false;
         ContentDocument document;
         bool counting = false; // a whole reading to count the places of a hit already listed
-        Clock::time_point deadline;
+        Clock::time_point deadline; // set once the reader starts on it
         // While recording: the answer has arrived, the document's text is on its way.
         bool answered = false;
         std::optional<FileIdentity> identity; // of the file handed over, for the cache
@@ -188,8 +192,8 @@ private:
     int busyCount() const
     {
         int busy = 0;
-        for (const Slot &slot : m_slots)
-            busy += slot.busy ? 1 : 0;
+        for (const std::deque<Slot> &lane : m_lanes)
+            busy += lane.empty() ? 0 : 1;
         return busy;
     }
 
@@ -204,20 +208,26 @@ private:
     }
 
     // Documents not yet answered go first: a count only changes a number in a row already listed.
+    // Every reader gets a document before any gets its next one.
     void dispatch()
     {
         const auto waiting = [this] { return !m_pending.empty() || !m_counts.empty(); };
-        for (size_t i = 0; i < m_readers.size() && waiting(); ++i) {
-            while (!m_slots[i].busy && waiting() && !m_shared->stopRequested) {
-                const bool counting = m_pending.empty();
-                std::deque<ContentDocument> &queue = counting ? m_counts : m_pending;
-                const ContentDocument document = std::move(queue.front());
-                queue.pop_front();
-                handOver(i, document, counting);
-                // Documents answered from the cache come one after another here: the window
-                // still gets them in batches as they come.
-                if (Clock::now() - m_lastBatch >= BatchInterval || m_batch.size() >= BatchSize)
-                    sendBatch();
+        for (size_t depth = 1; depth <= DocumentsPerReader; ++depth) {
+            for (size_t i = 0; i < m_readers.size() && waiting(); ++i) {
+                while (m_lanes[i].size() < depth && waiting() && !m_shared->stopRequested) {
+                    const bool counting = m_pending.empty();
+                    std::deque<ContentDocument> &queue = counting ? m_counts : m_pending;
+                    ContentDocument document = std::move(queue.front());
+                    queue.pop_front();
+                    if (!handOver(i, document, counting)) {
+                        queue.push_front(std::move(document));
+                        break;
+                    }
+                    // Documents answered from the cache come one after another here: the window
+                    // still gets them in batches as they come.
+                    if (Clock::now() - m_lastBatch >= BatchInterval || m_batch.size() >= BatchSize)
+                        sendBatch();
+                }
             }
         }
     }
@@ -237,8 +247,9 @@ private:
 
     // Gives the document to reader i, starting the reader if needed; documents that cannot be
     // opened, that the cache answers, or that no reader can take, are answered here. The first
-    // reading stops at the first hit; counting reads the document whole.
-    void handOver(size_t i, const ContentDocument &document, bool counting)
+    // reading stops at the first hit; counting reads the document whole. False: reader i has ended
+    // with documents in hand, and takes this one neither (its end is taken with its answers).
+    bool handOver(size_t i, const ContentDocument &document, bool counting)
     {
         // Requests to the document's file system, which may wait: never under the window's lock.
         const OpenedDocument opened = openDocument(document.path);
@@ -253,13 +264,13 @@ private:
                     m_cache->dropUnreadable(uint64_t(opened.status.st_dev), uint64_t(opened.status.st_ino));
             }
             settle(document, counting, notReadable(document.id, opened.reason));
-            return;
+            return true;
         }
         if (identity) {
             std::lock_guard lock(m_shared->window);
             if (m_shared->abandoned || answeredFromCache(document, counting, *identity)) {
                 close(fd);
-                return;
+                return true;
             }
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -271,7 +282,7 @@ private:
                     settle(
                         document, counting,
                         notReadable(document.id, QStringLiteral("the reader program could not be started: ") + error));
-                    return;
+                    return true;
                 }
             }
             ReaderProcess &reader = *m_readers[i];
@@ -283,19 +294,52 @@ private:
             const auto reading = counting ? extractprotocol::Reading::Whole : extractprotocol::Reading::UntilFirstHit;
             if (sent && reader.send(extractprotocol::encodeDocument(document.id, reading), fd)) {
                 close(fd);
-                m_slots[i] = Slot{};
-                m_slots[i].busy = true;
-                m_slots[i].document = document;
-                m_slots[i].counting = counting;
-                m_slots[i].deadline = Clock::now() + std::chrono::milliseconds(m_timeLimit);
-                m_slots[i].identity = identity;
-                return;
+                Slot slot;
+                slot.document = document;
+                slot.counting = counting;
+                slot.identity = identity;
+                m_lanes[i].push_back(std::move(slot));
+                if (m_lanes[i].size() == 1)
+                    startsReading(i);
+                return true;
+            }
+            if (!m_lanes[i].empty()) {
+                close(fd);
+                return false;
             }
             // A reader that ended while idle (it was ended from outside): start a fresh one.
             m_readers[i].reset();
         }
         close(fd);
         settle(document, counting, notReadable(document.id, QStringLiteral("the reader program could not be started")));
+        return true;
+    }
+
+    // Reader i starts on the first document of its lane: its time runs from now.
+    void startsReading(size_t i)
+    {
+        m_lanes[i].front().deadline = Clock::now() + std::chrono::milliseconds(m_timeLimit);
+    }
+
+    // Reader i is done with its document (answer, and recorded text when that was asked for).
+    void finishedReading(size_t i)
+    {
+        m_lanes[i].pop_front();
+        if (!m_lanes[i].empty())
+            startsReading(i);
+    }
+
+    // Reader i ended (it died, failed or overran): the document it was reading is answered with
+    // the reason unless it was already, and the ones it had not started go to the other readers.
+    void readerEnded(size_t i, const QString &reason)
+    {
+        m_readers[i].reset();
+        std::deque<Slot> lane;
+        lane.swap(m_lanes[i]);
+        if (!lane.front().answered)
+            settle(lane.front().document, lane.front().counting, notReadable(lane.front().document.id, reason));
+        for (auto waiting = lane.rbegin(); waiting + 1 != lane.rend(); ++waiting)
+            (waiting->counting ? m_counts : m_pending).push_front(std::move(waiting->document));
     }
 
     void wait()
@@ -304,11 +348,11 @@ private:
         std::vector<size_t> readerOf{SIZE_MAX};
         auto nearest = Clock::time_point::max();
         for (size_t i = 0; i < m_readers.size(); ++i) {
-            if (!m_slots[i].busy)
+            if (m_lanes[i].empty())
                 continue;
             fds.push_back({m_readers[i]->socket(), POLLIN, 0});
             readerOf.push_back(i);
-            nearest = std::min(nearest, m_slots[i].deadline);
+            nearest = std::min(nearest, m_lanes[i].front().deadline);
         }
         if (!m_batch.isEmpty())
             nearest = std::min(nearest, m_lastBatch + BatchInterval);
@@ -365,20 +409,18 @@ private:
         const ssize_t n = extractprotocol::receiveMessage(m_readers[i]->socket(), message, &fd);
         if (fd >= 0)
             close(fd);
-        Slot &slot = m_slots[i];
-        if (n > 0 && (slot.answered ? takeRecorded(slot, message) : takeReadersAnswer(slot, message)))
+        const bool answered = m_lanes[i].front().answered;
+        if (n > 0 && (answered ? takeRecorded(i, message) : takeReadersAnswer(i, message)))
             return;
-        if (n > 0 && noteRefusedCall(slot, message))
+        if (n > 0 && noteRefusedCall(m_lanes[i].front(), message))
             return; // the reader's end follows
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         // The reader died in the middle of the document (or said something it never says). After
-        // the answer only the text for the cache is lost.
-        const QString reason = n == 0 ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed");
-        m_readers[i].reset();
-        if (!slot.answered)
-            settle(slot.document, slot.counting, notReadable(slot.document.id, reason));
-        slot = Slot{};
+        // the answer only the text for the cache is lost. A reader that ended with its next
+        // document unread resets the connection instead of closing it.
+        const bool ended = n == 0 || (n < 0 && errno == ECONNRESET);
+        readerEnded(i, ended ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed"));
     }
 
     // A reader names the system call its filter refused before it ends: the log says which, so that
@@ -394,8 +436,9 @@ private:
         return true;
     }
 
-    bool takeReadersAnswer(Slot &slot, const std::string &message)
+    bool takeReadersAnswer(size_t i, const std::string &message)
     {
+        Slot &slot = m_lanes[i].front();
         extractprotocol::Answer answer;
         if (!extractprotocol::decodeAnswer(message, answer) || answer.id != slot.document.id)
             return false;
@@ -406,13 +449,14 @@ private:
         if (m_cache)
             slot.answered = true; // the recorded text follows
         else
-            slot = Slot{};
+            finishedReading(i);
         return true;
     }
 
     // The pieces of a document's recorded text and their end, which frees the reader.
-    bool takeRecorded(Slot &slot, const std::string &message)
+    bool takeRecorded(size_t i, const std::string &message)
     {
+        Slot &slot = m_lanes[i].front();
         uint64_t id = 0;
         std::string piece;
         bool whole = false;
@@ -434,7 +478,7 @@ private:
             if (!m_shared->abandoned)
                 m_writer->store(*slot.identity, std::move(document));
         }
-        slot = Slot{};
+        finishedReading(i);
         return true;
     }
 
@@ -442,15 +486,8 @@ private:
     {
         const auto now = Clock::now();
         for (size_t i = 0; i < m_readers.size(); ++i) {
-            if (!m_slots[i].busy || now < m_slots[i].deadline)
-                continue;
-            m_readers[i].reset();
-            if (!m_slots[i].answered) {
-                settle(m_slots[i].document, m_slots[i].counting,
-                       notReadable(m_slots[i].document.id,
-                                   QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0)));
-            }
-            m_slots[i] = Slot{};
+            if (!m_lanes[i].empty() && now >= m_lanes[i].front().deadline)
+                readerEnded(i, QStringLiteral("took longer than %1 s").arg(double(m_timeLimit) / 1000.0));
         }
     }
 
@@ -480,7 +517,7 @@ private:
     const std::string m_query;
     WordMatcher m_matcher;              // for documents answered from the cache
     const textsignature::Probe m_probe; // rules documents out by their summary
-    std::vector<Slot> m_slots;
+    std::vector<std::deque<Slot>> m_lanes; // each reader's documents, the one it reads first
     std::deque<ContentDocument> m_pending;
     std::deque<ContentDocument> m_counts; // hits listed at their first place, to be read whole
     bool m_inboxClosed = false;
