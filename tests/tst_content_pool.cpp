@@ -584,8 +584,8 @@ void TestContentPool::documentsHeldByAnEndedReaderAreRead_data()
     QTest::addColumn<bool>("remember");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("crash") << QByteArray("crash") << false << "not readable: the reader failed (signal 4)";
-    QTest::newRow("crash, text remembered") << QByteArray("crash") << true
-                                            << "not readable: the reader failed (signal 4)";
+    QTest::newRow("crash, text remembered")
+        << QByteArray("crash") << true << "not readable: the reader failed (signal 4)";
     QTest::newRow("overrun") << QByteArray("hang") << false << "not readable: took longer than 3 s";
 }
 

@@ -180,7 +180,7 @@ private:
     // A document handed to a reader, until its answer (and its recorded text) has come.
     struct Slot {
         ContentDocument document;
-        bool counting = false; // a whole reading to count the places of a hit already listed
+        bool counting = false;      // a whole reading to count the places of a hit already listed
         Clock::time_point deadline; // set once the reader starts on it
         // While recording: the answer has arrived, the document's text is on its way.
         bool answered = false;
@@ -515,8 +515,8 @@ private:
     TextCache *const m_cache;    // null: none, or switched off for this search
     CacheWriter *const m_writer; // stores into m_cache, when that is set
     const std::string m_query;
-    WordMatcher m_matcher;              // for documents answered from the cache
-    const textsignature::Probe m_probe; // rules documents out by their summary
+    WordMatcher m_matcher;                 // for documents answered from the cache
+    const textsignature::Probe m_probe;    // rules documents out by their summary
     std::vector<std::deque<Slot>> m_lanes; // each reader's documents, the one it reads first
     std::deque<ContentDocument> m_pending;
     std::deque<ContentDocument> m_counts; // hits listed at their first place, to be read whole
