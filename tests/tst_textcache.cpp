@@ -282,8 +282,15 @@ void TestTextCache::changedFileIsReadAgain()
     QVERIFY(after);
     QVERIFY(!(*after == *before));
     QVERIFY(!cache.lookup(*after));
-    if (change != QLatin1String("replace"))
-        QVERIFY(!cache.lookup(*before)); // the stale entry is gone for good
+    if (change == QLatin1String("replace"))
+        return;
+    // The stale entry goes for good with the next text stored, whichever file's it is (a lookup
+    // never waits for the cache's writing).
+    makeFile(name + QStringLiteral(".other"), "other");
+    const auto other = cache.identify(QFile::encodeName(name + QStringLiteral(".other")));
+    QVERIFY(other);
+    cache.store(*other, sampleDocument());
+    QVERIFY(!cache.lookup(*before));
 }
 
 void TestTextCache::limitDropsLeastRecentlyUsed()

@@ -129,6 +129,14 @@ CREATE VIRTUAL TABLE IF NOT EXISTS places USING fts5(
     text UNINDEXED, kind UNINDEXED, number UNINDEXED, name UNINDEXED, detail = none);
 )";
 
+void dropDocument(sqlite3 *db, int64_t id)
+{
+    Statement places(db, "DELETE FROM places WHERE rowid BETWEEN ? AND ?");
+    places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1).step();
+    Statement document(db, "DELETE FROM documents WHERE id = ?");
+    document.bind(1, id).step();
+}
+
 int64_t nanoseconds(const timespec &t)
 {
     return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -151,6 +159,7 @@ TextCache::TextCache(QString folder, int64_t limitBytes, int readerVersion)
 
 TextCache::~TextCache()
 {
+    closeLookup();
     close();
 }
 
@@ -169,10 +178,13 @@ QString TextCache::filePath() const
 
 void TextCache::setEnabled(bool enabled)
 {
+    const std::lock_guard lookups(m_lookupMutex);
     const std::lock_guard lock(m_mutex);
     m_enabled = enabled;
-    if (!enabled)
+    if (!enabled) {
+        closeLookup();
         close();
+    }
 }
 
 bool TextCache::isEnabled() const
@@ -182,9 +194,13 @@ bool TextCache::isEnabled() const
 
 bool TextCache::open()
 {
+    if (m_failed) {
+        close(); // a lookup failed: nothing more is written either
+        return false;
+    }
     if (m_db)
         return true;
-    if (!m_enabled || m_failed)
+    if (!m_enabled)
         return false;
     const QByteArray folder = QFile::encodeName(m_folder);
     if (!QDir(m_folder).exists()) {
@@ -229,19 +245,57 @@ bool TextCache::open()
     return false;
 }
 
+// Opens the lookups' connection to the file the writing connection made.
+bool TextCache::openLookup()
+{
+    if (m_failed || !m_enabled) {
+        closeLookup();
+        return false;
+    }
+    if (m_lookupDb)
+        return true;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!open())
+            return false;
+    }
+    const QByteArray path = QFile::encodeName(filePath());
+    if (sqlite3_open_v2(path.constData(), &m_lookupDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr)
+        != SQLITE_OK) {
+        closeLookup();
+        m_failed = true;
+        return false;
+    }
+    sqlite3_busy_timeout(m_lookupDb, 2000);
+    return true;
+}
+
 void TextCache::close()
 {
-    writeUses();
+    if (!m_failed)
+        writePending();
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
+void TextCache::closeLookup()
+{
+    if (m_lookupDb)
+        sqlite3_close_v2(m_lookupDb);
+    m_lookupDb = nullptr;
+}
+
+// Under m_mutex; the lookups' connection is closed by the next lookup.
 void TextCache::fail()
 {
-    m_pendingUses.clear();
-    close();
     m_failed = true;
+    {
+        const std::lock_guard lock(m_writesMutex);
+        m_pendingUses.clear();
+        m_staleFiles.clear();
+    }
+    close();
 }
 
 std::optional<FileIdentity> TextCache::identify(int fd)
@@ -288,15 +342,25 @@ void TextCache::dropEntry(uint64_t device, uint64_t inode)
     try {
         Statement find(m_db, "SELECT id FROM documents WHERE device = ? AND inode = ?");
         find.bind(1, int64_t(device)).bind(2, int64_t(inode));
-        if (!find.step())
-            return;
-        const int64_t id = find.integer(0);
-        Statement places(m_db, "DELETE FROM places WHERE rowid BETWEEN ? AND ?");
-        places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1).step();
-        Statement document(m_db, "DELETE FROM documents WHERE id = ?");
-        document.bind(1, id).step();
+        if (find.step())
+            dropDocument(m_db, find.integer(0));
     } catch (const CacheError &) {
         fail();
+    }
+}
+
+// Entries that lookups found older than their file, inside the caller's transaction. The file's
+// entry may have been replaced by a new reading meanwhile: only one that still differs goes.
+void TextCache::dropStaleEntries(const std::vector<FileIdentity> &files)
+{
+    Statement find(m_db, "SELECT id FROM documents WHERE device = ? AND inode = ? AND NOT (size = ? AND modified = ? "
+                         "AND changed = ? AND reader = ?)");
+    for (const FileIdentity &file : files) {
+        find.reset();
+        find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode)).bind(3, file.size);
+        find.bind(4, file.modified).bind(5, file.changed).bind(6, m_readerVersion);
+        if (find.step())
+            dropDocument(m_db, find.integer(0));
     }
 }
 
@@ -311,7 +375,7 @@ void TextCache::store(const std::vector<Entry> &entries)
     if (!open())
         return;
     try {
-        writeUses();
+        writePending();
         exec(m_db, "BEGIN IMMEDIATE");
         try {
             for (const Entry &entry : entries)
@@ -352,19 +416,39 @@ void TextCache::insert(const FileIdentity &file, const CachedDocument &document,
     }
 }
 
+// From a lookup: written now unless text is being stored (then with it).
 void TextCache::noteUse(int64_t id)
 {
-    m_pendingUses.emplace_back(id, nextUse());
-    if (m_pendingUses.size() >= 1024)
-        writeUses();
+    bool many = false;
+    {
+        const std::lock_guard lock(m_writesMutex);
+        m_pendingUses.emplace_back(id, nextUse());
+        many = m_pendingUses.size() >= 1024;
+    }
+    if (!many)
+        return;
+    const std::unique_lock write(m_mutex, std::try_to_lock);
+    if (write.owns_lock() && m_db)
+        writePending();
 }
 
-void TextCache::writeUses()
+void TextCache::noteStale(const FileIdentity &file)
 {
-    if (m_pendingUses.empty() || !m_db)
-        return;
+    const std::lock_guard lock(m_writesMutex);
+    m_staleFiles.push_back(file);
+}
+
+void TextCache::writePending()
+{
     std::vector<std::pair<int64_t, int64_t>> uses;
-    uses.swap(m_pendingUses);
+    std::vector<FileIdentity> stale;
+    {
+        const std::lock_guard lock(m_writesMutex);
+        uses.swap(m_pendingUses);
+        stale.swap(m_staleFiles);
+    }
+    if ((uses.empty() && stale.empty()) || !m_db)
+        return;
     try {
         exec(m_db, "BEGIN IMMEDIATE");
         try {
@@ -373,6 +457,7 @@ void TextCache::writeUses()
                 used.reset();
                 used.bind(1, use).bind(2, id).step();
             }
+            dropStaleEntries(stale);
             exec(m_db, "COMMIT");
         } catch (const CacheError &) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -396,12 +481,12 @@ std::optional<CachedDocument> TextCache::lookup(const FileIdentity &file)
 TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function<bool(std::string_view)> &mayHold,
                                    CachedDocument &document)
 {
-    const std::lock_guard lock(m_mutex);
-    if (!open())
+    const std::lock_guard lock(m_lookupMutex);
+    if (!openLookup())
         return Found::Nothing;
     try {
-        Statement find(m_db, "SELECT id, size, modified, changed, not_readable, summary, reader FROM documents "
-                             "WHERE device = ? AND inode = ?");
+        Statement find(m_lookupDb, "SELECT id, size, modified, changed, not_readable, summary, reader FROM documents "
+                                   "WHERE device = ? AND inode = ?");
         find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode));
         if (!find.step())
             return Found::Nothing;
@@ -409,7 +494,7 @@ TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function
         if (find.integer(1) != file.size || find.integer(2) != file.modified || find.integer(3) != file.changed
             || find.integer(6) != m_readerVersion) {
             // Changed since it was read, or read by other readers: the old reading is of no use.
-            dropEntry(file.device, file.inode);
+            noteStale(file);
             return Found::Nothing;
         }
         noteUse(id);
@@ -419,14 +504,15 @@ TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function
             return Found::Text;
         if (!mayHold(find.blob(5)))
             return Found::RuledOut;
-        Statement places(m_db, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
-                               "ORDER BY rowid");
+        Statement places(m_lookupDb, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
+                                     "ORDER BY rowid");
         places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1);
         while (places.step())
             document.places.push_back({int(places.integer(0)), int(places.integer(1)), places.text(2), places.text(3)});
         return Found::Text;
     } catch (const CacheError &) {
-        fail();
+        m_failed = true;
+        closeLookup();
         return Found::Nothing;
     }
 }
@@ -474,8 +560,14 @@ void TextCache::evictOverLimit()
 
 void TextCache::forget()
 {
+    const std::lock_guard lookups(m_lookupMutex);
     const std::lock_guard lock(m_mutex);
-    m_pendingUses.clear();
+    {
+        const std::lock_guard writes(m_writesMutex);
+        m_pendingUses.clear();
+        m_staleFiles.clear();
+    }
+    closeLookup();
     close();
     removeCacheFile(filePath());
     m_failed = false;

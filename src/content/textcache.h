@@ -12,12 +12,16 @@
 //
 // Any failure of the cache (a damaged file, a full disk, a locked database) turns it off for the
 // rest of the session: the search then simply reads every document.
+//
+// Lookups have a connection of their own: a search looking documents up never waits for text
+// being stored (a transaction of several MiB, written by a thread that gives way to the readers).
 #include "contentcore/cacheddocument.h"
 #include "contentcore/readerversion.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,24 +99,34 @@ public:
 
 private:
     bool open();
+    bool openLookup();
     void close();
+    void closeLookup();
     void fail();
     void dropEntry(uint64_t device, uint64_t inode);
+    void dropStaleEntries(const std::vector<FileIdentity> &files);
     void insert(const FileIdentity &file, const CachedDocument &document, std::string_view summary);
     void noteUse(int64_t id);
-    void writeUses();
+    void noteStale(const FileIdentity &file);
+    void writePending();
     void evictOverLimit();
     int64_t nextUse();
 
     QString m_folder;
     int64_t m_limit;
     int m_readerVersion;
-    bool m_enabled = true;
-    bool m_failed = false;
-    int64_t m_nextUse = 1; // order of use, for dropping the least recently used
-    // Uses not yet written: a search looks up thousands of entries, and writing each use on its
-    // own would cost a transaction apiece. Written before anything is dropped, and on closing.
-    std::vector<std::pair<int64_t, int64_t>> m_pendingUses; // entry, use
-    sqlite3 *m_db = nullptr;
+    std::atomic<bool> m_enabled = true;
+    std::atomic<bool> m_failed = false;
+    std::atomic<int64_t> m_nextUse = 1; // order of use, for dropping the least recently used
+    sqlite3 *m_db = nullptr;            // writes, and everything but lookups; under m_mutex
+    sqlite3 *m_lookupDb = nullptr;      // lookups; under m_lookupMutex
+    // Taken in this order, never the other way round: m_lookupMutex, m_mutex, m_writesMutex.
+    std::mutex m_lookupMutex;
     std::recursive_mutex m_mutex;
+    std::mutex m_writesMutex;
+    // What lookups found to write: uses (a search looks up thousands of entries, and writing each
+    // on its own would cost a transaction apiece) and entries of files that changed since they were
+    // read. Written when text is stored next, before anything is dropped, and on closing.
+    std::vector<std::pair<int64_t, int64_t>> m_pendingUses; // entry, use
+    std::vector<FileIdentity> m_staleFiles;
 };
