@@ -14,6 +14,7 @@ PACKAGES=(
   libmupdf-dev libfreetype-dev libjpeg-dev zlib1g-dev libopenjp2-7-dev libjbig2dec0-dev libmujs-dev libgumbo-dev
   libmicrohttpd-dev libpq-dev postgresql
   libzip-dev libexpat1-dev libseccomp-dev
+  libicu-dev
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
   clang libclang-rt-14-dev libfuzzer-14-dev

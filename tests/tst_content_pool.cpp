@@ -287,7 +287,9 @@ void TestContentPool::queryParsing_data()
     QTest::newRow("open quote runs to the end") << "x \"a b" << QStringList{"x", "a b"};
     QTest::newRow("sharp s") << "Straße" << QStringList{"strasse"};
     QTest::newRow("final sigma") << "ΣΟΦΟΣ" << QStringList{"σοφοσ"};
-    QTest::newRow("cut at a character") << QString(1500, QChar(0x00E9)) << QStringList{QString(512, QChar(0x00E9))};
+    QTest::newRow("cut before a letter with its accent")
+        << QString(1500, QChar(0x00E9))
+        << QStringList{QString(341, QChar(0x00E9)).normalized(QString::NormalizationForm_D)};
     QTest::newRow("repeats count once") << "a A a" << QStringList{"a"};
     QTest::newRow("word inside a phrase") << "plan \"budget plan\"" << QStringList{"budget plan"};
     QTest::newRow("empty quotes") << "\"\" x" << QStringList{"x"};

@@ -283,7 +283,7 @@ void TestContentReaders::placesWithEveryWord_data()
     QTest::newRow("first hit on a later page") << QStringList{"#", "gamma", "#", "gamma", "#", "x beta alpha"}
                                                << QStringList{"alpha", "beta"} << true << 1 << 3;
     QTest::newRow("a page with only some words")
-        << QStringList{"#", "alpha", "#", "alpha beta"} << QStringList{"alpha", "beta"} << true << 1 << 1;
+        << QStringList{"#", "alpha", "#", "alpha beta"} << QStringList{"alpha", "beta"} << true << 1 << 2;
     QTest::newRow("no hit") << QStringList{"#", "alpha", "#", "alpha"} << QStringList{"alpha", "beta"} << false << 0
                             << 1;
     QTest::newRow("a phrase per page") << QStringList{"#", "one two", "#", "one", "|", "two", "#", "one two"}
@@ -292,8 +292,9 @@ void TestContentReaders::placesWithEveryWord_data()
         << QStringList{"#", "x needle", "#", "needle", "#", "needle y"} << QStringList{"needle"} << true << 3 << 1;
 }
 
-// Pages count where every word occurs on them; the first hit keeps its page. With places the whole
-// document is read (the matcher is never satisfied early), without them it may stop at the hit.
+// Pages count where every word occurs on them; the first of them is the hit's page (the first hit's
+// when the words are only spread over pages). With places the whole document is read (the matcher
+// is never satisfied early), without them it may stop at the hit.
 void TestContentReaders::placesWithEveryWord()
 {
     QFETCH(QStringList, pieces);

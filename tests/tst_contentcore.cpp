@@ -111,6 +111,12 @@ private slots:
     void querySeparatorsAreUnicodeBlanks();
     void matcherStopsAtTheFirstHit_data();
     void matcherStopsAtTheFirstHit();
+    void matching_data();
+    void matching();
+    void queryParsing_data();
+    void queryParsing();
+    void foldingDropsOnlyAccents_data();
+    void foldingDropsOnlyAccents();
 };
 
 void TestContentCore::messagesCrossTheSocket_data()
@@ -343,8 +349,8 @@ void TestContentCore::matcherStopsAtTheFirstHit_data()
         << "x|y x|x" << QStringList{"x"} << true << "read 1 found 1 pending 1 hits 1";
     QTest::newRow("read whole") << "x|y x|x" << QStringList{"x"} << false << "read 3 found 1 pending 0 hits 3";
     QTest::newRow("hit on the last page") << "a|b|x" << QStringList{"x"} << true << "read 3 found 1 pending 0 hits 1";
-    QTest::newRow("words spread over pages")
-        << "x|y|x y" << QStringList{"x", "y"} << true << "read 2 found 1 pending 1 hits 0";
+    QTest::newRow("words spread: read on to a page holding both")
+        << "x|y|x y|x y" << QStringList{"x", "y"} << true << "read 3 found 1 pending 1 hits 1";
     QTest::newRow("words spread, read whole")
         << "x|y|x y" << QStringList{"x", "y"} << false << "read 3 found 1 pending 0 hits 1";
     QTest::newRow("no hit") << "a|b" << QStringList{"x"} << true << "read 2 found 0 pending 0 hits 0";
@@ -383,6 +389,173 @@ void TestContentCore::matcherStopsAtTheFirstHit()
                      .arg(matcher.hits()),
                  expected);
     }
+}
+
+// The document: places separated by '|' (none: one place for the whole), paragraphs by '\n'. The
+// query is matched in the window's process and, through the query message, as the reader decodes
+// it: both must agree.
+void TestContentCore::matching_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("exactAccents");
+    QTest::addColumn<int>("hits"); // -1: not listed
+    QTest::addColumn<QString>("snippet");
+    const auto row = [](const char *name, const QString &document, const QString &query, bool exact, int hits,
+                        const QString &snippet = {}) {
+        QTest::newRow(name) << document << query << exact << hits << snippet;
+    };
+    const QString combiningDiaeresis = QStringLiteral("Mu\u0308ller");
+    // A word typed without accents matches with or without them; one typed with them only those.
+    row("resume finds résumé", "Her résumé", "resume", false, 1, "Her résumé");
+    row("resume finds resume", "a resume", "RESUME", false, 1);
+    row("résumé misses resume", "a resume", "résumé", false, -1);
+    row("résumé finds résumé", "a RÉSUMÉ", "résumé", false, 1);
+    row("Muller finds Müller", "Herr Müller", "Muller", false, 1);
+    row("Muller finds u and a combining diaeresis", combiningDiaeresis, "Muller", false, 1);
+    row("Müller finds u and a combining diaeresis", combiningDiaeresis, "Müller", false, 1);
+    row("Sao Paulo finds São Paulo", "São Paulo", "Sao Paulo", false, 1);
+    row("naive finds naïve", "naïve", "naive", false, 1);
+    row("dröge is not Droge", "Droge", "dröge", false, -1);
+    row("per word: one accented, one not", "dröge Sao", "dröge são", false, -1);
+    row("per word: the plain one still free", "dröge São", "dröge sao", false, 1);
+    row("phrase without accents", "in São Paulo today", "\"sao paulo\"", false, 1);
+    row("phrase with an accent matches exactly", "in Sao Paulo today", "\"São Paulo\"", false, -1);
+    row("phrase with an accent, decomposed text", "in Sa\u0303o Paulo", "\"São Paulo\"", false, 1);
+    row("marks in another order are the same letter", "Vie\u0302\u0323t", "việt", false, 1);
+    // Exact accents: every word only with the accents typed; canonical equivalents still match.
+    row("exact: resume misses résumé", "Her résumé", "resume", true, -1);
+    row("exact: résumé finds résumé", "Her résumé", "résumé", true, 1);
+    row("exact: cafe is not the start of café", "un café", "cafe", true, -1);
+    row("exact: caf is", "un café", "caf", true, 1);
+    row("exact: Müller finds a combining diaeresis", combiningDiaeresis, "Müller", true, 1);
+    row("exact: plain words still match plain text", "a resume", "resume", true, 1);
+    // Letters that are not a base letter and a mark stay themselves.
+    row("sharp s still matches SS", "STRASSE", "straße", false, 1);
+    row("ø is not o", "Bjorn", "Bjørn", false, -1);
+    row("o is not ø", "Bjørn", "Bjorn", false, -1);
+    row("ł is not l", "Łódź", "lodz", false, -1);
+    row("ł with its accents dropped", "Łódź", "łodz", false, 1);
+    row("æ is not ae", "Cæsar", "caesar", false, -1);
+    row("đ is not d", "đak", "dak", false, -1);
+    row("a kana's voicing mark stays", "が", "か", false, -1);
+    row("voiced kana, decomposed", "か\u3099", "が", false, 1);
+    // OR and NOT.
+    row("either of two", "the forecast", "budget OR forecast", false, 1);
+    row("neither of two", "the plan", "budget OR forecast", false, -1);
+    row("exclusion", "report draft", "report -draft", false, -1);
+    row("exclusion absent", "report final", "report -draft", false, 1);
+    row("exclusion of a phrase", "report, first draft", "report -\"first draft\"", false, -1);
+    row("exclusion of a phrase absent", "report, first version draft", "report -\"first draft\"", false, 1);
+    row("exclusion only in another sheet", "report|draft", "report -draft", false, -1);
+    row("exclusion only in a header paragraph", "draft\nreport", "report -draft", false, -1);
+    row("the whole example", "report\nsecond quarter", "report -draft \"second quarter\" OR Q2", false, 1);
+    row("the whole example, other alternative", "report Q2", "report -draft \"second quarter\" OR Q2", false, 1);
+    row("the whole example, excluded", "report Q2 draft", "report -draft \"second quarter\" OR Q2", false, -1);
+    row("the whole example, no alternative", "report second", "report -draft \"second quarter\" OR Q2", false, -1);
+    row("excluded alternatives", "report sketch", "report -draft OR sketch", false, -1);
+    row("or in small letters is a word", "a or b", "x or", false, -1);
+    row("lone OR at the end is a word", "Q OR", "Q OR", false, 1);
+    row("lone minus is a word", "a - b", "a -", false, 1);
+    row("quoted OR is a word", "x", "x \"OR\" y", false, -1);
+    row("excluded accent is exact", "report resume", "report -résumé", false, 1);
+    row("excluded plain word covers accents", "report résumé", "report -resume", false, -1);
+    // Hits: places where the whole query holds; the snippet from the first of them.
+    row("hits count places holding the query", "budget|forecast|budget plan|plan", "budget OR forecast", false, 3,
+        "budget");
+    row("snippet from the first place holding every word", "x one|y two|x y three", "x y", false, 1, "x y three");
+    row("spread words: one hit, snippet from the first", "x one|y two", "x y", false, 0, "x one");
+}
+
+void TestContentCore::matching()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, query);
+    QFETCH(bool, exactAccents);
+    QFETCH(int, hits);
+    QFETCH(QString, snippet);
+    const ContentQuery parsed = parseContentQuery(query.toStdString(), exactAccents);
+    QVERIFY(!parsed.isEmpty());
+    std::vector<std::string> decoded;
+    bool record = false;
+    QVERIFY(extractprotocol::decodeQuery(extractprotocol::encodeQuery(parsed.terms), decoded, record));
+    WordMatcher window(parsed.terms);
+    WordMatcher reader(decoded);
+    for (WordMatcher *matcher : {&window, &reader}) {
+        const QStringList places = document.split(QLatin1Char('|'));
+        for (qsizetype p = 0; p < places.size() && !matcher->done(); ++p) {
+            if (places.size() > 1)
+                matcher->beginPlace(PlaceKind::Sheet, int(p + 1), "sheet");
+            for (const QString &paragraph : places[p].split(QLatin1Char('\n'))) {
+                matcher->text(paragraph.toStdString());
+                matcher->endParagraph();
+            }
+        }
+        matcher->finish();
+        QCOMPARE(matcher->allFound() ? matcher->hits() : -1, hits);
+        if (!snippet.isEmpty())
+            QCOMPARE(QString::fromStdString(matcher->snippet()), snippet);
+    }
+}
+
+void TestContentCore::queryParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("terms");
+    QTest::addColumn<bool>("onlyExclusions");
+    QTest::newRow("only an exclusion") << "-draft" << 0 << true;
+    QTest::newRow("only exclusions, one a phrase") << "-draft -\"first copy\"" << 0 << true;
+    QTest::newRow("excluded alternatives only") << "-draft OR sketch" << 0 << true;
+    QTest::newRow("a lone minus is a word") << "-" << 1 << false;
+    QTest::newRow("a lone OR is a word") << "OR" << 1 << false;
+    QTest::newRow("OR between words") << "a OR b" << 2 << false;
+    QTest::newRow("OR after OR is a word") << "a OR OR b" << 3 << false;
+    QTest::newRow("repeated alternative") << "a OR a" << 1 << false;
+    QTest::newRow("plain word inside an accented one") << "caf café" << 1 << false;
+    QTest::newRow("plain word found with an accented one") << "café cafe" << 1 << false;
+    QTest::newRow("accented word not found with a plain one") << "cafes café" << 2 << false;
+}
+
+void TestContentCore::queryParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, terms);
+    QFETCH(bool, onlyExclusions);
+    const ContentQuery query = parseContentQuery(text.toStdString());
+    QCOMPARE(int(query.terms.size()), terms);
+    QCOMPARE(query.onlyExclusions, onlyExclusions);
+}
+
+// Folding with accents dropped, against the text as Unicode decomposes it.
+void TestContentCore::foldingDropsOnlyAccents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dropped");
+    QTest::newRow("Latin accents") << "ÀÉÎÕÜÇŠŽ àéîõüçšž"
+                                   << "aeioucsz aeioucsz";
+    QTest::newRow("combining marks") << "a\u0301e\u0308\u0323"
+                                     << "ae";
+    QTest::newRow("letters of their own") << "ØøŁłÆæĐđŒœÞþ"
+                                          << "øøłłææđđœœþþ";
+    QTest::newRow("Greek tonos, iota subscript folds to iota") << "Άᾳ"
+                                                               << "ααι";
+    QTest::newRow("Cyrillic й and ё are и and е with a mark") << "Йё"
+                                                              << "ие";
+    QTest::newRow("kana voicing is no accent") << "が"
+                                               << "か\u3099";
+    QTest::newRow("Hangul syllable decomposes") << "한"
+                                                << "\u1112\u1161\u11AB";
+    QTest::newRow("sharp s, ligature") << "Straße ﬁ"
+                                       << "strasse fi";
+    QTest::newRow("blanks around a lone accent are one") << "a \u0301 b"
+                                                         << "a b";
+}
+
+void TestContentCore::foldingDropsOnlyAccents()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, dropped);
+    QCOMPARE(QString::fromStdString(WordMatcher::foldForMatching(text.toStdString(), Accents::Dropped)), dropped);
 }
 
 QTEST_APPLESS_MAIN(TestContentCore)

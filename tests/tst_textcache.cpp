@@ -6,10 +6,12 @@
 
 #include "content/textcache.h"
 #include "content/textsignature.h"
+#include "contentcore/contentquery.h"
 #include "contentcore/wordmatcher.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -155,6 +157,7 @@ private slots:
     void onlyRegularFilesHaveAnIdentity();
     void summaryKeepsWhatTheMatcherFinds_data();
     void summaryKeepsWhatTheMatcherFinds();
+    void summaryNeverRulesOutAMatch();
     void summaryRulesOutMostAbsentWords();
     void summaryOfAnotherFormDecidesNothing();
     void ruledOutEntryIsAnsweredWithoutItsText();
@@ -453,6 +456,14 @@ void TestTextCache::summaryKeepsWhatTheMatcherFinds_data()
         << QStringList{QString()} << QStringList{QStringLiteral("budget")} << false;
     // Terms of one or two bytes have no three-byte sequence to look for.
     QTest::newRow("short term") << budget << QStringList{QStringLiteral("zq")} << true;
+    // A word typed without accents is found in the text with them, one typed with them in its
+    // precomposed or decomposed form.
+    QTest::newRow("accents of the text") << QStringList{QStringLiteral("Her résumé")}
+                                         << QStringList{QStringLiteral("resume")} << true;
+    QTest::newRow("accents typed") << QStringList{QStringLiteral("Her résumé")} << QStringList{QStringLiteral("résumé")}
+                                   << true;
+    QTest::newRow("combining diaeresis") << QStringList{QStringLiteral("Mu\u0308ller")}
+                                         << QStringList{QStringLiteral("Müller")} << true;
 }
 
 void TestTextCache::summaryKeepsWhatTheMatcherFinds()
@@ -466,6 +477,51 @@ void TestTextCache::summaryKeepsWhatTheMatcherFinds()
     QCOMPARE(textsignature::Probe(folded).mayHoldAll(summary), mayHold);
     if (matcherFindsAll(document, folded))
         QVERIFY(mayHold);
+}
+
+// Random texts and queries of accented letters, marks, foldable letters, blanks and the query's
+// operators: wherever the matcher finds the query, the summary must not rule the document out.
+void TestTextCache::summaryNeverRulesOutAMatch()
+{
+    const QStringList pieces{"a",      "e",  "\u00e9", "e\u0301", "\u00fc", "u\u0308",       "U",      "\u00df",
+                             "ss",     "S",  "\u03a3", "\u03c3",  "\u03c2", "\u00f8",        "\u212a", "k",
+                             "\ufb01", "fi", " ",      "\n",      "\u1ec7", "e\u0302\u0323", "\u0301", "\u00a0"};
+    QRandomGenerator generator(20241215);
+    const auto randomText = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += pieces[int(generator.bounded(qsizetype(pieces.size())))];
+        return text;
+    };
+    int matched = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const QString paragraph = randomText(int(generator.bounded(5, 60)));
+        const CachedDocument document = documentOf(paragraph.split(QLatin1Char('|')));
+        // Mostly pieces of the text itself, so that many queries match.
+        QStringList words;
+        for (int w = int(generator.bounded(1, 4)); w > 0; --w) {
+            const int from = int(generator.bounded(qsizetype(paragraph.size())));
+            QString word = generator.bounded(3) == 0 ? randomText(int(generator.bounded(1, 4)))
+                                                     : paragraph.mid(from, int(generator.bounded(1, 8))).simplified();
+            if (word.isEmpty())
+                continue;
+            if (generator.bounded(5) == 0)
+                word = QLatin1Char('"') + word + QLatin1Char('"');
+            else if (generator.bounded(6) == 0)
+                word = QLatin1Char('-') + word;
+            words << word;
+            if (generator.bounded(4) == 0)
+                words << QStringLiteral("OR");
+        }
+        const ContentQuery query = parseContentQuery(words.join(QLatin1Char(' ')).toStdString(),
+                                                     generator.bounded(4) == 0);
+        if (query.isEmpty() || !matcherFindsAll(document, query.terms))
+            continue;
+        ++matched;
+        QVERIFY2(textsignature::Probe(query.terms).mayHoldAll(textsignature::build(document)),
+                 qPrintable(words.join(QLatin1Char(' ')) + QStringLiteral(" in ") + paragraph));
+    }
+    QVERIFY(matched > 300);
 }
 
 // A filter that answers "maybe" to everything would keep every search correct and every repeated

@@ -107,8 +107,9 @@ PRAGMA synchronous = NORMAL;
 PRAGMA journal_size_limit = 4194304;
 )";
 // The layout's version, in the file's user_version. A file of another version only holds text
-// that can be read again: it is replaced by a new one.
-constexpr int64_t schemaVersion = 3;
+// that can be read again: it is replaced by a new one. 4: summaries of text folded with accents
+// dropped.
+constexpr int64_t schemaVersion = 4;
 // The text is kept in a full-text table but not indexed: entries are found by their file's identity,
 // ruled out by their summary (a Bloom filter of the text's three-byte sequences, built at a small
 // part of a word index's cost) and otherwise matched by replaying the text; building the word

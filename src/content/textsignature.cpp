@@ -1,5 +1,6 @@
 #include "content/textsignature.h"
 
+#include "contentcore/queryterm.h"
 #include "contentcore/wordmatcher.h"
 
 #include <algorithm>
@@ -9,7 +10,8 @@ namespace textsignature {
 
 namespace {
 
-constexpr char Version = 1;
+// 2: paragraphs folded with accents dropped.
+constexpr char Version = 2;
 // The filter starts at about four bits per byte of text (at most WidestBits), then is halved (bit
 // i of the half is bits i and i + half of the whole, ORed) while it stays at most MostFull full.
 // Each sequence sets two bits, so a sequence the document lacks passes with a chance of about
@@ -108,10 +110,28 @@ std::string build(const CachedDocument &document)
     return signature;
 }
 
-Probe::Probe(const std::vector<std::string> &foldedTerms)
+// Every term is looked for with accents dropped: where it matches, with or without accents, its
+// folding without accents is in the paragraph's.
+Probe::Probe(const std::vector<std::string> &terms)
 {
-    for (const std::string &term : foldedTerms)
-        forEachSequence(term, [this](size_t first, size_t second) { m_bits.emplace_back(first, second); });
+    std::vector<int> alternativesOf(MaxQueryGroups, -1);
+    for (const std::string &encoded : terms) {
+        const QueryTerm term = decodeQueryTerm(encoded);
+        if (term.excluded)
+            continue;
+        std::vector<std::pair<size_t, size_t>> *bits = &m_bits;
+        if (term.group >= 0) {
+            if (alternativesOf[term.group] < 0) {
+                alternativesOf[term.group] = int(m_alternatives.size());
+                m_alternatives.emplace_back();
+            }
+            auto &group = m_alternatives[size_t(alternativesOf[term.group])];
+            group.emplace_back();
+            bits = &group.back();
+        }
+        forEachSequence(WordMatcher::foldForMatching(term.text, Accents::Dropped),
+                        [bits](size_t first, size_t second) { bits->emplace_back(first, second); });
+    }
 }
 
 bool Probe::mayHoldAll(std::string_view signature) const
@@ -124,8 +144,14 @@ bool Probe::mayHoldAll(std::string_view signature) const
     const auto *filter = reinterpret_cast<const unsigned char *>(signature.data() + 1);
     const size_t mask = bytes * 8 - 1;
     const auto isSet = [&](size_t bit) { return (filter[(bit & mask) / 8] >> (bit % 8)) & 1; };
-    return std::all_of(m_bits.begin(), m_bits.end(),
-                       [&](const std::pair<size_t, size_t> &bits) { return isSet(bits.first) && isSet(bits.second); });
+    const auto allSet = [&](const std::vector<std::pair<size_t, size_t>> &sequences) {
+        return std::all_of(sequences.begin(), sequences.end(), [&](const std::pair<size_t, size_t> &bits) {
+            return isSet(bits.first) && isSet(bits.second);
+        });
+    };
+    return allSet(m_bits) && std::all_of(m_alternatives.begin(), m_alternatives.end(), [&](const auto &group) {
+               return std::any_of(group.begin(), group.end(), allSet);
+           });
 }
 
 } // namespace textsignature

@@ -1,6 +1,7 @@
 #include "contentcore/wordmatcher.h"
 
-#include "contentcore/casefold.h"
+#include "contentcore/accentfold.h"
+#include "contentcore/queryterm.h"
 #include "contentcore/utf8.h"
 
 #include <algorithm>
@@ -20,8 +21,9 @@ bool isBlank(char32_t c)
 }
 
 // Folds text; offsets, when given, receives for each folded byte the offset of the original code
-// point it came from. Blanks fold to one ' ' per run.
-void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
+// point it came from. Blanks fold to one ' ' per run; an accent dropped leaves nothing, so blanks on
+// either side of it are one run too.
+void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets, Accents accents)
 {
     bool lastBlank = !out.empty() && out.back() == ' ';
     for (size_t i = 0; i < text.size();) {
@@ -55,8 +57,10 @@ void fold(std::string_view text, std::string &out, std::vector<size_t> *offsets)
             out.push_back(' ');
             lastBlank = true;
         } else {
-            appendCaseFolded(c, out);
-            lastBlank = false;
+            appendMatchFolded(c, accents, out);
+            if (accents == Accents::Kept && c >= 0x300)
+                orderMarks(out, before);
+            lastBlank = lastBlank && out.size() == before;
         }
         if (offsets)
             offsets->insert(offsets->end(), out.size() - before, start);
@@ -113,26 +117,50 @@ std::string cutSnippet(std::string_view paragraph, size_t from, bool cutBefore)
 
 } // namespace
 
-WordMatcher::WordMatcher(std::vector<std::string> foldedTerms)
-    : m_terms(std::move(foldedTerms))
+WordMatcher::WordMatcher(const std::vector<std::string> &terms)
 {
-    for (const std::string &term : m_terms)
-        m_longestTerm = std::max(m_longestTerm, term.size());
+    std::vector<int> groupOf(MaxQueryGroups, -1);
+    for (const std::string &encoded : terms) {
+        QueryTerm term = decodeQueryTerm(encoded);
+        if (term.text.empty())
+            continue;
+        size_t group = m_groups.size();
+        if (term.group >= 0 && groupOf[term.group] >= 0)
+            group = size_t(groupOf[term.group]);
+        if (group == m_groups.size()) {
+            if (term.group >= 0)
+                groupOf[term.group] = int(group);
+            m_groups.push_back({term.excluded});
+            if (term.excluded)
+                m_hasExclusions = true;
+            else
+                ++m_required;
+        }
+        const bool exact = term.matchesAccentsExactly();
+        (exact ? m_needsKept : m_needsDropped) = true;
+        m_longestTerm = std::max(m_longestTerm, term.text.size());
+        const char32_t last = lastLetterComposed(term.text);
+        m_terms.push_back({std::move(term.text), exact, last, group, m_groups[group].excluded});
+    }
     reset();
 }
 
 void WordMatcher::reset()
 {
-    m_found.assign(m_terms.size(), false);
-    m_missing = m_terms.size();
-    m_foundHere.assign(m_terms.size(), false);
-    m_missingHere = m_terms.size();
+    for (Group &group : m_groups)
+        group.found = group.foundHere = false;
+    m_missing = m_required;
+    m_missingHere = m_required;
+    m_excludedFound = false;
     m_hasPlaces = false;
     m_placeAfterHit = false;
+    m_queryHeld = false;
     m_hits = 0;
     m_paragraph.clear();
     m_snippet.clear();
+    m_placeSnippet.clear();
     m_hitSeen = false;
+    m_placeHitSeen = false;
     m_place.reset();
     m_hitPlace.reset();
 }
@@ -148,22 +176,32 @@ void WordMatcher::beginPlace(PlaceKind kind, int number, std::string_view nameUt
     matchPending(true);
     endPlace();
     m_hasPlaces = true;
-    m_placeAfterHit = m_missing == 0;
+    m_placeAfterHit = m_queryHeld;
     m_place = MatchPlace{kind, number, std::string(nameUtf8)};
 }
 
-// Counts the place that ends if it holds every term, and starts the next one empty.
+// Counts the place that ends if it holds every required group (the first such place gives the
+// snippet), and starts the next one empty.
 void WordMatcher::endPlace()
 {
-    if (m_missingHere == 0 && !m_terms.empty())
+    if (m_missingHere == 0 && m_required > 0) {
         ++m_hits;
-    m_foundHere.assign(m_terms.size(), false);
-    m_missingHere = m_terms.size();
+        if (!m_queryHeld) {
+            m_queryHeld = true;
+            m_snippet = m_placeSnippet;
+            m_hitPlace = m_place;
+        }
+    }
+    for (Group &group : m_groups)
+        group.foundHere = false;
+    m_missingHere = m_required;
+    m_placeHitSeen = false;
+    m_placeSnippet.clear();
 }
 
 void WordMatcher::text(std::string_view utf8)
 {
-    if (placeSettled() || countPending())
+    if (placeSettled() || countPending() || m_excludedFound)
         return;
     m_paragraph.append(utf8);
     if (m_paragraph.size() > PieceBytes)
@@ -178,68 +216,117 @@ void WordMatcher::endParagraph()
 void WordMatcher::foldInto(std::string_view utf8, std::string &out)
 {
     out.clear();
-    fold(utf8, out, nullptr);
+    fold(utf8, out, nullptr, Accents::Dropped);
 }
 
-std::string WordMatcher::foldForMatching(std::string_view utf8)
+std::string WordMatcher::foldForMatching(std::string_view utf8, Accents accents)
 {
     std::string out;
-    fold(utf8, out, nullptr);
+    fold(utf8, out, nullptr, accents);
     const size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
+// Where the term first occurs in the pending text's folding, npos if nowhere: an occurrence
+// followed by a mark that composes with its last letter is another letter, not this term's.
+size_t WordMatcher::findTerm(const Term &term) const
+{
+    const std::string &folded = term.exact ? m_keptFolding : m_droppedFolding;
+    for (size_t at = folded.find(term.text); at != std::string::npos; at = folded.find(term.text, at + 1)) {
+        size_t next = at + term.text.size();
+        if (term.lastLetter == 0 || next >= folded.size() || static_cast<unsigned char>(folded[next]) < 0x80)
+            return at;
+        const char32_t following = decodeUtf8(folded, next);
+        if (!isCombiningMark(following) || composedPair(term.lastLetter, following) == 0)
+            return at;
+    }
+    return std::string::npos;
+}
+
 // Matches the pending text. A paragraph that goes on keeps its tail for the next piece, so a term
 // across the seam is still found.
 void WordMatcher::matchPending(bool paragraphEnds)
 {
-    if (m_paragraph.empty() || placeSettled()) {
+    if (m_paragraph.empty() || placeSettled() || m_excludedFound) {
         if (paragraphEnds)
             m_paragraph.clear();
         return;
     }
-    m_folded.clear();
-    fold(m_paragraph, m_folded, nullptr);
-    // Terms found in this place already need no second look; before the first hit no term was
-    // found anywhere, so all of them are looked for and the first hit is the earliest of them.
-    size_t firstHit = std::string::npos;
-    for (size_t t = 0; t < m_terms.size(); ++t) {
-        if (m_foundHere[t])
+    if (m_needsKept) {
+        m_keptFolding.clear();
+        fold(m_paragraph, m_keptFolding, nullptr, Accents::Kept);
+    }
+    if (m_needsDropped) {
+        m_droppedFolding.clear();
+        fold(m_paragraph, m_droppedFolding, nullptr, Accents::Dropped);
+    }
+    // Groups found in this place already need no second look, nor do excluded terms once one
+    // turned up; until this place's first hit every term is looked for, so that hit is the earliest
+    // of them. Each folding has its own offsets: the earliest of each is kept.
+    size_t firstKept = std::string::npos;
+    size_t firstDropped = std::string::npos;
+    std::vector<bool> foundNow(m_groups.size(), false);
+    for (const Term &term : m_terms) {
+        const Group &group = m_groups[term.group];
+        if (group.foundHere)
             continue;
-        const size_t at = m_folded.find(m_terms[t]);
+        const size_t at = findTerm(term);
         if (at == std::string::npos)
             continue;
-        firstHit = std::min(firstHit, at);
-        m_foundHere[t] = true;
+        if (term.excluded) {
+            m_excludedFound = true;
+            m_paragraph.clear();
+            return;
+        }
+        foundNow[term.group] = true;
+        size_t &first = term.exact ? firstKept : firstDropped;
+        first = std::min(first, at);
+    }
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        if (!foundNow[g])
+            continue;
+        m_groups[g].foundHere = true;
         --m_missingHere;
-        if (!m_found[t]) {
-            m_found[t] = true;
+        if (!m_groups[g].found) {
+            m_groups[g].found = true;
             --m_missing;
         }
     }
-    if (firstHit != std::string::npos && !m_hitSeen)
-        noteFirstHit(firstHit);
+    if ((firstKept != std::string::npos || firstDropped != std::string::npos) && !m_placeHitSeen && !m_queryHeld)
+        noteHit(firstKept, firstDropped);
     if (paragraphEnds) {
         m_paragraph.clear();
         return;
     }
     // Folding makes no character shorter than a third of its bytes (the Kelvin sign, 3 bytes, folds
-    // to "k"), so the last 4 × (longest term) bytes hold any term that starts here and ends later.
-    const size_t keep = std::min(m_paragraph.size(), 4 * m_longestTerm + 8);
+    // to "k") but drops accents, so the last 8 × (longest term) bytes hold any term that starts here
+    // and ends later unless its letters carry several accents each.
+    const size_t keep = std::min(m_paragraph.size(), 8 * m_longestTerm + 8);
     const size_t cut = codePointStart(m_paragraph, m_paragraph.size() - keep);
     m_paragraph.erase(0, cut);
 }
 
-void WordMatcher::noteFirstHit(size_t foldedOffset)
+// The original offset of a folded offset, in the folding with the given accents.
+static size_t originalOffset(std::string_view paragraph, size_t foldedOffset, Accents accents)
 {
-    m_hitSeen = true;
-    m_hitPlace = m_place;
     std::string folded;
     std::vector<size_t> offsets;
-    fold(m_paragraph, folded, &offsets);
-    const size_t original = foldedOffset < offsets.size() ? offsets[foldedOffset] : 0;
+    fold(paragraph, folded, &offsets, accents);
+    return foldedOffset < offsets.size() ? offsets[foldedOffset] : 0;
+}
+
+// Cuts the snippet of this place's first hit (kept: the earliest offset in the folding with accents
+// kept, dropped: in the one without); the document's first hit gives the snippet until a place that
+// holds the query has ended.
+void WordMatcher::noteHit(size_t kept, size_t dropped)
+{
+    size_t original = std::string::npos;
+    if (kept != std::string::npos)
+        original = originalOffset(m_paragraph, kept, Accents::Kept);
+    if (dropped != std::string::npos)
+        original = std::min(original, originalOffset(m_paragraph, dropped, Accents::Dropped));
     size_t from = backCodePoints(m_paragraph, original, SnippetBefore);
     // The paragraph's own start when it is near; else a blank, so the snippet begins with a whole word.
     if (backCodePoints(m_paragraph, original, SnippetBefore + 10) == 0) {
@@ -251,5 +338,11 @@ void WordMatcher::noteFirstHit(size_t foldedOffset)
         if (blank != std::string::npos && blank < original)
             from = blank + 1;
     }
-    m_snippet = cutSnippet(m_paragraph, from, from > 0);
+    m_placeSnippet = cutSnippet(m_paragraph, from, from > 0);
+    m_placeHitSeen = true;
+    if (!m_hitSeen) {
+        m_hitSeen = true;
+        m_snippet = m_placeSnippet;
+        m_hitPlace = m_place;
+    }
 }
