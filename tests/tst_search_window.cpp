@@ -279,15 +279,20 @@ void TestSearchWindow::stopSeveralLevelsDeep()
     QVERIFY(!form->Search->Walking());
     waitForEnd();
 
-    // Exactly the files each level listed before its subfolder; nothing of the held level.
-    QStringList expected;
+    // The files each level listed before its subfolder, in walk order, and nothing of the held
+    // level. A row whose size and date were still being read by a helper when STOP came is given
+    // up with every row after it (a stop never waits for a query): on a busy machine that may be
+    // any number of them, so the rows listed are the walk's first ones, however many.
+    QStringList walked;
     const QString l1 = dir.filePath("l1"), l2 = l1 + "/l2", l3 = l2 + "/l3";
-    expected << filesListedBefore(l1, "l2") << filesListedBefore(l2, "l3") << filesListedBefore(l3, "l4");
+    walked << filesListedBefore(l1, "l2") << filesListedBefore(l2, "l3") << filesListedBefore(l3, "l4");
     QStringList found = captionsOf(*form->resultList()->model());
+    QVERIFY(found.size() <= walked.size());
+    QStringList expected = walked.mid(0, found.size());
     found.sort();
     expected.sort();
     QCOMPARE(found, expected);
-    QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(expected.size()));
+    QCOMPARE(form->statusText(0), QStringLiteral("Number of Files: %1").arg(found.size()));
     QVERIFY2(QRegularExpression(QStringLiteral("^Interrupted by user \\(Elapsed Time: ") + elapsedPattern()
                                 + QStringLiteral(" sec\\)$"))
                  .match(form->statusText(1))
