@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 std::string_view ByteStream::nextPiece()
 {
+    if (m_inMemory)
+        return std::exchange(m_memory, std::string_view());
     for (;;) {
         const ssize_t n = pread(m_fd, m_buffer, sizeof m_buffer, m_offset);
         if (n >= 0) {

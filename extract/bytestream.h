@@ -1,6 +1,7 @@
 #pragma once
 // A document's bytes read from its descriptor in large pieces, for the readers that scan bytes
-// (RTF, plain text). Reads by offset, so the descriptor's own position never matters.
+// (RTF, plain text, HTML). Reads by offset, so the descriptor's own position never matters. A
+// document unpacked from an archive or a message is read from memory instead, as one piece.
 #include <cstddef>
 #include <string_view>
 #include <sys/types.h>
@@ -9,6 +10,12 @@ class ByteStream {
 public:
     explicit ByteStream(int fd)
         : m_fd(fd)
+    {
+    }
+    // bytes must stay valid while the stream is read.
+    explicit ByteStream(std::string_view bytes)
+        : m_memory(bytes)
+        , m_inMemory(true)
     {
     }
     // The next piece, empty at the end. Throws NotReadable when reading fails.
@@ -32,7 +39,9 @@ public:
     }
 
 private:
-    int m_fd;
+    int m_fd = -1;
+    std::string_view m_memory;
+    bool m_inMemory = false;
     off_t m_offset = 0;
     char m_buffer[64 * 1024];
     std::string_view m_piece;

@@ -1,5 +1,7 @@
 #include "documentformat.h"
 
+#include "archive/archivereader.h"
+#include "html/htmlreader.h"
 #include "plaintextreader.h"
 
 namespace {
@@ -29,6 +31,10 @@ DocumentFormat sniffFormat(std::string_view first)
         return DocumentFormat::Pdf;
     if (first.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return DocumentFormat::CompoundFile;
+    if (archives::looksLikeArchive(first))
+        return DocumentFormat::Archive;
+    if (html::looksLikeHtml(first))
+        return DocumentFormat::Html;
     if (looksLikeText(first))
         return DocumentFormat::Text;
     return DocumentFormat::Unknown;

@@ -3,10 +3,12 @@
 #include <string_view>
 
 enum class DocumentFormat {
-    Zip, // Office Open XML or OpenDocument, told apart by the parts inside
+    Zip, // Office Open XML, OpenDocument, EPUB or an archive, told apart by the parts inside
     Rtf,
     Pdf,
     CompoundFile, // the 97–2003 formats, and Office Open XML saved with a password
+    Archive,      // tar, 7z, or a file packed by gzip, bzip2, xz or zstd
+    Html,
     Text,
     Unknown,
 };

@@ -5,6 +5,7 @@
 // until the window closes the socket.
 #include "contentcore/cacheddocument.h"
 #include "contentcore/extractlimits.h"
+#include "html/htmlreader.h"
 #include "legacy/legacyoffice.h"
 #include "contentcore/matchanswer.h"
 #include "pdf/pdfreader.h"
@@ -89,6 +90,7 @@ void warmUp()
     // First, before anything of GLib could log: the libraries' diagnostics would be writes.
     legacy::setUpLegacyOffice();
     pdf::setUpEngine();
+    html::setUpParser();
     // With TZ unset the C library looks at /etc/localtime again on every time conversion (libzip
     // converts each entry's time), which the filter refuses; a fixed zone is read once, here. The
     // reader shows no times, so the zone does not matter.

@@ -1,6 +1,12 @@
 #include "readdocument.h"
 
+#include "archive/archivereader.h"
 #include "bytestream.h"
+#include "documentinput.h"
+#include "epub/epubreader.h"
+#include "html/htmlreader.h"
+#include "nesting.h"
+#include "readinput.h"
 #include "contentcore/cacheddocument.h"
 #include "documentformat.h"
 #include "legacy/legacyoffice.h"
@@ -14,6 +20,8 @@
 #include "zipcontainer.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -21,80 +29,70 @@
 
 namespace {
 
-std::string firstBytes(int fd)
+void readZip(const DocumentInput &input, TextSink &sink, NestingBudget &budget)
 {
-    std::string bytes(4096, '\0');
-    ssize_t n;
-    do {
-        n = pread(fd, bytes.data(), bytes.size(), 0);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0)
-        throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
-    bytes.resize(size_t(n));
-    return bytes;
-}
-
-void readZip(int fd, TextSink &matcher)
-{
-    ZipContainer zip(fd);
-    if (zip.has("[Content_Types].xml"))
-        readOfficeOpenXml(zip, matcher);
-    else if (zip.has("mimetype"))
-        readOpenDocument(zip, matcher);
+    std::optional<ZipContainer> zip;
+    if (input.inMemory())
+        zip.emplace(input.bytes());
     else
-        throw Unrecognised("a zip file that is no document");
+        zip.emplace(input.fd());
+    if (zip->has("[Content_Types].xml"))
+        readOfficeOpenXml(*zip, sink);
+    else if (epub::isEpub(*zip))
+        epub::readEpub(*zip, sink);
+    else if (zip->has("mimetype"))
+        readOpenDocument(*zip, sink);
+    else
+        archives::readArchive(input, sink, budget);
 }
 
-// The 97-2003 formats and PDF are read from memory: their containers are addressed by offsets all
-// over the file. A file larger than the cap is not read rather than taking the reader's memory.
-std::string wholeFile(int fd)
+void readCompoundFile(const DocumentInput &input, TextSink &sink)
 {
-    constexpr size_t cap = 128u << 20;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, off_t(bytes.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw ReadFailure(std::string("cannot be read: ") + std::strerror(errno));
-        if (n == 0)
-            return bytes;
-        if (bytes.size() + size_t(n) > cap)
-            throw NotReadable("too large");
-        bytes.append(buffer, size_t(n));
-    }
-}
-
-void readCompoundFile(int fd, TextSink &matcher)
-{
-    if (!legacy::readLegacyOffice(wholeFile(fd), matcher))
+    std::string storage;
+    if (!legacy::readLegacyOffice(input.whole(storage), sink))
         throw Unrecognised("a compound file that is no document");
 }
 
-void readPdfFile(int fd, TextSink &matcher)
+void readStreamed(const DocumentInput &input, const std::function<void(ByteStream &)> &reader)
 {
-    pdf::readPdf(wholeFile(fd), matcher);
+    if (input.inMemory()) {
+        ByteStream bytes(input.bytes());
+        reader(bytes);
+    } else {
+        ByteStream bytes(input.fd());
+        reader(bytes);
+    }
 }
 
-void read(int fd, TextSink &matcher)
+} // namespace
+
+void readInput(const DocumentInput &input, TextSink &sink, NestingBudget &budget)
 {
-    switch (sniffFormat(firstBytes(fd))) {
-    case DocumentFormat::Zip: readZip(fd, matcher); break;
-    case DocumentFormat::Rtf: {
-        ByteStream bytes(fd);
-        readRtf(bytes, matcher);
+    switch (sniffFormat(input.firstBytes())) {
+    case DocumentFormat::Zip: readZip(input, sink, budget); break;
+    case DocumentFormat::Rtf: readStreamed(input, [&](ByteStream &bytes) { readRtf(bytes, sink); }); break;
+    case DocumentFormat::Text: readStreamed(input, [&](ByteStream &bytes) { readPlainText(bytes, sink); }); break;
+    case DocumentFormat::Html: readStreamed(input, [&](ByteStream &bytes) { html::readHtml(bytes, sink); }); break;
+    case DocumentFormat::CompoundFile: readCompoundFile(input, sink); break;
+    case DocumentFormat::Archive: archives::readArchive(input, sink, budget); break;
+    case DocumentFormat::Pdf: {
+        std::string storage;
+        pdf::readPdf(input.whole(storage), sink);
         break;
     }
-    case DocumentFormat::Text: {
-        ByteStream bytes(fd);
-        readPlainText(bytes, matcher);
-        break;
-    }
-    case DocumentFormat::CompoundFile: readCompoundFile(fd, matcher); break;
-    case DocumentFormat::Pdf: readPdfFile(fd, matcher); break;
     case DocumentFormat::Unknown: throw Unrecognised("not a document of a known format");
     }
+}
+
+namespace {
+
+void read(int fd, TextSink &sink, const WordMatcher &matcher)
+{
+    NestingBudget budget;
+    readInput(DocumentInput::descriptor(fd), sink, budget);
+    // A file whose words were not all found may hold them in a member that could not be read.
+    if (!budget.passedOver().empty() && !matcher.allFound())
+        throw NotReadable(budget.passedOver());
 }
 
 // Hands the text to the matcher and the recorder alike; satisfied only once the recorder has given
@@ -132,7 +130,7 @@ private:
 ReadResult readInto(int fd, TextSink &sink, WordMatcher &matcher)
 {
     try {
-        read(fd, sink);
+        read(fd, sink, matcher);
         matcher.finish();
         return {};
     } catch (const ReadFailure &e) {

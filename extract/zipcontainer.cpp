@@ -52,6 +52,23 @@ ZipContainer::ZipContainer(int fd)
     }
 }
 
+ZipContainer::ZipContainer(std::string_view bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source)
+        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    const int code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    if (!m_zip) {
+        zip_source_free(source);
+        if (code == ZIP_ER_NOZIP)
+            throw NotReadable("damaged");
+        throwZipError(code);
+    }
+}
+
 ZipContainer::~ZipContainer()
 {
     zip_discard(m_zip);
@@ -60,6 +77,18 @@ ZipContainer::~ZipContainer()
 bool ZipContainer::has(const std::string &name) const
 {
     return zip_name_locate(m_zip, name.c_str(), 0) >= 0;
+}
+
+std::vector<std::string> ZipContainer::names() const
+{
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(m_zip, zip_uint64_t(i), 0);
+        if (name)
+            names.emplace_back(name);
+    }
+    return names;
 }
 
 void ZipContainer::read(const std::string &name, const std::function<bool(std::string_view)> &consume)

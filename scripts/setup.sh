@@ -14,6 +14,8 @@ PACKAGES=(
   libmupdf-dev libfreetype-dev libjpeg-dev zlib1g-dev libopenjp2-7-dev libjbig2dec0-dev libmujs-dev libgumbo-dev
   libmicrohttpd-dev libpq-dev postgresql
   libzip-dev libexpat1-dev libseccomp-dev
+  # The reader program's web pages and e-books, archives and mail.
+  libxml2-dev libarchive-dev libgmime-3.0-dev
   libicu-dev
   xvfb xauth x11-utils imagemagick openssl findutils fd-find wrk dbus-daemon curl
   dpkg-dev file clang-format
@@ -22,6 +24,8 @@ PACKAGES=(
   # Real documents for the content search tests: PDF manuals typeset by other programs; qpdf
   # encrypts PDFs as a real program does.
   glpk-doc qpdf
+  # The archives and e-books the tests' fixtures were made with (tests/data/formats).
+  p7zip-full zip pandoc
   # The content-search benchmark: libzip writes its corpus; Recoll's indexer (with the helpers it
   # reads PDF, RTF, .pptx and .doc through) and pdfgrep are what it is compared with.
   libzip-dev recollcmd pdfgrep poppler-utils unrtf antiword python3-lxml

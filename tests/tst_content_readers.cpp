@@ -470,9 +470,13 @@ void TestContentReaders::hostile_data()
     QTest::newRow("encrypted opendocument") << "locked.odt"
                                             << "not readable: encrypted";
 
+    // Read as the archive it is, whatever its name says.
     writeZip(dir + "archive.docx", {{"readme.txt", "needle"}});
     QTest::newRow("a zip that is no document") << "archive.docx"
-                                               << "unrecognised: a zip file that is no document";
+                                               << "hit";
+    writeZip(dir + "pictures.zip", {{"a.png", "\x89PNG\r\n\x1a\n\0\0"}});
+    QTest::newRow("an archive of no document") << "pictures.zip"
+                                               << "no hit";
 
     writeFile(dir + "empty.txt", {});
     QTest::newRow("empty file") << "empty.txt"
