@@ -2,6 +2,7 @@
 
 #include "archive/archivereader.h"
 #include "html/htmlreader.h"
+#include "mail/mailreader.h"
 #include "plaintextreader.h"
 
 namespace {
@@ -33,6 +34,10 @@ DocumentFormat sniffFormat(std::string_view first)
         return DocumentFormat::CompoundFile;
     if (archives::looksLikeArchive(first))
         return DocumentFormat::Archive;
+    if (mail::looksLikeMailbox(first))
+        return DocumentFormat::Mailbox;
+    if (mail::looksLikeMessage(first))
+        return DocumentFormat::Message;
     if (html::looksLikeHtml(first))
         return DocumentFormat::Html;
     if (looksLikeText(first))

@@ -9,6 +9,8 @@ enum class DocumentFormat {
     CompoundFile, // the 97–2003 formats, and Office Open XML saved with a password
     Archive,      // tar, 7z, or a file packed by gzip, bzip2, xz or zstd
     Html,
+    Message, // one e-mail message
+    Mailbox, // messages one after another, each begun by a "From " line
     Text,
     Unknown,
 };

@@ -7,6 +7,7 @@
 #include "contentcore/extractlimits.h"
 #include "html/htmlreader.h"
 #include "legacy/legacyoffice.h"
+#include "mail/mailreader.h"
 #include "contentcore/matchanswer.h"
 #include "pdf/pdfreader.h"
 #include "contentcore/protocol.h"
@@ -91,6 +92,7 @@ void warmUp()
     legacy::setUpLegacyOffice();
     pdf::setUpEngine();
     html::setUpParser();
+    mail::setUpMail();
     // With TZ unset the C library looks at /etc/localtime again on every time conversion (libzip
     // converts each entry's time), which the filter refuses; a fixed zone is read once, here. The
     // reader shows no times, so the zone does not matter.

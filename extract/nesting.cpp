@@ -30,6 +30,12 @@ void NestingBudget::notePassedOver(std::string_view name, std::string_view reaso
         m_passedOver = std::string(reason) + " member " + (name.empty() ? std::string("(unnamed)") : std::string(name));
 }
 
+void NestingBudget::notePassedOver(std::string_view reason)
+{
+    if (m_passedOver.empty())
+        m_passedOver = reason;
+}
+
 NestingBudget::Level::Level(NestingBudget &budget)
     : m_budget(budget)
 {
@@ -48,43 +54,25 @@ std::string placeName(PlaceKind kind, int number, std::string_view name)
     return name.empty() ? "sheet " + std::to_string(number) : std::string(name);
 }
 
-namespace {
+PlacePrefix::PlacePrefix(std::string_view name, TextSink &outer, NestingBudget &budget)
+    : m_name(name)
+    , m_outer(outer)
+    , m_budget(budget)
+{
+    if (!m_name.empty())
+        m_outer.beginPlace(PlaceKind::Sheet, m_budget.nextPlace(), m_name);
+}
 
-// Puts the member's name before its places. A member without places is one place of its own.
-class MemberSink : public TextSink {
-public:
-    MemberSink(std::string_view name, TextSink &outer, NestingBudget &budget)
-        : m_name(name)
-        , m_outer(outer)
-        , m_budget(budget)
-    {
-        if (!m_name.empty())
-            m_outer.beginPlace(PlaceKind::Sheet, m_budget.nextPlace(), m_name);
-    }
-    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override
-    {
-        const std::string place = placeName(kind, number, nameUtf8);
-        if (m_name.empty())
-            m_outer.beginPlace(PlaceKind::Sheet, m_budget.nextPlace(), place);
-        else
-            m_outer.beginPlace(PlaceKind::Sheet, m_budget.nextPlace(), m_name + ": " + place);
-    }
-    void text(std::string_view utf8) override { m_outer.text(utf8); }
-    void endParagraph() override { m_outer.endParagraph(); }
-    bool done() const override { return m_outer.done(); }
-
-private:
-    std::string m_name;
-    TextSink &m_outer;
-    NestingBudget &m_budget;
-};
-
-} // namespace
+void PlacePrefix::beginPlace(PlaceKind kind, int number, std::string_view nameUtf8)
+{
+    const std::string place = placeName(kind, number, nameUtf8);
+    m_outer.beginPlace(PlaceKind::Sheet, m_budget.nextPlace(), m_name.empty() ? place : m_name + ": " + place);
+}
 
 void readMember(std::string_view name, std::string_view bytes, TextSink &sink, NestingBudget &budget)
 {
     NestingBudget::Level level(budget);
-    MemberSink memberSink(name, sink, budget);
+    PlacePrefix memberSink(name, sink, budget);
     try {
         readInput(DocumentInput::memory(bytes), memberSink, budget);
     } catch (const LimitPassed &) {

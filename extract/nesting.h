@@ -54,6 +54,8 @@ public:
     // member was read.
     const std::string &passedOver() const { return m_passedOver; }
     void notePassedOver(std::string_view name, std::string_view reason);
+    // The same for what is no member (a part of a message), by the reason alone.
+    void notePassedOver(std::string_view reason);
 
     // Counts one level of nesting while it lives.
     class Level {
@@ -76,6 +78,23 @@ private:
     uint64_t m_unpacked = 0;
     int m_places = 0;
     std::string m_passedOver;
+};
+
+// Puts a name before the places of what is read through it ("2023/report.docx: page 3"), and
+// begins a place of that name: a member without places of its own is one place. Without a name
+// places pass as they are, named as containers name them.
+class PlacePrefix : public TextSink {
+public:
+    PlacePrefix(std::string_view name, TextSink &outer, NestingBudget &budget);
+    void beginPlace(PlaceKind kind, int number, std::string_view nameUtf8) override;
+    void text(std::string_view utf8) override { m_outer.text(utf8); }
+    void endParagraph() override { m_outer.endParagraph(); }
+    bool done() const override { return m_outer.done(); }
+
+private:
+    std::string m_name;
+    TextSink &m_outer;
+    NestingBudget &m_budget;
 };
 
 // Reads one member (its bytes in memory) by its format, into sink with the member's name before

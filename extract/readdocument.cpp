@@ -5,6 +5,7 @@
 #include "documentinput.h"
 #include "epub/epubreader.h"
 #include "html/htmlreader.h"
+#include "mail/mailreader.h"
 #include "nesting.h"
 #include "readinput.h"
 #include "contentcore/cacheddocument.h"
@@ -73,6 +74,8 @@ void readInput(const DocumentInput &input, TextSink &sink, NestingBudget &budget
     case DocumentFormat::Rtf: readStreamed(input, [&](ByteStream &bytes) { readRtf(bytes, sink); }); break;
     case DocumentFormat::Text: readStreamed(input, [&](ByteStream &bytes) { readPlainText(bytes, sink); }); break;
     case DocumentFormat::Html: readStreamed(input, [&](ByteStream &bytes) { html::readHtml(bytes, sink); }); break;
+    case DocumentFormat::Message: mail::readMail(input, false, sink, budget); break;
+    case DocumentFormat::Mailbox: mail::readMail(input, true, sink, budget); break;
     case DocumentFormat::CompoundFile: readCompoundFile(input, sink); break;
     case DocumentFormat::Archive: archives::readArchive(input, sink, budget); break;
     case DocumentFormat::Pdf: {

@@ -109,6 +109,15 @@ void TestContentFormats::throughTheReaderProgram_data()
         QTest::addRow("%s", archive)
             << archive << "\"plain notes\""
             << "hit at notes.txt: Plain notes about the Straße and ΣΟΦΟΣ. The marmalade line ends with apricot";
+    QTest::newRow("message") << "message.eml"
+                             << "Küche"
+                             << "hit at : Subject: Ernte für die Küche";
+    QTest::newRow("message's attachment") << "message.eml"
+                                          << "quokka"
+                                          << "hit at attachment report.docx: A footnote about the quokka.";
+    QTest::newRow("mailbox") << "mailbox.mbox"
+                             << "damson"
+                             << "hit at message 3: Last frost: Damson plums ripen late in the season.";
     QTest::newRow("encrypted member") << "mixed.zip"
                                       << "quokka"
                                       << "not readable: encrypted member secret-report.docx";

@@ -189,6 +189,23 @@ void TestContentReadersFormats::fixtures_data()
         << "mixed.zip" << QStringList{"plain notes"} << "hit at notes-utf8.txt";
     QTest::newRow("words maybe in the encrypted member")
         << "mixed.zip" << QStringList{"quokka"} << "not readable: encrypted member secret-report.docx";
+    QTest::newRow("mail: quoted-printable Latin-1 text")
+        << "message.eml" << QStringList{"straße", "pflaumenmus"} << "hit at -";
+    QTest::newRow("mail: base64 HTML part") << "message.eml" << QStringList{"quince jelly"} << "hit at -";
+    QTest::newRow("mail: script of the HTML part") << "message.eml" << QStringList{"hiddenscriptword"} << "no hit";
+    QTest::newRow("mail: encoded subject") << "message.eml" << QStringList{"ernte für die küche"} << "hit at -";
+    QTest::newRow("mail: addresses") << "message.eml" << QStringList{"hedda blom", "ivo@example.org", "orchard team"}
+                                     << "hit at -";
+    QTest::newRow("mail: date") << "message.eml" << QStringList{"03 oct 2023"} << "hit at -";
+    QTest::newRow("mail: attached document")
+        << "message.eml" << QStringList{"quokka"} << "hit at attachment report.docx";
+    QTest::newRow("mail: document in an attached archive")
+        << "message.eml" << QStringList{"plain notes"} << "hit at attachment reports.zip: notes.txt";
+    QTest::newRow("mailbox: second message")
+        << "mailbox.mbox" << QStringList{"cider barrels"} << "hit at message 2: From the cellar";
+    QTest::newRow("mailbox: last message") << "mailbox.mbox" << QStringList{"damson"} << "hit at message 3: Last frost";
+    QTest::newRow("mailbox: quoted From line")
+        << "mailbox.mbox" << QStringList{"from here on"} << "hit at message 2: From the cellar";
 }
 
 void TestContentReadersFormats::fixtures()
@@ -284,6 +301,19 @@ void TestContentReadersFormats::hostile_data()
         << hugeDictionary7z() << QStringList{"apricot"} << "not readable: damaged";
     QTest::newRow("a million nested elements")
         << "<html><body>" + QByteArray("<div>").repeated(1000000) + "quokka" << QStringList{"quokka"} << "hit at -";
+    QByteArray deep = "From: a@example.org\nSubject: deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < 10000; ++i)
+        deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" + QByteArray::number(i)
+                + "\n";
+    deep += "Content-Type: text/plain\n\nquokka\n";
+    QTest::newRow("10,000 nested multiparts")
+        << deep << QStringList{"quokka"} << "not readable: parts nested too deeply";
+    QTest::newRow("10,000 nested multiparts, words in the headers") << deep << QStringList{"deep"} << "hit at -";
+    QTest::newRow("a boundary that never ends")
+        << "From: a@example.org\nSubject: open\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=open\n\n"
+           "--open\nContent-Type: text/plain\n\n"
+               + QByteArray("quokka and more lines\n").repeated(100000)
+        << QStringList{"quokka"} << "hit at -";
     QTest::newRow("damaged archive") << gzipped(tarMember("notes.txt", notes)).left(40) << QStringList{"apricot"}
                                      << "not readable: damaged";
 }
