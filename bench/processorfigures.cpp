@@ -42,9 +42,10 @@ void printProcessorUse(const Figures &f, const QByteArray &prefix)
         return;
     std::printf("            processor: readers %.2f s", f.value(prefix + "_readers_run"));
     if (f.contains(prefix + "_reader_cores"))
-        std::printf(" = %.2f cores over %.2f s from %.0f ms after the click to the last answer",
-                    f.value(prefix + "_reader_cores"), f.value(prefix + "_readers_span_seconds"),
-                    f.value(prefix + "_readers_first_start_ms"));
+        std::printf(" = %.2f cores (running or ready %.2f) over %.2f s from %.0f ms after the click to the last "
+                    "answer",
+                    f.value(prefix + "_reader_cores"), f.value(prefix + "_reader_demand"),
+                    f.value(prefix + "_readers_span_seconds"), f.value(prefix + "_readers_first_start_ms"));
     std::printf(" (waited %.2f s for a processor);", f.value(prefix + "_readers_wait"));
     const QList<QByteArray> names = threadNames(f, prefix);
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -67,6 +68,7 @@ void summariseProcessorUse(const std::vector<Figures> &runs, const QByteArray &p
             printSpread(labelWidth, label.constData(), unit, s);
     };
     line("readers' cores, first document handed over .. last answer", "cores", prefix + "_reader_cores");
+    line("  running or ready to run (the cores they would use if free)", "cores", prefix + "_reader_demand");
     line("readers' processor time", "s", prefix + "_readers_run");
     line("  readers ready but waiting for a processor", "s", prefix + "_readers_wait");
     QList<QByteArray> names;

@@ -284,8 +284,13 @@ void ProcessorWatch::report(const QByteArray &prefix, const ProcessorSample &bef
     print(prefix + "_readers_wait", wait);
     print(prefix + "_readers_first_start_ms", (from - clickAt) * 1000);
     print(prefix + "_readers_span_seconds", span);
-    if (span > 0 && run > 0)
+    if (span > 0 && run > 0) {
         print(prefix + "_reader_cores", run / span);
+        // Running or ready to run: what the readers would have used of free processors. On a
+        // machine others keep busy this, not the cores they got, shows whether the search kept
+        // them fed.
+        print(prefix + "_reader_demand", (run + wait) / span);
+    }
 }
 
 } // namespace bench
