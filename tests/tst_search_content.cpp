@@ -13,11 +13,14 @@
 #include "common/inifile.h"
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
+#include "search/contenthistory.h"
 #include "search/resultmodel.h"
 #include "search/searchcontroller.h"
 #include "shell/appform.h"
 
 #include <QAction>
+#include <QCompleter>
+#include <QMenu>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +61,10 @@ private slots:
     void stopBeforeTheFirstDocument();
     void longQueryIsShortenedAndSaysSo();
     void rememberedText();
+    void accentsOrAndNotThroughTheReader_data();
+    void accentsOrAndNotThroughTheReader();
+    void onlyExclusionsAreRefused();
+    void historyOfSearchedTexts();
     void manualListedBeforeItsCount_data();
     void manualListedBeforeItsCount();
     void stopBeforeTheCount();
@@ -427,6 +434,103 @@ void TestSearchContent::rememberedText()
     searchFor(QStringLiteral("marmalade"), 6);
     QCOMPARE(namesListed(), QStringList());
     QVERIFY(form->NotReadableLabel->isVisible());
+}
+
+// Accents, OR and - as the sandboxed reader program matches them (a fresh file for each search, so
+// that no answer comes from the text cache), and as the window matches remembered text.
+void TestSearchContent::accentsOrAndNotThroughTheReader_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("exactAccents");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("plain word finds accents, decomposed ones too")
+        << "resume" << false << QStringList{"decomposed.txt", "plain.txt", "precomposed.txt"};
+    QTest::newRow("accented word finds only accents")
+        << "RÉSUMÉ" << false << QStringList{"decomposed.txt", "precomposed.txt"};
+    QTest::newRow("exact accents") << "resume" << true << QStringList{"plain.txt"};
+    QTest::newRow("Muller") << "Muller" << false << QStringList{"precomposed.txt"};
+    QTest::newRow("OR") << "Müller OR quokka" << false << QStringList{"plain.txt", "precomposed.txt"};
+    QTest::newRow("NOT") << "resume -quokka" << false << QStringList{"decomposed.txt", "precomposed.txt"};
+    QTest::newRow("NOT of a phrase") << "resume -\"herr müller\"" << false
+                                     << QStringList{"decomposed.txt", "plain.txt"};
+}
+
+void TestSearchContent::accentsOrAndNotThroughTheReader()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, exactAccents);
+    QFETCH(QStringList, expected);
+    writeFile(dir->filePath(QStringLiteral("precomposed.txt")), QStringLiteral("Her résumé, Herr Müller\n").toUtf8());
+    writeFile(dir->filePath(QStringLiteral("decomposed.txt")),
+              QStringLiteral("Her re\u0301sume\u0301 (as PDFs write it)\n").toUtf8());
+    writeFile(dir->filePath(QStringLiteral("plain.txt")), "a resume and a quokka\n");
+    if (form->MatchAccents1->isChecked() != exactAccents)
+        form->MatchAccents1->trigger();
+    for (int round = 0; round < 2; ++round) { // the readers, then the text cache
+        searchFor(query, 6);
+        QCOMPARE(namesListed(), expected);
+        form->contentSearch()->flushTextCache();
+    }
+    if (exactAccents) {
+        QCOMPARE(form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("MatchAccents"), QString()),
+                 QStringLiteral("ON"));
+        form->MatchAccents1->trigger();
+    }
+    QVERIFY(!form->MatchAccents1->isChecked());
+}
+
+// A query of only exclusions would read every document to list almost all: it is refused, and
+// says why.
+void TestSearchContent::onlyExclusionsAreRefused()
+{
+    writeFile(dir->filePath(QStringLiteral("a.txt")), "marmalade\n");
+    searchFor(QStringLiteral("marmalade"), 6);
+    QCOMPARE(namesListed(), QStringList{"a.txt"});
+    form->ContentEdit->setText(QStringLiteral("-draft -\"first copy\""));
+    QTest::mouseClick(button(6), Qt::LeftButton);
+    QVERIFY(!form->Search->Searching());
+    QCOMPARE(form->statusText(1), QStringLiteral("Type a word to find, not only words to leave out"));
+    QCOMPARE(namesListed(), QStringList{"a.txt"}); // the last list stays
+}
+
+// The texts searched are offered again, most recent first and each once, by the Down key; they are
+// kept across a restart and forgotten with the remembered text.
+void TestSearchContent::historyOfSearchedTexts()
+{
+    form->ForgetText1->trigger();
+    QCOMPARE(form->contentHistory().entries(), QStringList());
+    QVERIFY(!form->ContentHistoryButton->isVisible());
+    writeFile(dir->filePath(QStringLiteral("a.txt")), "marmalade quokka\n");
+    for (const char *text : {"marmalade", "quokka", "  marmalade ", "-draft"})
+        searchFor(QString::fromUtf8(text), 6);
+    QCOMPARE(form->contentHistory().entries(), (QStringList{"marmalade", "quokka"}));
+
+    form.reset(); // a restart: the history comes back from the settings
+    form = std::make_unique<TAppForm>();
+    form->show();
+    QCOMPARE(form->contentHistory().entries(), (QStringList{"marmalade", "quokka"}));
+    QVERIFY(form->ContentHistoryButton->isVisible());
+
+    QCompleter *completer = form->ContentEdit->completer(); // completion while typing
+    completer->setCompletionPrefix(QStringLiteral("QU"));
+    QCOMPARE(completer->currentCompletion(), QStringLiteral("quokka"));
+
+    form->ContentEdit->setFocus();
+    form->ContentEdit->setText(QStringLiteral("q"));
+    QTest::keyClick(form->ContentEdit, Qt::Key_Down);
+    QMenu *history = form->ContentHistoryMenu;
+    QTRY_VERIFY(history->isVisible());
+    const QList<QAction *> entries = history->actions(); // the whole history, whatever the box holds
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0]->text(), QStringLiteral("marmalade"));
+    entries[1]->trigger();
+    QCOMPARE(form->ContentEdit->text(), QStringLiteral("quokka"));
+
+    form->ForgetText1->trigger();
+    QCOMPARE(form->contentHistory().entries(), QStringList());
+    QCOMPARE(form->appState().SettingsIni->readString(SettingsSection, QStringLiteral("ContentHistory"),
+                                                      QStringLiteral("?")),
+             QString());
 }
 
 void TestSearchContent::manualListedBeforeItsCount_data()

@@ -5,6 +5,7 @@
 #include "common/placement.h"
 #include "common/settings.h"
 #include "common/versioninfo.h"
+#include "search/contenthistory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +28,51 @@ class TestSettings : public QObject {
     }
 
 private Q_SLOTS:
+    // The content box's history: most recent first, each text once, at most twenty; stored in one
+    // settings value that comes back as it was, whatever the texts hold.
+    void contentHistory_data()
+    {
+        QTest::addColumn<QStringList>("searched");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("most recent first") << QStringList{"a", "b", "c"} << QStringList{"c", "b", "a"};
+        QTest::newRow("a repeat moves to the front") << QStringList{"a", "b", "a"} << QStringList{"a", "b"};
+        QTest::newRow("blanks at the ends dropped") << QStringList{" a ", "a", "  "} << QStringList{"a"};
+        QTest::newRow("separators and escapes in texts") << QStringList{"a|b", "c\\", "\\|", "\"x y\" -z OR w"}
+                                                         << QStringList{"\"x y\" -z OR w", "\\|", "c\\", "a|b"};
+        QStringList many, lastTwenty;
+        for (int i = 0; i < 25; ++i)
+            many << QStringLiteral("text %1").arg(i);
+        for (int i = 24; i >= 5; --i)
+            lastTwenty << QStringLiteral("text %1").arg(i);
+        QTest::newRow("twenty kept") << many << lastTwenty;
+    }
+    void contentHistory()
+    {
+        QFETCH(QStringList, searched);
+        QFETCH(QStringList, expected);
+        ContentHistory history;
+        for (const QString &text : searched)
+            history.add(text);
+        QCOMPARE(history.entries(), expected);
+        IniFile ini = iniWith({});
+        ini.writeString(QStringLiteral("Settings"), QStringLiteral("ContentHistory"), history.encoded());
+        const QString stored = ini.readString(QStringLiteral("Settings"), QStringLiteral("ContentHistory"), {});
+        QCOMPARE(ContentHistory::decoded(stored).entries(), expected);
+    }
+
+    // The oldest texts are left out where the whole would pass what the settings file reads back.
+    void longContentHistoryKeepsTheNewest()
+    {
+        ContentHistory history;
+        for (int i = 0; i < 20; ++i)
+            history.add(QString(300, QChar(u'a' + i)));
+        const QString stored = history.encoded();
+        QVERIFY(stored.size() <= IniFile::MaxValueLength);
+        const QStringList back = ContentHistory::decoded(stored).entries();
+        QCOMPARE(back.size(), 6);
+        QCOMPARE(back, history.entries().mid(0, 6));
+    }
+
     void writableFolderKeepsSettingsBesideExecutable()
     {
         const QString exe = dir.filePath(QStringLiteral("app"));

@@ -4,6 +4,7 @@
 #include "content/contentrows.h"
 #include "content/contentsearch.h"
 #include "content/textcache.h"
+#include "search/contenthistory.h"
 #include "search/searchcontroller.h"
 #include "common/asciicase.h"
 #include "common/connectguarded.h"
@@ -73,6 +74,7 @@ TAppForm::TAppForm(QWidget *parent, std::function<void(const QString &)> folderO
     connectActions();
     connectUpdateCheck();
     connectTextCache();
+    connectContentQuery();
     // A failure in the start-up routine leaves the window open without its settings and captions.
     runGuarded([this] { FormCreate(); });
 }
@@ -243,7 +245,9 @@ void TAppForm::buildMenus()
     RememberText1 = newItem(Settings1, "RememberText1", QStringLiteral("Remember Document Text"));
     RememberText1->setCheckable(true);
     RememberText1->setChecked(true);
-    ForgetText1 = newItem(Settings1, "ForgetText1", QStringLiteral("Forget Remembered Text"));
+    ForgetText1 = newItem(Settings1, "ForgetText1", QStringLiteral("Forget Remembered Text and Searches"));
+    MatchAccents1 = newItem(Settings1, "MatchAccents1", QStringLiteral("Match Accents Exactly"));
+    MatchAccents1->setCheckable(true);
     Settings1->addSeparator();
     ResettoDefaults1 = newItem(Settings1, "ResettoDefaults1", QStringLiteral("Reset to Defaults"));
 
@@ -295,6 +299,7 @@ void TAppForm::FormCreate()
 
     readOptions();
     applyRememberText(settings::readOption(ini, settings::keys::RememberText));
+    readContentQuerySettings();
     m_catalogue.LoadLanguage(settings::readValue(ini, settings::keys::LanguageFile));
     captionControls();
     showFolderState(SearchFolder); // the stored folder may be gone since
@@ -339,6 +344,7 @@ void TAppForm::captionControls()
     Button5->setText(tr_("CUSTOMIZED"));
     Edit1->setText(tr_("Edit..."));
     ContentEdit->setPlaceholderText(tr_("Containing text"));
+    ContentEdit->setToolTip(contentQueryTip());
     const std::pair<QCheckBox *, const char *> boxes[] = {
         {CheckBox3, "Include Subfolders"}, {CheckBox1, "Calculate Filesize"},  {CheckBox4, "Show Icons"},
         {CheckBox2, "Hide Initial Path"},  {CheckBox6, "Hide File Extension"},
@@ -360,6 +366,7 @@ void TAppForm::captionControls()
     LeaveOut1->setText(tr_("Folders to Leave Out") + dots);
     ResettoDefaults1->setText(tr_("Reset to Defaults"));
     RememberText1->setText(tr_("Remember Document Text"));
-    ForgetText1->setText(tr_("Forget Remembered Text"));
+    ForgetText1->setText(tr_("Forget Remembered Text and Searches"));
+    MatchAccents1->setText(tr_("Match Accents Exactly"));
     m_resultList->captionControls();
 }

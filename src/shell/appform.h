@@ -23,7 +23,10 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 class ResultList;
+class ContentHistory;
 class ContentRows;
+class QStringListModel;
+struct ContentQuery;
 class ContentSearch;
 class TextCache;
 class SearchController;
@@ -106,7 +109,8 @@ public:
     QMenu *Settings1 = nullptr;                // "Settings"
     QAction *LeaveOut1 = nullptr;              // "Folders to Leave Out..."
     QAction *RememberText1 = nullptr;          // "Remember Document Text", checked while content searches keep text
-    QAction *ForgetText1 = nullptr;            // "Forget Remembered Text"
+    QAction *MatchAccents1 = nullptr;          // "Match Accents Exactly", checked: words match only as typed
+    QAction *ForgetText1 = nullptr;            // "Forget Remembered Text and Searches"
     QAction *ResettoDefaults1 = nullptr;       // "Reset to Defaults"
     QMenu *Help1 = nullptr;                    // "Help"
     QAction *Help2 = nullptr;                  // "Online Help"
@@ -207,7 +211,9 @@ public:
     // "Containing text": with words in it, each category button lists only the documents of its
     // category that hold them all; Enter runs the category used last (ALL FILES before any).
     QLineEdit *ContentEdit = nullptr;
-    QLabel *NotReadableLabel = nullptr; // after a content search: the documents that could not be read
+    QAction *ContentHistoryButton = nullptr; // the box's arrow: the texts searched before, shown while any
+    QMenu *ContentHistoryMenu = nullptr;     // the texts searched before, under the box
+    QLabel *NotReadableLabel = nullptr;      // after a content search: the documents that could not be read
     // The pool of reader processes content searches use.
     ContentSearch *contentSearch() const { return m_contentSearch; }
     // The rows of the last content search on their way through it.
@@ -284,6 +290,26 @@ public:
 
 private:
     void applyRememberText(bool on);
+
+    // ---- the content box's query and history ----
+public:
+    void MatchAccents1Click();
+    // The texts searched before, most recent first.
+    const ContentHistory &contentHistory() const { return *m_contentHistory; }
+    void showContentHistory();
+
+private:
+    void connectContentQuery();
+    void readContentQuerySettings();
+    ContentQuery typedContentQuery() const;
+    void rememberContentQuery(const QString &text);
+    void forgetContentHistory();
+    void storeContentHistory();
+    void showContentHistoryEntries();
+    QString contentQueryTip() const;
+    QString onlyExclusionsText() const;
+    std::unique_ptr<ContentHistory> m_contentHistory;
+    QStringListModel *m_contentHistoryModel = nullptr;
 
     // ---- update check ----
 public:

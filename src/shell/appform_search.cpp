@@ -150,10 +150,17 @@ void TAppForm::DosyalariGetir(Category category, const QString &what)
         Search->stop();
         return;
     }
+    const ContentQuery query = typedContentQuery();
+    if (query.onlyExclusions) {
+        // It would read every document to list almost all of them.
+        setStatusText(1, onlyExclusionsText());
+        return;
+    }
     SearchFolderMissing = !showFolderState(SearchFolder);
     m_lastCategory = category;
-    const ContentQuery query = parseContentQuery(ContentEdit->text().toStdString());
     m_contentSearched = !query.isEmpty();
+    if (m_contentSearched)
+        rememberContentQuery(ContentEdit->text());
     m_queryShortened = m_contentSearched && query.shortened;
     if (m_contentSearched) // ALL FILES and CUSTOMIZED try every file; the others name their formats
         m_contentRows->start(query, category == Category::All || category == Category::Custom);

@@ -1,6 +1,7 @@
 // The main window's text cache: with "Remember Document Text" on (the default) content searches keep
 // the text they read in the user's cache folder, so a repeated search over unchanged documents needs
-// no reader; "Forget Remembered Text" empties it. The choice is stored like the option boxes.
+// no reader; "Forget Remembered Text and Searches" empties it and the content box's history. The
+// choice is stored like the option boxes.
 #include "shell/appform.h"
 #include "common/appstate.h"
 #include "common/connectguarded.h"
@@ -34,8 +35,10 @@ void TAppForm::RememberText1Click()
                                             on ? settings::OptionOn : settings::OptionOff);
 }
 
-// Takes effect at once, also for a search that is running: it goes on with an empty cache.
+// Takes effect at once, also for a search that is running: it goes on with an empty cache. The
+// texts searched are as private as the documents' text: they go too.
 void TAppForm::ForgetText1Click()
 {
     m_textCache->forget();
+    forgetContentHistory();
 }
