@@ -6,6 +6,7 @@
 #include "epub/epubreader.h"
 #include "html/htmlreader.h"
 #include "mail/mailreader.h"
+#include "mail/outlookmessage.h"
 #include "nesting.h"
 #include "readinput.h"
 #include "contentcore/cacheddocument.h"
@@ -47,10 +48,11 @@ void readZip(const DocumentInput &input, TextSink &sink, NestingBudget &budget)
         archives::readArchive(input, sink, budget);
 }
 
-void readCompoundFile(const DocumentInput &input, TextSink &sink)
+void readCompoundFile(const DocumentInput &input, TextSink &sink, NestingBudget &budget)
 {
     std::string storage;
-    if (!legacy::readLegacyOffice(input.whole(storage), sink))
+    const std::string_view bytes = input.whole(storage);
+    if (!legacy::readLegacyOffice(bytes, sink) && !mail::readOutlookMessage(bytes, sink, budget))
         throw Unrecognised("a compound file that is no document");
 }
 
@@ -76,7 +78,7 @@ void readInput(const DocumentInput &input, TextSink &sink, NestingBudget &budget
     case DocumentFormat::Html: readStreamed(input, [&](ByteStream &bytes) { html::readHtml(bytes, sink); }); break;
     case DocumentFormat::Message: mail::readMail(input, false, sink, budget); break;
     case DocumentFormat::Mailbox: mail::readMail(input, true, sink, budget); break;
-    case DocumentFormat::CompoundFile: readCompoundFile(input, sink); break;
+    case DocumentFormat::CompoundFile: readCompoundFile(input, sink, budget); break;
     case DocumentFormat::Archive: archives::readArchive(input, sink, budget); break;
     case DocumentFormat::Pdf: {
         std::string storage;

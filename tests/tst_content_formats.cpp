@@ -118,6 +118,9 @@ void TestContentFormats::throughTheReaderProgram_data()
     QTest::newRow("mailbox") << "mailbox.mbox"
                              << "damson"
                              << "hit at message 3: Last frost: Damson plums ripen late in the season.";
+    QTest::newRow("Outlook message") << "message.msg"
+                                     << "quokka"
+                                     << "hit at attachment report.docx: A footnote about the quokka.";
     QTest::newRow("encrypted member") << "mixed.zip"
                                       << "quokka"
                                       << "not readable: encrypted member secret-report.docx";

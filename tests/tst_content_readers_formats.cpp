@@ -152,6 +152,8 @@ class TestContentReadersFormats : public QObject {
 private slots:
     void fixtures_data();
     void fixtures();
+    void outlookMessage_data();
+    void outlookMessage();
     void webPages_data();
     void webPages();
     void hostile_data();
@@ -214,6 +216,24 @@ void TestContentReadersFormats::fixtures()
     QFETCH(QStringList, terms);
     QFETCH(QString, outcome);
     QCOMPARE(outcomeText(readFile(formatsFixture(file), terms)), outcome);
+}
+
+void TestContentReadersFormats::outlookMessage_data()
+{
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("subject") << QStringList{"quarterly orchard"} << "hit at -";
+    QTest::newRow("sender and recipient") << QStringList{"hedda blom <hedda@example.org>", "ivo marsh"} << "hit at -";
+    QTest::newRow("body") << QStringList{"pear harvest"} << "hit at -";
+    QTest::newRow("attachment") << QStringList{"quokka"} << "hit at attachment report.docx";
+    QTest::newRow("missing word") << QStringList{"unicorn"} << "no hit";
+}
+
+void TestContentReadersFormats::outlookMessage()
+{
+    QFETCH(QStringList, terms);
+    QFETCH(QString, outcome);
+    QCOMPARE(outcomeText(readFile(formatsFixture(QStringLiteral("message.msg")), terms)), outcome);
 }
 
 void TestContentReadersFormats::webPages_data()

@@ -5,6 +5,8 @@
 #include <gsf/gsf.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace legacy {
@@ -247,9 +249,27 @@ CompoundFile::~CompoundFile()
         g_object_unref(m_root);
 }
 
+// The stream or folder at path, its names separated by "/" (which no name in the container holds).
+static GsfInput *childAt(GsfInfile *root, const char *path)
+{
+    std::vector<std::string> parts;
+    for (std::string_view rest(path);;) {
+        const size_t slash = rest.find('/');
+        parts.emplace_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    std::vector<const char *> names;
+    for (const std::string &part : parts)
+        names.push_back(part.c_str());
+    names.push_back(nullptr);
+    return gsf_infile_child_by_aname(root, names.data());
+}
+
 bool CompoundFile::has(const char *name) const
 {
-    GsfInput *child = gsf_infile_child_by_name(m_root, name);
+    GsfInput *child = childAt(m_root, name);
     if (!child)
         return false;
     g_object_unref(child);
@@ -258,7 +278,7 @@ bool CompoundFile::has(const char *name) const
 
 std::string CompoundFile::stream(const char *name, size_t maxBytes) const
 {
-    GsfInput *child = gsf_infile_child_by_name(m_root, name);
+    GsfInput *child = childAt(m_root, name);
     if (!child)
         damaged();
     const gsf_off_t size = gsf_input_size(child);

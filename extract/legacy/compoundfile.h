@@ -26,7 +26,8 @@ public:
     CompoundFile(const CompoundFile &) = delete;
     CompoundFile &operator=(const CompoundFile &) = delete;
 
-    // Whether the root folder holds a stream of that name.
+    // Whether the container holds a stream (or folder) of that name; a name with "/" is a path
+    // through folders ("__attach_version1.0_#00000000/__substg1.0_37010102").
     bool has(const char *name) const;
     // The whole stream; throws NotReadable when it is missing, unreadable or over maxBytes.
     std::string stream(const char *name, size_t maxBytes = 128u << 20) const;

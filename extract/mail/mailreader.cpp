@@ -293,7 +293,7 @@ void readMail(const DocumentInput &input, bool mailbox, TextSink &sink, NestingB
         }
         ++number;
         if (mailbox) {
-            budget.countMember();
+            // Messages are not members: a mailbox of years holds far more than an archive may.
             PlacePrefix place("message " + std::to_string(number) + ": " + subjectOf(message.get()), sink, budget);
             MessageReader(place, budget).readMessage(message.get(), 0);
         } else {

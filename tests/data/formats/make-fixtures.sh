@@ -17,3 +17,4 @@ zip -q nested.zip reports.zip
 7z a -bd -bso0 -m0=LZMA -mhc=off notes-lzma.7z notes-utf8.txt
 # message.eml and mailbox.mbox: Python's email and mailbox modules (see make-mail.py).
 python3 make-mail.py
+# message.msg: see make-message.cpp.
