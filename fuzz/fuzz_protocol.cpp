@@ -1,14 +1,42 @@
 // Fuzz target: the messages a reader sends to the window (answers, pieces of recorded text and
 // their end, a whole recorded document, and the call its filter refused), decoded as the window decodes them. A reader is not
 // trusted: whatever it sends must decode to something sane or be refused, and whatever decodes must
-// encode back to the same message.
+// encode back to the same message. Also the other way: the same bytes typed into the content box
+// (words, phrases, OR, "-", accents), whose query must fit one message and reach the reader as it
+// was made, and a query message as the reader decodes it; either matcher then reads the bytes as a
+// document's text.
 #include "fuzzsupport.h"
+#include "contentcore/contentquery.h"
 #include "contentcore/protocol.h"
+#include "contentcore/wordmatcher.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+// Reads the bytes as a document of two places, its lines paragraphs.
+void matchAsDocument(WordMatcher &matcher, std::string_view bytes)
+{
+    matcher.reset();
+    for (int place = 1; place <= 2 && !matcher.done(); ++place) {
+        matcher.beginPlace(PlaceKind::Page, place, {});
+        std::string_view rest = bytes;
+        while (!rest.empty() && !matcher.done()) {
+            const size_t end = rest.find('\n');
+            matcher.text(rest.substr(0, end));
+            matcher.endParagraph();
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+    matcher.finish();
+    FUZZ_CHECK(matcher.hits() >= 0 && matcher.hits() <= 2);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -42,5 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(place.kind >= -1 && place.kind <= 2);
         FUZZ_CHECK(encodeCachedDocument(document) == bytes);
     }
+
+    std::vector<std::string> terms;
+    bool record = false;
+    if (decodeQuery(bytes, terms, record)) {
+        WordMatcher reader(terms);
+        matchAsDocument(reader, bytes);
+    }
+    const ContentQuery query = parseContentQuery(bytes, size % 2 == 1);
+    FUZZ_CHECK(!query.onlyExclusions || query.terms.empty());
+    const std::string message = encodeQuery(query.terms, true);
+    FUZZ_CHECK(message.size() <= MaxMessage);
+    FUZZ_CHECK(decodeQuery(message, terms, record) && terms == query.terms && record);
+    WordMatcher window(query.terms);
+    matchAsDocument(window, bytes);
     return 0;
 }
