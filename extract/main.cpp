@@ -219,6 +219,8 @@ int serve(const Options &options)
 {
     std::unique_ptr<WordMatcher> matcher = std::make_unique<WordMatcher>(std::vector<std::string>{});
     bool record = false;
+    // An empty query with recording asks for a document's text as it is, for the preview.
+    bool preview = false;
     std::string message;
     for (;;) {
         int fd = -1;
@@ -229,6 +231,7 @@ int serve(const Options &options)
         uint64_t id = 0;
         extractprotocol::Reading reading = extractprotocol::Reading::Whole;
         if (extractprotocol::decodeQuery(message, terms, record)) {
+            preview = record && terms.empty();
             matcher = std::make_unique<WordMatcher>(std::move(terms));
         } else if (fd < 0 || !extractprotocol::decodeDocument(message, id, reading)) {
             // Never read on with an older query (or none, which every document passes).
@@ -240,7 +243,7 @@ int serve(const Options &options)
             if (record)
                 recorder.emplace(extractlimits::RecordedTextBytes);
             matcher->setStopAtFirstHit(reading == extractprotocol::Reading::UntilFirstHit);
-            const ReadResult result = readDocument(fd, *matcher, recorder ? &*recorder : nullptr);
+            const ReadResult result = readDocument(fd, *matcher, recorder ? &*recorder : nullptr, preview);
             const auto answer = answerFor(id, result, *matcher);
             if (!extractprotocol::sendMessage(Socket, extractprotocol::encodeAnswer(answer)))
                 return 1;

@@ -153,14 +153,14 @@ ReadResult readInto(int fd, TextSink &sink, WordMatcher &matcher)
 
 } // namespace
 
-ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder)
+ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder, bool ownOutcome)
 {
     matcher.reset();
     if (!recorder)
         return readInto(fd, matcher, matcher);
     RecordingSink sink(matcher, *recorder);
     ReadResult result = readInto(fd, sink, matcher);
-    if (result.outcome != ReadOutcome::Read && matcher.done()) {
+    if (result.outcome != ReadOutcome::Read && matcher.done() && !ownOutcome) {
         // Without recording the reading would have ended where the matcher was satisfied.
         matcher.finish();
         return {ReadOutcome::Read, {}, false};

@@ -22,4 +22,6 @@ struct ReadResult {
 // told to, and then its text is not whole) and its text kept there; a failure after the matcher
 // was satisfied then still answers as the matcher says, as a reading that had stopped there would
 // have, but that answer is not lasting.
-ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder = nullptr);
+// With ownOutcome, a document that fails is answered with its failure even after the matcher was
+// satisfied (the preview's reading, whose query is empty and so satisfied from the start).
+ReadResult readDocument(int fd, WordMatcher &matcher, TextRecorder *recorder = nullptr, bool ownOutcome = false);
