@@ -16,9 +16,9 @@ source scripts/checktrees.sh
 # The programs that run threads of our own: the walk and row building (also on a share whose
 # requests wait or stop answering, with helpers left behind), the search controller, the model's
 # intake and background sort, the filter's parallel scan (list and window), the settings file written
-# from several threads, the update check's worker and the content reader pool.
+# from several threads, the update check's worker, the content reader pool and the preview's reader.
 THREADED_TESTS=(tst_walkparts tst_slowwalk tst_search_core tst_search_sort tst_search_window tst_namefilter
-  tst_resultfilter tst_filter_window tst_inifile tst_updatecheck tst_content_pool)
+  tst_resultfilter tst_filter_window tst_inifile tst_updatecheck tst_content_pool tst_content_preview)
 # The tests that start the web service. Under ThreadSanitizer the service is what runs threads (its
 # event loop, the library's worker pool, the database writer, the watchdog): these tests run from
 # the uninstrumented tree (build/) against build-tsan's service. QProcess starts a child with a raw
@@ -31,8 +31,9 @@ SERVICE_TESTS=(tst_service tst_online tst_feedback tst_updatenotice)
 # that the reader's sandbox forbids by design, so every instrumented reader is stopped. The readers
 # themselves run under AddressSanitizer in tst_content_readers, tst_legacyreaders and the fuzz
 # targets; the pool runs under ThreadSanitizer. The window's content search test starts the same
-# readers through the pool, so it is left out for the same reason.
-ADDRESS_SKIPPED=(tst_content_pool tst_search_content)
+# readers through the pool, and the preview's test its own reader: they are left out for the same
+# reason.
+ADDRESS_SKIPPED=(tst_content_pool tst_search_content tst_content_preview)
 
 # Every sanitizer report in a test run's output and in the report folder, with its stack; false
 # when there is none.
