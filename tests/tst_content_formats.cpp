@@ -54,12 +54,15 @@ private slots:
     void initTestCase();
     void throughTheReaderProgram_data();
     void throughTheReaderProgram();
+    void hostileThroughTheReaderProgram_data();
+    void hostileThroughTheReaderProgram();
 
 private:
     // One search over one file by the real reader program, waited for.
     ContentAnswer search(const QString &text, const QString &path);
 
     QTemporaryDir m_workingDir;
+    QTemporaryDir m_dir;
 };
 
 void TestContentFormats::initTestCase()
@@ -133,6 +136,42 @@ void TestContentFormats::throughTheReaderProgram()
     QFETCH(QString, answer);
     const QStringList before = listing(m_workingDir.path());
     QCOMPARE(answerText(search(query, formatsFixture(file))), answer);
+    QCOMPARE(listing(m_workingDir.path()), before);
+}
+
+// Within the reader's memory cap and filter, each ends as an answer.
+void TestContentFormats::hostileThroughTheReaderProgram_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("a million nested elements") << "<html><body>" + QByteArray("<div>").repeated(1000000) + "quokka"
+                                               << "hit at : quokka";
+    QByteArray deep = "From: a@example.org\nSubject: deep\nMIME-Version: 1.0\n";
+    for (int i = 0; i < 10000; ++i)
+        deep += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" + QByteArray::number(i)
+                + "\n";
+    QTest::newRow("10,000 nested multiparts") << deep + "Content-Type: text/plain\n\nquokka\n"
+                                              << "not readable: parts nested too deeply";
+    QFile lzma(formatsFixture("notes-lzma.7z"));
+    QVERIFY(lzma.open(QIODevice::ReadOnly));
+    QByteArray huge = lzma.readAll();
+    const qsizetype at = huge.lastIndexOf(QByteArray("\x23\x03\x01\x01\x05", 5));
+    QVERIFY(at >= 0);
+    huge.replace(at + 6, 4, "\xFF\xFF\xFF\xFF"); // a dictionary of 4 GiB
+    QTest::newRow("7z with a huge dictionary") << huge << "not readable: damaged";
+}
+
+void TestContentFormats::hostileThroughTheReaderProgram()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, answer);
+    const QString path = m_dir.filePath(QStringLiteral("hostile"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    const QStringList before = listing(m_workingDir.path());
+    QCOMPARE(answerText(search(QStringLiteral("quokka"), path)), answer);
     QCOMPARE(listing(m_workingDir.path()), before);
 }
 

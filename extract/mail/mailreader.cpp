@@ -239,8 +239,8 @@ std::string subjectOf(GMimeMessage *message)
 void setUpMail()
 {
     g_mime_init();
-    // Converters stay open for the life of the reader, so their modules stay loaded.
-    static std::vector<iconv_t> open;
+    // Converters stay open (and reachable) for the life of the reader, so their modules stay loaded.
+    static auto &open = *new std::vector<iconv_t>;
     for (const char *charset :
          {"ISO-8859-1", "ISO-8859-2", "ISO-8859-15", "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1252", "KOI8-R",
           "ISO-2022-JP", "SHIFT_JIS", "EUC-JP", "GB2312", "GBK", "GB18030", "BIG5", "EUC-KR", "UTF-16", "UTF-7"}) {
