@@ -139,7 +139,7 @@ public:
             else
                 waitForRequest();
         }
-        endReader();
+        endReaders();
         std::lock_guard lock(m_shared->window);
         m_shared->ended = true;
         m_shared->endedChanged.notify_all();
@@ -152,8 +152,8 @@ private:
     void waitForRequest()
     {
         pollfd wake{m_shared->wake, POLLIN, 0};
-        if (::poll(&wake, 1, m_reader ? m_idleTimeout : -1) == 0)
-            endReader();
+        if (::poll(&wake, 1, m_reader || m_spare ? m_idleTimeout : -1) == 0)
+            endReaders();
         m_shared->drainWake();
     }
 
@@ -202,10 +202,16 @@ private:
         for (int attempt = 0;; ++attempt) {
             if (!m_reader) {
                 QString error;
-                m_reader = ReaderProcess::start(m_settings, error);
+                m_reader = m_spare ? std::move(m_spare) : ReaderProcess::start(m_settings, error);
                 m_shared->readerAlive = m_reader != nullptr;
                 if (!m_reader)
                     return notReadable(QStringLiteral("the reader program could not be started: ") + error);
+            }
+            // The user moves through documents faster than they are read: the next reader is
+            // ready (warmed up) by the time this one is ended.
+            if (m_browsing && !m_spare) {
+                QString error;
+                m_spare = ReaderProcess::start(m_settings, error);
             }
             const bool queried = m_reader->query == 1 || m_reader->send(extractprotocol::encodeQuery({}, true));
             m_reader->query = 1;
@@ -237,6 +243,7 @@ private:
                 m_shared->drainWake();
                 if (superseded(number) || endingSoon()) {
                     endReader(); // it may be in the middle of a document that never ends
+                    m_browsing = true;
                     return std::nullopt;
                 }
             }
@@ -301,11 +308,20 @@ private:
     void endReader()
     {
         m_reader.reset();
-        m_shared->readerAlive = false;
+        m_shared->readerAlive = m_spare != nullptr;
+    }
+
+    void endReaders()
+    {
+        m_spare.reset();
+        m_browsing = false;
+        endReader();
     }
 
     const std::shared_ptr<Shared> m_shared;
     std::unique_ptr<ReaderProcess> m_reader;
+    std::unique_ptr<ReaderProcess> m_spare; // started ahead while the user moves on quickly
+    bool m_browsing = false;                // a reading was ended because the user moved on
     ReaderSettings m_settings;
     int m_timeLimit = 30000;
     int m_idleTimeout = 30000;

@@ -56,7 +56,7 @@ public:
     quint64 request(const QByteArray &path);
     // Drops the request not yet answered, if any.
     void cancel();
-    // Whether a reader process is alive (tests).
+    // Whether a reader process is alive, busy or ready (tests).
     bool readerRunning() const;
 
 signals:
