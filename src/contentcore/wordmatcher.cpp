@@ -267,7 +267,8 @@ void WordMatcher::matchPending(bool paragraphEnds)
     // of them. Each folding has its own offsets: the earliest of each is kept.
     size_t firstKept = std::string::npos;
     size_t firstDropped = std::string::npos;
-    std::vector<bool> foundNow(m_groups.size(), false);
+    std::vector<bool> &foundNow = m_foundNow;
+    foundNow.assign(m_groups.size(), false);
     for (const Term &term : m_terms) {
         const Group &group = m_groups[term.group];
         if (group.foundHere)

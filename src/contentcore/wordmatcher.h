@@ -109,7 +109,8 @@ private:
     bool m_queryHeld = false;     // a place that holds the query has ended
     int m_hits = 0;
     size_t m_longestTerm = 0;
-    std::string m_paragraph; // text of the current paragraph not yet matched
+    std::vector<bool> m_foundNow; // groups found in the paragraph being matched
+    std::string m_paragraph;      // text of the current paragraph not yet matched
     std::string m_keptFolding;
     std::string m_droppedFolding;
     std::string m_snippet;
