@@ -4,6 +4,7 @@
 // and, when the corpus has PDFs, with pdfgrep. Each of our searches runs in a fresh process, so its
 // peak memory and its readers are its own; every answer is checked against the planted one.
 //   orvendale_contentbench ROOT [--runs N] [--documents N] [--text-files N] [--pdfs N] [--legacy N]
+//                         [--web-and-mail N]
 //                         [--legacy-samples DIR] [--seed S] [--verify-corpus] [--no-recoll]
 //   orvendale_contentbench --real FOLDER [--runs N] [--no-recoll]
 //   orvendale_contentbench --real-pdfs FOLDER [--runs N]
@@ -464,6 +465,8 @@ bool parseOptions(const QStringList &args, Options &options)
             options.corpus.textFiles = args.at(++i).toInt();
         else if (arg == QLatin1String("--pdfs") && hasValue)
             options.corpus.pdfs = args.at(++i).toInt();
+        else if (arg == QLatin1String("--web-and-mail") && hasValue)
+            options.corpus.webAndMail = args.at(++i).toInt();
         else if (arg == QLatin1String("--legacy") && hasValue)
             options.corpus.legacy = args.at(++i).toInt();
         else if (arg == QLatin1String("--legacy-samples") && hasValue)

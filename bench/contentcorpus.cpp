@@ -39,6 +39,9 @@ const FormatInfo kFormats[] = {
     {Format::Pdf, "pdf", "pdf"},
     {Format::Legacy, "legacy", ""},
     {Format::NotDocument, "binary", "bin"},
+    {Format::Html, "html", "html"},
+    {Format::Mail, "mail", "eml"},
+    {Format::Archive, "zip", "zip"},
 };
 
 // How often each format turns up among the office documents, in percent.
@@ -186,6 +189,15 @@ QList<Planned> planCorpus(const CorpusOptions &options, QStringList &notes)
             }
         }
     }
+    for (int i = 0; i < options.webAndMail; ++i) {
+        Planned p;
+        p.seed = fileSeed(options.seed, 6, i);
+        TextSource text(planSeed(p.seed));
+        const Format cycle[] = {Format::Html, Format::Mail, Format::Archive};
+        p.file.format = cycle[i % 3];
+        p.file.role = roleFor(text, i / 3, 1);
+        plan << p;
+    }
     for (int i = 0; i < options.documents / 50; ++i) {
         Planned p;
         p.seed = fileSeed(options.seed, 5, i);
@@ -232,6 +244,9 @@ Written writeOne(const QString &path, const Planned &p)
     case Format::Text1252: return writeText(path, p.file.format, p.file.role, text);
     case Format::Pdf: return writePdf(path, p.file.role, text);
     case Format::NotDocument: return writeNotDocument(path, text);
+    case Format::Html: return writeHtml(path, p.file.role, text);
+    case Format::Mail: return writeMail(path, p.file.role, text);
+    case Format::Archive: return writeArchive(path, p.file.role, text);
     case Format::Legacy: {
         Written w;
         QFile::remove(path);
@@ -252,7 +267,8 @@ QString writeManifest(const Corpus &corpus, const CorpusOptions &options)
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     out << "# content corpus 1: seed " << options.seed << ", " << options.documents << " documents, "
-        << options.textFiles << " text files, " << options.pdfs << " PDFs, " << options.legacy << " legacy\n";
+        << options.textFiles << " text files, " << options.pdfs << " PDFs, " << options.legacy << " legacy, "
+        << options.webAndMail << " web pages, messages and archives\n";
     for (const QString &note : corpus.notes)
         out << "# note\t" << note << '\n';
     for (const CorpusFile &f : corpus.files)

@@ -41,8 +41,11 @@ enum class Format {
     TextUtf16, // with a byte order mark, little or big endian
     Text1252,
     Pdf,
-    Legacy,     // .doc/.xls/.ppt copied from a committed sample
-    NotDocument // random bytes under a document-like name: passed over
+    Legacy,      // .doc/.xls/.ppt copied from a committed sample
+    NotDocument, // random bytes under a document-like name: passed over
+    Html,        // a web page, paragraphs as <p>, with a style sheet and a script that are no text
+    Mail,        // an .eml message: headers and a UTF-8 text body
+    Archive,     // a .zip of a text file (the planted one) and a picture
 };
 
 enum class Role { Plain, Hit, WordOnly, PhraseApart, PhraseOnly };
@@ -66,7 +69,8 @@ struct CorpusOptions {
     int documents = 5000; // office documents and RTF
     int textFiles = 5000;
     int pdfs = 0;
-    int legacy = 0; // copies of the legacy samples, when there are any
+    int legacy = 0;       // copies of the legacy samples, when there are any
+    int webAndMail = 600; // web pages, messages and archives, a third each
     quint64 seed = 20261213;
     QString legacySamples; // a folder of .doc/.xls/.ppt samples
     int threads = 2;

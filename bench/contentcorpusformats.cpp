@@ -1203,6 +1203,100 @@ Written writeNotDocument(const QString &path, TextSource &text)
     return w;
 }
 
+// ---- Web pages, mail, archives ----
+
+namespace {
+
+// Text of a few kilobytes in paragraphs, the role's words planted; apart: whether a paragraph
+// keeps a phrase apart in the format (a web page's <p>), or not (lines of a message or text file).
+QList<Paragraph> plantedParagraphs(Role role, TextSource &text, bool apart, QString &places)
+{
+    const int kib = text.between(1, 12);
+    QList<Part> parts{Part{QStringLiteral("text"), text.pagesOfText(kib * 1024.0 / 450 / 6.2, false)}};
+    parts[0].formatting = false;
+    parts[0].apartByParagraph = apart;
+    places = plant(role, pointers(parts), text);
+    return parts[0].paragraphs;
+}
+
+// Paragraphs as lines wrapped at 72 columns, apart by a blank line.
+QString wrapped(const QList<Paragraph> &paragraphs)
+{
+    QString all;
+    for (const Paragraph &p : paragraphs) {
+        int column = 0;
+        for (const QString &word : p.plain().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (column > 0 && column + 1 + word.size() > 72) {
+                all += QLatin1Char('\n');
+                column = 0;
+            } else if (column > 0) {
+                all += QLatin1Char(' ');
+                ++column;
+            }
+            all += word;
+            column += int(word.size());
+        }
+        all += QStringLiteral("\n\n");
+    }
+    return all;
+}
+
+} // namespace
+
+Written writeHtml(const QString &path, Role role, TextSource &text)
+{
+    Written w;
+    const QList<Paragraph> paragraphs = plantedParagraphs(role, text, true, w.places);
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>")
+                   + text.title().toHtmlEscaped()
+                   + QStringLiteral("</title>\n<style>p { margin: 0 0 1em; }</style>\n"
+                                    "<script>document.title += \" \";</script>\n</head><body>\n");
+    for (const Paragraph &p : paragraphs)
+        page += QStringLiteral("<p>") + p.plain().toHtmlEscaped() + QStringLiteral("</p>\n");
+    page += QStringLiteral("</body></html>\n");
+    const QByteArray bytes = page.toUtf8();
+    w.error = writeFile(path, bytes);
+    w.fileBytes = w.textBytes = bytes.size();
+    return w;
+}
+
+Written writeMail(const QString &path, Role role, TextSource &text)
+{
+    Written w;
+    const QList<Paragraph> paragraphs = plantedParagraphs(role, text, false, w.places);
+    const QString message = QStringLiteral("From: Corpus Writer <writer@corpus.example>\n"
+                                           "To: reader@corpus.example\n"
+                                           "Subject: ")
+                            + text.title()
+                            + QStringLiteral("\nDate: Mon, 02 Oct 2023 09:00:00 +0200\n"
+                                             "Message-ID: <message@corpus.example>\nMIME-Version: 1.0\n"
+                                             "Content-Type: text/plain; charset=utf-8\n"
+                                             "Content-Transfer-Encoding: 8bit\n\n")
+                            + wrapped(paragraphs);
+    const QByteArray bytes = message.toUtf8();
+    w.error = writeFile(path, bytes);
+    w.fileBytes = w.textBytes = bytes.size();
+    return w;
+}
+
+Written writeArchive(const QString &path, Role role, TextSource &text)
+{
+    QString places;
+    const QList<Paragraph> paragraphs = plantedParagraphs(role, text, false, places);
+    const QByteArray notes = (text.title() + QStringLiteral("\n\n") + wrapped(paragraphs)).toUtf8();
+    QByteArray picture(text.between(2048, 16384), Qt::Uninitialized);
+    for (char &b : picture)
+        b = char(text.between(0, 255));
+    picture.replace(0, 8, "\x89PNG\r\n\x1a\n");
+    ZipWriter zip;
+    zip.add("notes.txt", notes);
+    zip.add("picture.png", picture, true);
+    Written w = zip.write(path);
+    w.textBytes = notes.size();
+    w.places = places;
+    return w;
+}
+
 QString writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -29,6 +29,10 @@ Written writePdf(const QString &path, Role role, TextSource &text);
 // empty one. The same paragraphs always make the same page.
 QString paintPdf(const QString &path, const QString &title, const QList<QList<Paragraph>> &pages);
 Written writeNotDocument(const QString &path, TextSource &text);
+Written writeHtml(const QString &path, Role role, TextSource &text);
+Written writeMail(const QString &path, Role role, TextSource &text);
+// A zip of a text file and a picture; textBytes are the text file's.
+Written writeArchive(const QString &path, Role role, TextSource &text);
 
 // Writes `bytes` to `path`; an error text or an empty one.
 QString writeFile(const QString &path, const QByteArray &bytes);

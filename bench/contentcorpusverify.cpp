@@ -219,6 +219,46 @@ ReadBack readPdf(const QString &path, const QString &pdftotext)
     return back;
 }
 
+// A web page's paragraphs: the text of each <p>, its entities decoded.
+ReadBack readHtml(const QByteArray &bytes)
+{
+    ReadBack back;
+    static const QRegularExpression paragraph(QStringLiteral("<p>(.*?)</p>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QString page = QString::fromUtf8(bytes);
+    for (auto it = paragraph.globalMatch(page); it.hasNext();) {
+        QString text = it.next().captured(1);
+        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        back.paragraphs << text;
+    }
+    return back;
+}
+
+// An archive's notes.txt, through libzip.
+ReadBack readArchiveNotes(const QString &path)
+{
+    ReadBack back;
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive) {
+        back.error = QStringLiteral("libzip cannot open it (error %1)").arg(code);
+        return back;
+    }
+    zip_stat_t stat;
+    zip_file_t *file = zip_stat(archive, "notes.txt", 0, &stat) == 0 ? zip_fopen(archive, "notes.txt", 0) : nullptr;
+    QByteArray bytes(file ? qsizetype(stat.size) : 0, Qt::Uninitialized);
+    if (!file || zip_fread(file, bytes.data(), stat.size) != zip_int64_t(stat.size))
+        back.error = QStringLiteral("cannot inflate notes.txt");
+    if (file)
+        zip_fclose(file);
+    zip_close(archive);
+    back.paragraphs << QString::fromUtf8(bytes);
+    return back;
+}
+
 QString normalised(const QString &text)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -296,6 +336,12 @@ int verifyCorpus(const Corpus &corpus, int samples)
                 back = readRtf(file.readAll());
             else if (format == Format::Pdf)
                 back = readPdf(path, pdftotext);
+            else if (format == Format::Html)
+                back = readHtml(file.readAll());
+            else if (format == Format::Archive)
+                back = readArchiveNotes(path);
+            else if (format == Format::Mail)
+                back = readText(file.readAll(), Format::TextUtf8);
             else
                 back = readText(file.readAll(), format);
             const QString fault = back.error.isEmpty() ? checkRole(*f, back.paragraphs) : back.error;
