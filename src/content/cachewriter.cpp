@@ -1,20 +1,9 @@
 #include "content/cachewriter.h"
 #include "content/textsignature.h"
+#include "contentcore/protocol.h"
 #include "search/threadpriority.h"
 
 #include <pthread.h>
-
-namespace {
-
-size_t textBytes(const CachedDocument &document)
-{
-    size_t bytes = document.notReadable.size();
-    for (const CachedPlace &place : document.places)
-        bytes += place.text.size() + place.name.size();
-    return bytes;
-}
-
-} // namespace
 
 CacheWriter::CacheWriter(TextCache *cache)
     : m_cache(cache)
@@ -33,23 +22,33 @@ CacheWriter::~CacheWriter()
     m_thread.join();
 }
 
-void CacheWriter::store(const FileIdentity &file, CachedDocument &&document)
+void CacheWriter::store(const FileIdentity &file, std::string &&recorded)
 {
-    const size_t bytes = textBytes(document);
+    const size_t bytes = recorded.size();
     {
         const std::lock_guard lock(m_mutex);
         if (m_ending || m_queuedBytes + bytes > maxQueuedBytes)
             return;
         m_queuedBytes += bytes;
-        m_queue.emplace_back(file, std::move(document));
+        m_queue.emplace_back(file, std::move(recorded));
     }
     m_wake.notify_one();
 }
 
 void CacheWriter::flush()
 {
+    setHeld(false);
     std::unique_lock lock(m_mutex);
     m_idle.wait(lock, [this] { return m_ending || (m_queue.empty() && !m_storing); });
+}
+
+void CacheWriter::setHeld(bool held)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_held = held;
+    }
+    m_wake.notify_one();
 }
 
 // Below the readers and the window: on busy cores the search itself goes first, and what is not
@@ -61,23 +60,30 @@ void CacheWriter::run()
     pthread_setname_np(pthread_self(), "text cache"); // as tools such as top show it
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_ending || !m_queue.empty(); });
+        m_wake.wait(lock, [this] {
+            return m_ending || (!m_queue.empty() && (!m_held || m_queuedBytes >= maxQueuedBytes / 2));
+        });
         if (m_ending)
             break;
         std::vector<TextCache::Entry> entries;
         size_t bytes = 0;
+        std::vector<std::pair<FileIdentity, std::string>> recorded;
         while (!m_queue.empty() && bytes < maxBatchBytes) {
-            auto &[file, document] = m_queue.front();
-            const size_t size = textBytes(document);
-            bytes += size;
-            m_queuedBytes -= size;
-            entries.push_back({file, std::move(document), {}});
+            bytes += m_queue.front().second.size();
+            m_queuedBytes -= m_queue.front().second.size();
+            recorded.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
         m_storing = true;
         lock.unlock();
-        for (TextCache::Entry &entry : entries)
+        for (auto &[file, encoded] : recorded) {
+            TextCache::Entry entry{file, {}, {}};
+            if (!extractprotocol::decodeCachedDocument(encoded, entry.document))
+                continue;
+            std::string().swap(encoded);
             entry.summary = textsignature::build(entry.document);
+            entries.push_back(std::move(entry));
+        }
         m_cache->store(entries);
         lock.lock();
         m_storing = false;

@@ -1,13 +1,14 @@
 #pragma once
 // Stores the text readers recorded in the text cache, with its summary (textsignature.h), on a
-// thread of its own, so that the search never waits for the cache's file: summing up and writing
-// a document's text costs about as much as reading it did. What waits to be stored is bounded;
+// thread of its own, so that the search never waits for the cache's file: decoding, summing up and
+// writing a document's text costs about as much as reading it did. What waits to be stored is bounded;
 // past the bound a document is simply not remembered, and the next search reads it again.
 #include "content/textcache.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -24,10 +25,14 @@ public:
     CacheWriter(const CacheWriter &) = delete;
     CacheWriter &operator=(const CacheWriter &) = delete;
 
-    // From any thread.
-    void store(const FileIdentity &file, CachedDocument &&document);
-    // Waits until everything handed over so far is stored (tests).
+    // From any thread: a document as a reader recorded it (see extractprotocol::encodeCachedDocument);
+    // one that does not decode is not stored.
+    void store(const FileIdentity &file, std::string &&recorded);
+    // Waits until everything handed over so far is stored (tests); ends a hold.
     void flush();
+    // While a search's readers read, storing would take a processor from them: held, the writer
+    // waits until the search ends (or half its queue is full, so that little is dropped).
+    void setHeld(bool held);
 
 private:
     void run();
@@ -36,9 +41,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake; // work arrived or the writer is ending
     std::condition_variable m_idle; // the queue ran empty
-    std::deque<std::pair<FileIdentity, CachedDocument>> m_queue;
+    std::deque<std::pair<FileIdentity, std::string>> m_queue;
     size_t m_queuedBytes = 0;
     bool m_storing = false;
     bool m_ending = false;
+    bool m_held = false;
     std::thread m_thread;
 };

@@ -458,7 +458,7 @@ private:
     {
         Slot &slot = m_lanes[i].front();
         uint64_t id = 0;
-        std::string piece;
+        std::string_view piece;
         bool whole = false;
         if (extractprotocol::decodeText(message, id, piece) && id == slot.document.id) {
             // Never more than a reader may record, whatever a reader sends.
@@ -471,12 +471,11 @@ private:
         }
         if (!extractprotocol::decodeTextEnd(message, id, whole) || id != slot.document.id)
             return false;
-        CachedDocument document;
-        if (whole && !slot.overflowed && slot.identity
-            && extractprotocol::decodeCachedDocument(slot.recorded, document)) {
+        // Decoded by the writer, after the search: every step here is a processor a reader waits for.
+        if (whole && !slot.overflowed && slot.identity) {
             std::lock_guard lock(m_shared->window);
             if (!m_shared->abandoned)
-                m_writer->store(*slot.identity, std::move(document));
+                m_writer->store(*slot.identity, std::move(slot.recorded));
         }
         finishedReading(i);
         return true;
@@ -609,6 +608,8 @@ void ContentSearch::start(const ContentQuery &query)
     m_answered = 0;
     m_shared = std::make_shared<Shared>();
     TextCache *cache = m_cache && m_cache->isEnabled() ? m_cache : nullptr;
+    if (cache)
+        m_writer->setHeld(true);
     auto worker = std::make_shared<Worker>(this, m_run, m_shared, m_readers, m_settings, m_readerCount, m_timeLimit,
                                            query, cache, m_writer.get());
     m_thread = std::thread([worker] { worker->run(); });
@@ -649,6 +650,8 @@ void ContentSearch::stop()
         leaveWorkerBehind();
     m_running = false;
     ++m_run; // answers and the end already on their way belong to a search that is over
+    if (m_writer)
+        m_writer->setHeld(false);
     m_idle.start();
     emit finished(true);
 }
@@ -668,6 +671,8 @@ void ContentSearch::workerEnded(quint64 run)
         return;
     joinWorker();
     m_running = false;
+    if (m_writer)
+        m_writer->setHeld(false);
     m_idle.start();
     emit finished(false);
 }
