@@ -4,9 +4,11 @@
 // a document the matcher would find, and does rule out most that cannot match.
 #include "testenv.h"
 
+#include "content/cachewriter.h"
 #include "content/textcache.h"
 #include "content/textsignature.h"
 #include "contentcore/contentquery.h"
+#include "contentcore/protocol.h"
 #include "contentcore/wordmatcher.h"
 
 #include <QDir>
@@ -162,6 +164,7 @@ private slots:
     void summaryOfAnotherFormDecidesNothing();
     void ruledOutEntryIsAnsweredWithoutItsText();
     void fileOfAnEarlierLayoutIsReplaced();
+    void writerHeldStoresOnceLetGo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -625,6 +628,26 @@ void TestTextCache::fileOfAnEarlierLayoutIsReplaced()
     QCOMPARE(sqlite3_column_int(statement, 0), 65536);
     sqlite3_finalize(statement);
     sqlite3_close(db);
+}
+
+// While a search reads, the writer keeps what readers recorded until the search ends; what does
+// not decode is never stored.
+void TestTextCache::writerHeldStoresOnceLetGo()
+{
+    TextCache cache(m_dir->filePath(QStringLiteral("cache")));
+    const auto first = cache.identify(makeFile(m_dir->filePath(QStringLiteral("first.txt")), "first"));
+    const auto second = cache.identify(makeFile(m_dir->filePath(QStringLiteral("second.txt")), "second"));
+    QVERIFY(first && second);
+    CacheWriter writer(&cache);
+    writer.setHeld(true);
+    writer.store(*first, extractprotocol::encodeCachedDocument(sampleDocument()));
+    writer.store(*second, std::string("\x01 not a recorded document"));
+    QVERIFY(!cache.lookup(*first)); // held: nothing is written yet, whatever the writer's thread does
+    writer.flush();
+    const auto stored = cache.lookup(*first);
+    QVERIFY(stored);
+    QCOMPARE(stored->places.size(), sampleDocument().places.size());
+    QVERIFY(!cache.lookup(*second));
 }
 
 ORVENDALE_TEST_MAIN(TestTextCache)

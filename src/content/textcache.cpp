@@ -28,7 +28,21 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
             throw CacheError{};
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    // One prepared once and kept (lookups come by the thousand): reset, not finalized, after use.
+    explicit Statement(sqlite3_stmt *kept)
+        : m_statement(kept)
+        , m_kept(true)
+    {
+        if (!kept)
+            throw CacheError{};
+    }
+    ~Statement()
+    {
+        if (m_kept)
+            reset();
+        else
+            sqlite3_finalize(m_statement);
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -80,7 +94,16 @@ public:
 
 private:
     sqlite3_stmt *m_statement = nullptr;
+    bool m_kept = false;
 };
+
+sqlite3_stmt *prepareKept(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    return statement;
+}
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -268,6 +291,10 @@ bool TextCache::openLookup()
         return false;
     }
     sqlite3_busy_timeout(m_lookupDb, 2000);
+    m_findEntry = prepareKept(m_lookupDb, "SELECT id, size, modified, changed, not_readable, summary, reader "
+                                          "FROM documents WHERE device = ? AND inode = ?");
+    m_findPlaces = prepareKept(m_lookupDb, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
+                                           "ORDER BY rowid");
     return true;
 }
 
@@ -282,6 +309,9 @@ void TextCache::close()
 
 void TextCache::closeLookup()
 {
+    sqlite3_finalize(m_findEntry);
+    sqlite3_finalize(m_findPlaces);
+    m_findEntry = m_findPlaces = nullptr;
     if (m_lookupDb)
         sqlite3_close_v2(m_lookupDb);
     m_lookupDb = nullptr;
@@ -486,8 +516,7 @@ TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function
     if (!openLookup())
         return Found::Nothing;
     try {
-        Statement find(m_lookupDb, "SELECT id, size, modified, changed, not_readable, summary, reader FROM documents "
-                                   "WHERE device = ? AND inode = ?");
+        Statement find(m_findEntry);
         find.bind(1, int64_t(file.device)).bind(2, int64_t(file.inode));
         if (!find.step())
             return Found::Nothing;
@@ -505,8 +534,7 @@ TextCache::Found TextCache::lookup(const FileIdentity &file, const std::function
             return Found::Text;
         if (!mayHold(find.blob(5)))
             return Found::RuledOut;
-        Statement places(m_lookupDb, "SELECT kind, number, name, text FROM places WHERE rowid BETWEEN ? AND ? "
-                                     "ORDER BY rowid");
+        Statement places(m_findPlaces);
         places.bind(1, id * placesPerDocument).bind(2, id * placesPerDocument + placesPerDocument - 1);
         while (places.step())
             document.places.push_back({int(places.integer(0)), int(places.integer(1)), places.text(2), places.text(3)});

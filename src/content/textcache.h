@@ -32,6 +32,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 struct FileIdentity {
     uint64_t device = 0;
@@ -117,9 +118,11 @@ private:
     int m_readerVersion;
     std::atomic<bool> m_enabled = true;
     std::atomic<bool> m_failed = false;
-    std::atomic<int64_t> m_nextUse = 1; // order of use, for dropping the least recently used
-    sqlite3 *m_db = nullptr;            // writes, and everything but lookups; under m_mutex
-    sqlite3 *m_lookupDb = nullptr;      // lookups; under m_lookupMutex
+    std::atomic<int64_t> m_nextUse = 1;   // order of use, for dropping the least recently used
+    sqlite3 *m_db = nullptr;              // writes, and everything but lookups; under m_mutex
+    sqlite3 *m_lookupDb = nullptr;        // lookups; under m_lookupMutex
+    sqlite3_stmt *m_findEntry = nullptr;  // prepared once on m_lookupDb
+    sqlite3_stmt *m_findPlaces = nullptr; // likewise
     // Taken in this order, never the other way round: m_lookupMutex, m_mutex, m_writesMutex.
     std::mutex m_lookupMutex;
     std::recursive_mutex m_mutex;

@@ -53,10 +53,18 @@ public:
     }
     bool text(std::string &s)
     {
+        std::string_view view;
+        if (!text(view))
+            return false;
+        s.assign(view);
+        return true;
+    }
+    bool text(std::string_view &s)
+    {
         uint64_t size = 0;
         if (!integer(size, 4) || m_bytes.size() - m_at < size)
             return false;
-        s.assign(m_bytes.substr(m_at, size));
+        s = m_bytes.substr(m_at, size);
         m_at += size;
         return true;
     }
@@ -167,6 +175,15 @@ std::string encodeText(uint64_t id, std::string_view piece)
 }
 
 bool decodeText(std::string_view bytes, uint64_t &id, std::string &piece)
+{
+    std::string_view view;
+    if (!decodeText(bytes, id, view))
+        return false;
+    piece.assign(view);
+    return true;
+}
+
+bool decodeText(std::string_view bytes, uint64_t &id, std::string_view &piece)
 {
     Reader r(bytes);
     return r.type(Type::Text) && r.integer(id, 8) && r.text(piece) && r.atEnd();

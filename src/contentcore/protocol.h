@@ -84,6 +84,8 @@ constexpr size_t TextPieceBytes = MaxMessage - 64;
 
 std::string encodeText(uint64_t id, std::string_view piece);
 bool decodeText(std::string_view bytes, uint64_t &id, std::string &piece);
+// The same without a copy: piece points into bytes.
+bool decodeText(std::string_view bytes, uint64_t &id, std::string_view &piece);
 
 std::string encodeTextEnd(uint64_t id, bool whole);
 bool decodeTextEnd(std::string_view bytes, uint64_t &id, bool &whole);
