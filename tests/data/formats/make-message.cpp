@@ -5,7 +5,12 @@
 #include <QFile>
 #include <QString>
 #include <stdexcept>
-QByteArray fixtureBytes() { QFile f("report.docx"); f.open(QIODevice::ReadOnly); return f.readAll(); }
+QByteArray fixtureBytes()
+{
+    QFile f("report.docx");
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
 // An Outlook message as the compound file Outlook saves: its properties as streams named by tag
 // (UTF-16 text), an attachment in a folder of its own. Written by libgsf's compound-file writer.
 void writeOutlookMessage(const QString &path)
@@ -44,5 +49,7 @@ void writeOutlookMessage(const QString &path)
     g_object_unref(file);
 }
 
-
-int main() { writeOutlookMessage("message.msg"); }
+int main()
+{
+    writeOutlookMessage("message.msg");
+}
