@@ -640,8 +640,10 @@ void TestTextCache::writerHeldStoresOnceLetGo()
     QVERIFY(first && second);
     CacheWriter writer(&cache);
     writer.setHeld(true);
-    writer.store(*first, extractprotocol::encodeCachedDocument(sampleDocument()));
-    writer.store(*second, std::string("\x01 not a recorded document"));
+    // Recorded text arrives in pieces, cut anywhere.
+    const std::string encoded = extractprotocol::encodeCachedDocument(sampleDocument());
+    writer.store(*first, {encoded.substr(0, 7), encoded.substr(7)});
+    writer.store(*second, {std::string("\x01 not a recorded document")});
     QVERIFY(!cache.lookup(*first)); // held: nothing is written yet, whatever the writer's thread does
     writer.flush();
     const auto stored = cache.lookup(*first);

@@ -22,15 +22,17 @@ CacheWriter::~CacheWriter()
     m_thread.join();
 }
 
-void CacheWriter::store(const FileIdentity &file, std::string &&recorded)
+void CacheWriter::store(const FileIdentity &file, std::vector<std::string> &&recorded)
 {
-    const size_t bytes = recorded.size();
+    size_t bytes = 0;
+    for (const std::string &piece : recorded)
+        bytes += piece.size();
     {
         const std::lock_guard lock(m_mutex);
         if (m_ending || m_queuedBytes + bytes > maxQueuedBytes)
             return;
         m_queuedBytes += bytes;
-        m_queue.emplace_back(file, std::move(recorded));
+        m_queue.push_back({file, std::move(recorded), bytes});
     }
     m_wake.notify_one();
 }
@@ -67,20 +69,24 @@ void CacheWriter::run()
             break;
         std::vector<TextCache::Entry> entries;
         size_t bytes = 0;
-        std::vector<std::pair<FileIdentity, std::string>> recorded;
+        std::vector<Recorded> recorded;
         while (!m_queue.empty() && bytes < maxBatchBytes) {
-            bytes += m_queue.front().second.size();
-            m_queuedBytes -= m_queue.front().second.size();
+            bytes += m_queue.front().bytes;
+            m_queuedBytes -= m_queue.front().bytes;
             recorded.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
         m_storing = true;
         lock.unlock();
-        for (auto &[file, encoded] : recorded) {
-            TextCache::Entry entry{file, {}, {}};
+        for (Recorded &document : recorded) {
+            std::string encoded;
+            encoded.reserve(document.bytes);
+            for (const std::string &piece : document.pieces)
+                encoded += piece;
+            std::vector<std::string>().swap(document.pieces);
+            TextCache::Entry entry{document.file, {}, {}};
             if (!extractprotocol::decodeCachedDocument(encoded, entry.document))
                 continue;
-            std::string().swap(encoded);
             entry.summary = textsignature::build(entry.document);
             entries.push_back(std::move(entry));
         }

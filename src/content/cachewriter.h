@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class CacheWriter {
 public:
@@ -25,9 +26,9 @@ public:
     CacheWriter(const CacheWriter &) = delete;
     CacheWriter &operator=(const CacheWriter &) = delete;
 
-    // From any thread: a document as a reader recorded it (see extractprotocol::encodeCachedDocument);
-    // one that does not decode is not stored.
-    void store(const FileIdentity &file, std::string &&recorded);
+    // From any thread: a document as a reader recorded it (see extractprotocol::encodeCachedDocument),
+    // in the pieces it came in; one that does not decode is not stored.
+    void store(const FileIdentity &file, std::vector<std::string> &&recorded);
     // Waits until everything handed over so far is stored (tests); ends a hold.
     void flush();
     // While a search's readers read, storing would take a processor from them: held, the writer
@@ -41,7 +42,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake; // work arrived or the writer is ending
     std::condition_variable m_idle; // the queue ran empty
-    std::deque<std::pair<FileIdentity, std::string>> m_queue;
+    struct Recorded {
+        FileIdentity file;
+        std::vector<std::string> pieces;
+        size_t bytes = 0;
+    };
+    std::deque<Recorded> m_queue;
     size_t m_queuedBytes = 0;
     bool m_storing = false;
     bool m_ending = false;

@@ -185,7 +185,10 @@ private:
         // While recording: the answer has arrived, the document's text is on its way.
         bool answered = false;
         std::optional<FileIdentity> identity; // of the file handed over, for the cache
-        std::string recorded;
+        // Kept as the pieces came: one string grown piece by piece cost more (copies into fresh
+        // pages) than the reading it recorded. The writer joins them.
+        std::vector<std::string> recorded;
+        size_t recordedBytes = 0;
         bool overflowed = false;
     };
 
@@ -462,11 +465,12 @@ private:
         bool whole = false;
         if (extractprotocol::decodeText(message, id, piece) && id == slot.document.id) {
             // Never more than a reader may record, whatever a reader sends.
-            slot.overflowed = slot.overflowed || slot.recorded.size() + piece.size() > MaxRecordedBytes;
+            slot.recordedBytes += piece.size();
+            slot.overflowed = slot.overflowed || slot.recordedBytes > MaxRecordedBytes;
             if (slot.overflowed)
-                std::string().swap(slot.recorded);
+                std::vector<std::string>().swap(slot.recorded);
             else
-                slot.recorded += piece;
+                slot.recorded.emplace_back(piece);
             return true;
         }
         if (!extractprotocol::decodeTextEnd(message, id, whole) || id != slot.document.id)
