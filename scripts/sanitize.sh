@@ -31,9 +31,9 @@ SERVICE_TESTS=(tst_service tst_online tst_feedback tst_updatenotice)
 # that the reader's sandbox forbids by design, so every instrumented reader is stopped. The readers
 # themselves run under AddressSanitizer in tst_content_readers, tst_legacyreaders and the fuzz
 # targets; the pool runs under ThreadSanitizer. The window's content search test starts the same
-# readers through the pool, and the preview's test its own reader: they are left out for the same
-# reason.
-ADDRESS_SKIPPED=(tst_content_pool tst_search_content tst_content_preview)
+# readers through the pool, the preview's test its own reader and the formats' test the reader for
+# each format: they are left out for the same reason.
+ADDRESS_SKIPPED=(tst_content_pool tst_search_content tst_content_preview tst_content_formats)
 
 # Every sanitizer report in a test run's output and in the report folder, with its stack; false
 # when there is none.
