@@ -420,10 +420,8 @@ private:
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         // The reader died in the middle of the document (or said something it never says). After
-        // the answer only the text for the cache is lost. A reader that ended with its next
-        // document unread resets the connection instead of closing it.
-        const bool ended = n == 0 || (n < 0 && errno == ECONNRESET);
-        readerEnded(i, ended ? m_readers[i]->collectEnd() : QStringLiteral("the reader failed"));
+        // the answer only the text for the cache is lost.
+        readerEnded(i, m_readers[i]->endAfterReceive(n, errno));
     }
 
     // A reader names the system call its filter refused before it ends: the log says which, so that

@@ -278,8 +278,7 @@ private:
             if (n > 0 && extractprotocol::decodeRefused(message, call, name))
                 continue; // the reader's end follows, with the reason for the user
             // The reader died (or said something it never says).
-            const bool ended = n == 0 || (n < 0 && errno == ECONNRESET);
-            const QString reason = ended ? m_reader->collectEnd() : QStringLiteral("the reader failed");
+            const QString reason = m_reader->endAfterReceive(n, errno);
             endReader();
             return notReadable(reason);
         }

@@ -111,6 +111,13 @@ void ReaderProcess::kill()
     }
 }
 
+QString ReaderProcess::endAfterReceive(ssize_t received, int error)
+{
+    if (received == 0 || (received < 0 && error == ECONNRESET))
+        return collectEnd();
+    return QStringLiteral("the reader failed");
+}
+
 QString ReaderProcess::collectEnd()
 {
     if (m_socket >= 0) {

@@ -30,6 +30,10 @@ public:
     void kill();
     // After the reader closed its end: collects it and says how it ended, for the user.
     QString collectEnd();
+    // After a receive that brought no message (received <= 0; error: its errno) or one the reader
+    // never sends: why the reader is gone, for the user. A reader that ended with a document it had
+    // not started resets the connection instead of closing it.
+    QString endAfterReceive(ssize_t received, int error);
 
     quint64 query = 0; // the search whose terms it holds, 0 for none
 
