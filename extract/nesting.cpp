@@ -74,13 +74,7 @@ void readMember(std::string_view name, std::string_view bytes, TextSink &sink, N
     NestingBudget::Level level(budget);
     PlacePrefix memberSink(name, sink, budget);
     try {
-        readInput(DocumentInput::memory(bytes), memberSink, budget);
-    } catch (const LimitPassed &) {
-        throw;
-    } catch (const ReadFailure &) {
-        throw;
-    } catch (const NotReadable &e) {
-        budget.notePassedOver(name, e.what());
+        passOverIfNotReadable(budget, name, [&] { readInput(DocumentInput::memory(bytes), memberSink, budget); });
     } catch (const Unrecognised &) {
         // Not a document: passed over, as a search of every file passes over such a file.
     }

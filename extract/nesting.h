@@ -97,6 +97,23 @@ private:
     NestingBudget &m_budget;
 };
 
+// Runs read for the member `name`: a member it finds not readable is noted in budget and passed
+// over (false), while a limit of the whole file or a failure of the reader itself goes on up.
+template <typename Read> bool passOverIfNotReadable(NestingBudget &budget, std::string_view name, Read &&read)
+{
+    try {
+        read();
+        return true;
+    } catch (const LimitPassed &) {
+        throw;
+    } catch (const ReadFailure &) {
+        throw;
+    } catch (const NotReadable &e) {
+        budget.notePassedOver(name, e.what());
+        return false;
+    }
+}
+
 // Reads one member (its bytes in memory) by its format, into sink with the member's name before
 // each of its places: "2023/report.docx: page 3". A member of a format no reader knows is passed
 // over; one that cannot be read is noted in budget and passed over; a limit passed ends the file.

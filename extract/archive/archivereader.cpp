@@ -193,16 +193,8 @@ void readEntry(struct archive *a, struct archive_entry *entry, const Source &sou
         return;
     }
     std::optional<std::string> bytes;
-    try {
-        bytes = unpackMember(a, source, budget);
-    } catch (const LimitPassed &) {
-        throw;
-    } catch (const ReadFailure &) {
-        throw;
-    } catch (const NotReadable &e) {
-        budget.notePassedOver(name, e.what());
+    if (!passOverIfNotReadable(budget, name, [&] { bytes = unpackMember(a, source, budget); }))
         return;
-    }
     if (bytes)
         readMember(name, *bytes, sink, budget);
 }
